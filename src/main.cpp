@@ -1,0 +1,23 @@
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/terminal_session.h"
+#include "shell/program.h"
+#include "shell/startup.h"
+
+int main() {
+  kesmor::ProgramEnd end;
+  {
+    kesmor::TerminalSession terminal;
+    kesmor::ScreenMemory screen;
+    kesmor::Program program(
+        kesmor::Platform{screen, terminal.display(), terminal.keyboard(), terminal.speaker(),
+                         terminal.clock(), terminal.facts()},
+        kesmor::BoardDirectory(std::filesystem::current_path()));
+    end = kesmor::RunProgram(program);
+    terminal.Restore();
+  }
+  std::fwrite(end.report.data(), 1, end.report.size(), stdout);
+  std::fflush(stdout);
+  return end.status;
+}

@@ -1,0 +1,20 @@
+#ifndef KESMOR_OPERATIONS_OPERATIONS_H_
+#define KESMOR_OPERATIONS_OPERATIONS_H_
+
+namespace kesmor {
+
+struct Program;
+
+// The operations of the main screen's command keys. Each asks its questions on the status line,
+// changes the table and the bulletin files, redraws what it changed and saves the table.
+void AddBulletin(Program& program);     // A
+void InsertBulletin(Program& program);  // I
+void ReviseEntry(Program& program);     // R
+void DeleteBulletin(Program& program);  // D
+void SwapBulletins(Program& program);   // S
+void MoveBulletin(Program& program);    // M
+void PackBulletins(Program& program);   // P
+
+}  // namespace kesmor
+
+#endif  // KESMOR_OPERATIONS_OPERATIONS_H_

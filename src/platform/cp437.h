@@ -1,0 +1,31 @@
+#ifndef KESMOR_PLATFORM_CP437_H_
+#define KESMOR_PLATFORM_CP437_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kesmor {
+
+// The Unicode character a code page 437 byte shows as on a PC screen. Control bytes (0 to 31, 127)
+// map to their screen glyphs (smileys, arrows, the house), never to control characters.
+char32_t Cp437ToUnicode(uint8_t byte);
+
+// The nearest plain ASCII stand-in for a byte, for terminals that can show neither UTF-8 nor code
+// page 437: box drawing becomes + - |, shades and blocks become #, other non-ASCII bytes '?'.
+char Cp437ToAscii(uint8_t byte);
+
+// The code page 437 byte that shows the character, or nothing when code page 437 lacks it.
+// Printable ASCII maps to itself.
+std::optional<uint8_t> UnicodeToCp437(char32_t character);
+
+// The bytes as UTF-8 text of their screen glyphs (for screen dumps and test messages).
+std::string Cp437ToUtf8(std::string_view bytes);
+
+// Appends one character as UTF-8.
+void AppendUtf8(char32_t character, std::string* out);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_PLATFORM_CP437_H_

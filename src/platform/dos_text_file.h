@@ -1,0 +1,96 @@
+#ifndef KESMOR_PLATFORM_DOS_TEXT_FILE_H_
+#define KESMOR_PLATFORM_DOS_TEXT_FILE_H_
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kesmor {
+
+// DOS error numbers, as CheckIo reports them.
+inline constexpr int kDosFileNotFound = 2;
+inline constexpr int kDosPathNotFound = 3;
+inline constexpr int kDosTooManyOpenFiles = 4;
+inline constexpr int kDosAccessDenied = 5;
+inline constexpr int kDosDiskFull = 101;
+inline constexpr int kDosWriteProtected = 150;
+inline constexpr int kDosDriveNotReady = 152;
+inline constexpr int kDosGeneralFailure = 162;
+
+// The DOS error number for a POSIX errno value.
+int DosErrorFromErrno(int error);
+
+// True when the file exists and has no write permission bits: the DOS read-only attribute. The
+// program treats such a file as protected whoever runs it, root included.
+bool IsReadOnly(const std::filesystem::path& path);
+
+// The board directory: every name the program uses is resolved in it the way DOS resolves names.
+class BoardDirectory {
+ public:
+  explicit BoardDirectory(std::filesystem::path root);
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // The path a DOS name stands for. "\" and "/" both separate directories; a relative name lies in
+  // the board directory. Each part of the name matches an existing entry whatever its letter case;
+  // a part that matches nothing keeps the spelling given, so a new file gets the name as spelled.
+  std::filesystem::path Resolve(std::string_view dos_name) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// A DOS text file, read or written line by line. Every operation answers with a DOS error number,
+// 0 for success, for CheckIo.
+//
+// Writing is atomic: Create makes a new file beside the named one and Flush (or Close) puts it in
+// the named file's place by rename, so at any moment the named file is either the old one whole or
+// the new one whole. A file destroyed without Flush or Close leaves the old file as it was.
+class DosTextFile {
+ public:
+  DosTextFile() = default;
+  ~DosTextFile();
+  DosTextFile(const DosTextFile&) = delete;
+  DosTextFile& operator=(const DosTextFile&) = delete;
+
+  // Opens an existing file for reading.
+  int OpenRead(const BoardDirectory& directory, std::string_view name);
+  // Reads the next line: up to `max` bytes of it into `line`, skipping the rest of the line and its
+  // line end (CR, and an LF right after it). An LF alone is an ordinary byte. At byte 26 or the end
+  // of the file the data ends: this and every later read give an empty line.
+  int ReadLine(std::size_t max, std::string* line);
+
+  // Creates the file anew for writing. An existing file that is read-only gives error 5 and stays
+  // untouched.
+  int Create(const BoardDirectory& directory, std::string_view name);
+  // Writes the bytes, then CR LF.
+  int WriteLine(std::string_view bytes);
+  // Writes the bytes as they are.
+  int Write(std::string_view bytes);
+  // Hands everything written to the disk; the first flush after Create replaces the named file.
+  int Flush();
+
+  // Closes the file, flushing first when it was open for writing.
+  int Close();
+
+  bool is_open() const { return file_ != nullptr; }
+
+ private:
+  void Discard();
+
+  std::FILE* file_ = nullptr;
+  bool writing_ = false;
+  bool at_end_ = false;
+  bool replaced_ = false;  // the new file has taken the named file's place
+  std::filesystem::path target_;
+  std::filesystem::path work_;
+};
+
+// Deletes a file. A missing file gives error 2; a read-only one error 5.
+int DeleteDosFile(const BoardDirectory& directory, std::string_view name);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_PLATFORM_DOS_TEXT_FILE_H_

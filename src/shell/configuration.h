@@ -1,0 +1,29 @@
+#ifndef KESMOR_SHELL_CONFIGURATION_H_
+#define KESMOR_SHELL_CONFIGURATION_H_
+
+#include <string>
+
+#include "platform/dos_text_file.h"
+
+namespace kesmor {
+
+inline constexpr char kConfigurationFileName[] = "KESMOR.CFG";
+inline constexpr std::size_t kMenuTitleLength = 30;
+inline constexpr std::size_t kSettingLength = 255;
+
+// The operator's settings from KESMOR.CFG, read once at start-up and never changed.
+struct Configuration {
+  bool ansi_files = false;
+  bool framed_menu = false;
+  std::string menu_title = std::string(kMenuTitleLength, ' ');  // always exactly 30 bytes
+  std::string frame_color;                                      // at most 255 bytes, used verbatim
+  std::string panel_color;                                      // at most 255 bytes, used verbatim
+};
+
+// Reads KESMOR.CFG from the board directory. Any content is accepted; a missing line reads as
+// empty. A missing or unreadable file ends the program through FatalError (error 2 when missing).
+Configuration ReadConfiguration(const BoardDirectory& board);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_SHELL_CONFIGURATION_H_

@@ -1,0 +1,60 @@
+#ifndef KESMOR_SHELL_PROGRAM_H_
+#define KESMOR_SHELL_PROGRAM_H_
+
+#include <cstdint>
+
+#include "operations/command_processor.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/dos_text_file.h"
+#include "platform/keyboard.h"
+#include "platform/platform_facts.h"
+#include "platform/program_end.h"
+#include "platform/screen_memory.h"
+#include "platform/speaker.h"
+#include "screen/video.h"
+#include "screen/window_stack.h"
+#include "shell/bulletin_table.h"
+#include "shell/configuration.h"
+#include "shell/entry_state.h"
+
+namespace kesmor {
+
+// The machine the program runs on: the real terminal in main, the headless twins in tests.
+struct Platform {
+  ScreenMemory& screen;
+  Display& display;
+  Keyboard& keyboard;
+  Speaker& speaker;
+  Clock& clock;
+  PlatformFacts facts;
+};
+
+// Everything one run of the program owns. Operations reach their state through it; nothing lives
+// in globals, so a test builds a fresh program for each case.
+struct Program {
+  Program(Platform platform_in, BoardDirectory board_in);
+
+  Platform platform;
+  BoardDirectory board;
+  Console console;
+  VideoState video;
+  WindowStack windows;
+  Configuration config;
+  BulletinTable table;
+  bool data_changed = false;
+  EntryState entry;
+  DosTextFile data_file;
+  CommandProcessor commands;
+};
+
+// Sets the text cursor's shape (kHiddenCursorShape hides it).
+void SetCursorShape(Program& program, uint16_t shape);
+
+// Writes the table to KESMOR.DAT (640 bytes, atomically) and sets data_changed.
+void SaveBulletinTable(Program& program);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_SHELL_PROGRAM_H_

@@ -1,0 +1,24 @@
+#ifndef KESMOR_SHELL_STARTUP_H_
+#define KESMOR_SHELL_STARTUP_H_
+
+#include "platform/program_end.h"
+
+namespace kesmor {
+
+struct Program;
+
+// One whole run: start-up, the command loop, the exit question and shutdown. Gives how the run
+// ended: status 0 and no report after X; otherwise the failure's status and report (the runtime
+// error, the keyboard break, the window stack's error stop, a refused display driver).
+ProgramEnd RunProgram(Program& program);
+
+// Registers the display drivers and fonts and sets the text mode: 7 on a monochrome adapter,
+// otherwise 3. A refused registration ends the program with its name and exit status 1.
+void PrepareDisplay(Program& program);
+
+// Asks "Data has been changed, ..." on the status line and writes the menu files on Y.
+void AskExitQuestion(Program& program);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_SHELL_STARTUP_H_

@@ -1,0 +1,9 @@
+#include "shell/title_screen.h"
+
+#include "shell/program.h"
+
+namespace kesmor {
+
+void ShowTitleScreen(Program&) {}
+
+}  // namespace kesmor

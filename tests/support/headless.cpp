@@ -1,0 +1,107 @@
+#include "support/headless.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "shell/startup.h"
+
+namespace kesmor::testing {
+
+ScriptedKeyboard& ScriptedKeyboard::Type(std::string_view text) {
+  for (char c : text) keys_.push_back(static_cast<uint8_t>(c));
+  return *this;
+}
+
+ScriptedKeyboard& ScriptedKeyboard::Line(std::string_view text) { return Type(text).Type("\r"); }
+
+ScriptedKeyboard& ScriptedKeyboard::Extended(uint8_t scan_code) {
+  keys_.push_back(0);
+  keys_.push_back(scan_code);
+  return *this;
+}
+
+ScriptedKeyboard& ScriptedKeyboard::Break() {
+  keys_.push_back(kKeyBreak);
+  return *this;
+}
+
+int ScriptedKeyboard::ReadKey() {
+  if (broken_) return kKeyBreak;
+  if (keys_.empty()) throw std::runtime_error("the keyboard script ran out of keys");
+  int key = keys_.front();
+  keys_.pop_front();
+  if (key == kKeyBreak) broken_ = true;
+  return key;
+}
+
+bool ScriptedKeyboard::KeyAvailable() {
+  if (!keys_.empty() && keys_.front() == kKeyBreak) broken_ = true;
+  return !keys_.empty();
+}
+
+TempDirectory::TempDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kesmor-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDirectory::~TempDirectory() {
+  std::error_code ec;
+  // Read-only files made by a test must not stop the clean-up.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ec)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::remove_all(path_, ec);
+}
+
+HeadlessMachine::HeadlessMachine(PlatformFacts facts)
+    : program_(
+          std::make_unique<Program>(Platform{screen_, display_, keyboard_, speaker_, clock_, facts},
+                                    BoardDirectory(board_.path()))) {}
+
+void HeadlessMachine::WriteFile(std::string_view name, std::string_view bytes) const {
+  std::ofstream out(board_.path() / std::string(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string HeadlessMachine::ReadFile(std::string_view name) const {
+  std::ifstream in(board_.path() / std::string(name), std::ios::binary);
+  EXPECT_TRUE(in.good()) << "missing file " << name;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool HeadlessMachine::FileExists(std::string_view name) const {
+  return std::filesystem::exists(board_.path() / std::string(name));
+}
+
+std::vector<std::string> HeadlessMachine::FileNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(board_.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ProgramEnd HeadlessMachine::Run() { return RunProgram(*program_); }
+
+std::string DataFileOf(const std::vector<std::string>& descriptions) {
+  std::string bytes;
+  for (int n = 1; n <= kSlotCount; ++n) {
+    std::string line = n <= static_cast<int>(descriptions.size()) ? descriptions[n - 1]
+                                                                  : std::string(kEmptySlotMarker);
+    line.resize(kDescriptionLength, ' ');
+    bytes += line + "\r\n";
+  }
+  return bytes;
+}
+
+}  // namespace kesmor::testing

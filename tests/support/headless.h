@@ -1,0 +1,162 @@
+#ifndef KESMOR_TESTS_SUPPORT_HEADLESS_H_
+#define KESMOR_TESTS_SUPPORT_HEADLESS_H_
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/platform_facts.h"
+#include "platform/screen_memory.h"
+#include "platform/speaker.h"
+#include "shell/program.h"
+
+namespace kesmor::testing {
+
+// PC scan codes of the extended keys the tests type.
+namespace scan {
+inline constexpr uint8_t kF7 = 0x41, kF9 = 0x43, kF10 = 0x44, kPageUp = 0x49, kRight = 0x4D,
+                         kDown = 0x50, kInsert = 0x52, kDelete = 0x53, kShiftF5 = 0x58,
+                         kCtrlF4 = 0x61, kCtrlF6 = 0x63, kCtrlF7 = 0x64, kAltF2 = 0x69,
+                         kAltF6 = 0x6D, kAltF9 = 0x70, kCtrlPrintScreen = 0x72, kCtrlLeft = 0x73,
+                         kAlt1 = 0x78, kShiftF6 = 0x59, kLeft = 0x4B, kUp = 0x48, kHome = 0x47,
+                         kEnd = 0x4F, kF1 = 0x3B;
+}  // namespace scan
+
+// Keys from a script. When the script runs out, ReadKey throws std::runtime_error so that a test
+// that forgot a key fails instead of hanging.
+class ScriptedKeyboard : public Keyboard {
+ public:
+  // Each byte of the text is one key code ("\r" is Enter).
+  ScriptedKeyboard& Type(std::string_view text);
+  // Text followed by Enter.
+  ScriptedKeyboard& Line(std::string_view text);
+  ScriptedKeyboard& Extended(uint8_t scan_code);
+  // A keyboard break arrives at this point of the script.
+  ScriptedKeyboard& Break();
+
+  int ReadKey() override;
+  bool KeyAvailable() override;
+  bool BreakPending() override { return broken_; }
+  void DiscardTypeahead() override { keys_.clear(); }
+
+  std::size_t remaining() const { return keys_.size(); }
+
+ private:
+  std::deque<int> keys_;
+  bool broken_ = false;
+};
+
+// Counts presents; the screen memory itself is what tests read.
+class HeadlessDisplay : public Display {
+ public:
+  void Present(const ScreenMemory&) override { ++presents_; }
+  int presents() const { return presents_; }
+
+ private:
+  int presents_ = 0;
+};
+
+// One thing the speaker or the clock was asked to do, at the fake time it happened.
+struct SoundEvent {
+  enum Kind { kSound, kNoSound, kDelay } kind;
+  int value;  // hertz or milliseconds
+  long time;  // fake milliseconds since the start
+  bool operator==(const SoundEvent&) const = default;
+};
+
+// A clock whose delays take no time and a speaker that records; they share one event log.
+class EventLog {
+ public:
+  std::vector<SoundEvent>& events() { return events_; }
+  long now() const { return now_; }
+  void Advance(int milliseconds) { now_ += milliseconds; }
+
+ private:
+  std::vector<SoundEvent> events_;
+  long now_ = 0;
+};
+
+class RecordingSpeaker : public Speaker {
+ public:
+  explicit RecordingSpeaker(EventLog& log) : log_(log) {}
+  void Sound(int hertz) override {
+    log_.events().push_back({SoundEvent::kSound, hertz, log_.now()});
+  }
+  void NoSound() override { log_.events().push_back({SoundEvent::kNoSound, 0, log_.now()}); }
+
+ private:
+  EventLog& log_;
+};
+
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(EventLog& log) : log_(log) {}
+  void Delay(int milliseconds) override {
+    log_.events().push_back({SoundEvent::kDelay, milliseconds, log_.now()});
+    log_.Advance(milliseconds);
+  }
+
+ private:
+  EventLog& log_;
+};
+
+// A fresh temporary directory, removed with everything in it at the end of the test.
+class TempDirectory {
+ public:
+  TempDirectory();
+  ~TempDirectory();
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A whole headless machine with a program on a board in a temporary directory.
+class HeadlessMachine {
+ public:
+  explicit HeadlessMachine(PlatformFacts facts = {});
+
+  const std::filesystem::path& board_path() const { return board_.path(); }
+  // Writes a file into the board directory, bytes as given.
+  void WriteFile(std::string_view name, std::string_view bytes) const;
+  // The bytes of a file in the board directory; fails the test when it is missing.
+  std::string ReadFile(std::string_view name) const;
+  bool FileExists(std::string_view name) const;
+  // The names of the files in the board directory, sorted.
+  std::vector<std::string> FileNames() const;
+
+  ScreenMemory& screen() { return screen_; }
+  ScriptedKeyboard& keyboard() { return keyboard_; }
+  HeadlessDisplay& display() { return display_; }
+  EventLog& log() { return log_; }
+  Program& program() { return *program_; }
+
+  // Runs the whole program to its end.
+  ProgramEnd Run();
+
+ private:
+  TempDirectory board_;
+  ScreenMemory screen_;
+  ScriptedKeyboard keyboard_;
+  HeadlessDisplay display_;
+  EventLog log_;
+  RecordingSpeaker speaker_{log_};
+  FakeClock clock_{log_};
+  std::unique_ptr<Program> program_;
+};
+
+// A KESMOR.DAT of the given descriptions (each padded to 30 bytes), free slots after them.
+std::string DataFileOf(const std::vector<std::string>& descriptions);
+
+}  // namespace kesmor::testing
+
+#endif  // KESMOR_TESTS_SUPPORT_HEADLESS_H_
