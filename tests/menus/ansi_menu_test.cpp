@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,10 @@ struct CutCase {
   std::string line14_end;
 };
 
+void PrintTo(const CutCase& c, std::ostream* out) {
+  *out << "colour texts of " << c.frame_length << " and " << c.panel_length << " bytes";
+}
+
 class AnsiMenuCutTest : public AnsiMenuTest, public ::testing::WithParamInterface<CutCase> {};
 
 TEST_P(AnsiMenuCutTest, LinesStopAt255Bytes) {
@@ -117,17 +122,17 @@ TEST_P(AnsiMenuCutTest, LinesStopAt255Bytes) {
   EXPECT_TRUE(lines[13].ends_with(c.line14_end)) << lines[13];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LongColours, AnsiMenuCutTest,
-    ::testing::Values(
-        // Line 14 exactly 255 bytes: nothing is cut.
-        CutCase{0, 141, 1587 + 12 * 141, "  \x1B[m  " + kBlack},
-        // One byte more: line 14 loses the final "m".
-        CutCase{0, 142, 1587 + 12 * 142 - 1, "  \x1B[m  \x1B[00;40;"},
-        // Lines 3 to 15 all cut, lines 1, 2 and 16 whole; line 14 stops right after the two
-        // black resets and the two spaces of the black band.
-        CutCase{100, 55, 12 + 190 + 13 * 255 + 190 + 16 * 2,
-                std::string(55, '4') + "m" + Spaces(72) + kBlack + kBlack + "  "}));
+INSTANTIATE_TEST_SUITE_P(LongColours, AnsiMenuCutTest,
+                         ::testing::Values(
+                             // Line 14 exactly 255 bytes: nothing is cut.
+                             CutCase{0, 141, 1587 + 12 * 141, "  \x1B[m  " + kBlack},
+                             // One byte more: line 14 loses the final "m".
+                             CutCase{0, 142, 1587 + 12 * 142 - 1, "  \x1B[m  \x1B[00;40;"},
+                             // Lines 3 to 15 all cut, lines 1, 2 and 16 whole; line 14 stops right
+                             // after the two black resets and the two spaces of the black band.
+                             CutCase{100, 55, 12 + 190 + 13 * 255 + 190 + 16 * 2,
+                                     std::string(55, '4') + "m" + Spaces(72) + kBlack + kBlack +
+                                         "  "}));
 
 }  // namespace
 }  // namespace kesmor
