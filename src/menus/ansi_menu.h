@@ -1,7 +1,6 @@
 #ifndef KESMOR_MENUS_ANSI_MENU_H_
 #define KESMOR_MENUS_ANSI_MENU_H_
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,12 +10,11 @@
 namespace kesmor {
 
 inline constexpr char kAnsiMenuFileName[] = "BULLETIN.CLR";
-// No line of the file is longer than this; a longer one keeps its first bytes.
-inline constexpr std::size_t kAnsiMenuLineLength = 255;
 
 // The 16 lines of BULLETIN.CLR, without line ends: the title on a bar in the frame colour, the
 // twenty slots on a panel in the panel colour, with a black band right of and below the panel.
-// frame_color and panel_color go into the escape sequences exactly as they stand.
+// frame_color and panel_color go into the escape sequences exactly as they stand; a line they make
+// longer than 255 bytes keeps its first 255.
 std::vector<std::string> AnsiMenuLines(const Configuration& config, const BulletinTable& table);
 
 }  // namespace kesmor

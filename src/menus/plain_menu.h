@@ -11,9 +11,6 @@ namespace kesmor {
 
 inline constexpr char kPlainMenuFileName[] = "BULLETIN.BBS";
 
-// A menu row number right-aligned in two columns: " 1" to " 9", then "10" and up.
-std::string MenuRowNumber(int n);
-
 // The 15 lines of BULLETIN.BBS, without line ends: boxed in code page 437 frame characters when
 // framed_menu is on, plain otherwise. Every description is written as stored, free slots as their
 // dots, so the menu always lists all twenty numbers.
