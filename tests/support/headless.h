@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -152,6 +154,14 @@ class HeadlessMachine {
   RecordingSpeaker speaker_{log_};
   FakeClock clock_{log_};
   std::unique_ptr<Program> program_;
+};
+
+// Names the cases of a parameterised test by their `name` member.
+struct CaseName {
+  template <class Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
+    return param_info.param.name;
+  }
 };
 
 // A KESMOR.DAT of the given descriptions (each padded to 30 bytes), free slots after them.
