@@ -120,6 +120,23 @@ TEST(ExplodeTest, TitleWindowGrowsInFourFrames) {
   }
 }
 
+TEST(ExplodeTest, AWideWindowGrowsAtMostFourColumnsASideEachFrame) {
+  HeadlessMachine machine;
+  testing::StartScreen(machine.program());
+  machine.display().KeepFrames();
+  SetWindowOptions(machine.program(), kExplode);
+  OpenWindow(machine.program(), 11, 20, 5, 42, 0x1E, 0x4E, 3, 1);
+  // Heights 2, 4, then the odd full height 5; widths 8, 16, 24, 32, 40, then the full 42.
+  const auto& frames = machine.display().frames();
+  ASSERT_EQ(frames.size(), 6u);
+  ExpectTitleFrame(frames[1], 11, 36, 2, 8);
+  ExpectTitleFrame(frames[2], 11, 32, 4, 16);
+  ExpectTitleFrame(frames[3], 11, 28, 5, 24);
+  ExpectTitleFrame(frames[4], 11, 24, 5, 32);
+  ExpectTitleFrame(frames[5], 11, 20, 5, 40);
+  ExpectTitleFrame(machine.screen(), 11, 20, 5, 42);
+}
+
 TEST_F(WindowStackTest, OpenWindowCentresOnRowOrColumnZero) {
   struct Case {
     int rows, columns, top, left;
