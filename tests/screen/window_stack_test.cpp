@@ -359,6 +359,22 @@ TEST_F(WindowStackTest, InitWindowsBlanksPagesOneAndZero) {
   ExpectViewport(1, 1, 80, 25);
 }
 
+TEST(InitWindowsTest, WorksInTheTextModeSetAfterDetection) {
+  // Started in a 43-row EGA mode; the program then sets the 80 x 25 mode.
+  PlatformFacts facts;
+  facts.display_combination.reset();
+  facts.ega = PlatformFacts::EgaInformation{};
+  facts.rows_minus_one = 42;
+  HeadlessMachine machine(facts);
+  DetectVideo(machine.program());
+  EXPECT_EQ(machine.program().video.screen_rows, 43);
+  testing::StartScreen(machine.program());
+  EXPECT_EQ(machine.program().video.screen_rows, 25);
+  SetWindowOptions(machine.program(), 0);
+  OpenWindow(machine.program(), 0, 0, 5, 42, 0x70, 0x70, 2, 1);
+  EXPECT_EQ(CellText(machine.screen(), 11, 20, 20), "┌");
+}
+
 TEST(WindowsStartupTest, PutsTheOperatorsCursorBackWithinTheNormalShape) {
   struct Case {
     uint16_t operators, expected;
