@@ -7,14 +7,14 @@
 namespace kesmor {
 namespace {
 
-constexpr uint8_t kMachinePcJunior = 0xFD;
-constexpr uint8_t kMachineConvertible = 0xF9;
+constexpr uint8_t kModelWithoutSnow = 0xFD;
+constexpr uint8_t kModelWithLcd = 0xF9;
 constexpr uint16_t kBuiltInLcd = 0x5140;
 constexpr uint8_t kEgaInactiveBit = 0x08;
 constexpr uint8_t kEgaCursorEmulationBit = 0x01;
 constexpr std::string_view kSnowFreeBiosSignature = "ZDS CORP";
 
-// The adapter-specific corrections to the mode defaults, for machines other than the convertible.
+// The adapter-specific corrections to the mode defaults, for every model but F9h.
 void DetectAdapter(const PlatformFacts& facts, VideoState& video) {
   if (facts.table_3270 && facts.table_3270->display != 0xFF) {
     if (video.display_type == kDisplayMonochrome) return;
@@ -70,11 +70,11 @@ void DetectVideo(Program& program) {
       video.snow_check = false;
     } else {
       video.max_page = 3;
-      video.snow_check = video.machine_id != kMachinePcJunior;
+      video.snow_check = video.machine_id != kModelWithoutSnow;
     }
   }
 
-  if (video.machine_id == kMachineConvertible) {
+  if (video.machine_id == kModelWithLcd) {
     if (facts.physical_display_id == kBuiltInLcd) {
       video.snow_check = false;
       if (video.display_type == kDisplayMonochrome) video.max_page = 3;
