@@ -64,14 +64,22 @@ class ScriptedKeyboard : public Keyboard {
   bool broken_ = false;
 };
 
-// Counts presents; the screen memory itself is what tests read.
+// Counts presents; the screen memory itself is what tests read. After KeepFrames it also keeps a
+// copy of the screen as each present showed it.
 class HeadlessDisplay : public Display {
  public:
-  void Present(const ScreenMemory&) override { ++presents_; }
+  void Present(const ScreenMemory& screen) override {
+    ++presents_;
+    if (keep_frames_) frames_.push_back(screen);
+  }
   int presents() const { return presents_; }
+  void KeepFrames() { keep_frames_ = true; }
+  const std::vector<ScreenMemory>& frames() const { return frames_; }
 
  private:
   int presents_ = 0;
+  bool keep_frames_ = false;
+  std::vector<ScreenMemory> frames_;
 };
 
 // One thing the speaker or the clock was asked to do, at the fake time it happened.
