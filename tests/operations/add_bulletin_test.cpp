@@ -135,7 +135,7 @@ TEST(AddBulletinTest, DescriptionsAndWhereTheSlotIsRedrawn) {
 // A number outside 1 to 20 or a taken slot ends the operation at once and silently: nothing is
 // asked or copied, and the unchanged table is saved.
 TEST(AddBulletinTest, RefusedNumbersChangeNothingButTheSave) {
-  for (const std::string number : {"0", "21", "", "-3", "1", "4"}) {
+  for (const std::string number : {"0", "21", "", "-3", "1", "3", "4"}) {
     EntryBoard board(/*ansi_files=*/true, kFourTaken);
     board.WriteFile("KESMOR.DAT", board.ReadFile("KESMOR.DAT") + "extra line\r\n");
     const auto table = board.program().table;
