@@ -213,6 +213,23 @@ TEST(AddBulletinTest, ProgramEndingMidOperationPutsTheFilesBack) {
   EXPECT_EQ(board.Files(), files);
 }
 
+// The save that ends the operation fails on a read-only KESMOR.DAT and ends the program: the
+// installed files go away again, so the board still matches the file that describes it.
+TEST(AddBulletinTest, FailedSaveLeavesTheFilesAsKesmorDatDescribesThem) {
+  EntryBoard board(/*ansi_files=*/true, kFourTaken);
+  board.WriteFile("NEWS.TXT", "x");
+  board.MakeReadOnly("KESMOR.DAT");
+  const auto files = board.Files();
+  board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT").Line("");
+  try {
+    AddBulletin(board.program());
+    ADD_FAILURE() << "the program went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 5);
+  }
+  EXPECT_EQ(board.Files(), files);
+}
+
 TEST(AddBulletinTest, WholeProgramAddsABulletinByTyping) {
   testing::HeadlessMachine machine;
   machine.WriteFile("KESMOR.CFG", "Yes\r\nNo\r\nBoard\r\n\r\n\r\n");
