@@ -73,39 +73,64 @@ void BlankStatusLine(Program& program) {
   program.console.WriteLine(std::string(80, ' '));
 }
 
+Command CommandForCode(uint8_t code) {
+  if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - 'a' + 'A');
+  switch (code) {
+    case 'A':
+      return Command::kAdd;
+    case 'C':
+      return Command::kCreateMenus;
+    case 'D':
+      return Command::kDelete;
+    case 'I':
+      return Command::kInsert;
+    case 'M':
+      return Command::kMove;
+    case 'P':
+      return Command::kPack;
+    case 'R':
+      return Command::kRevise;
+    case 'S':
+      return Command::kSwap;
+    case 'X':
+      return Command::kExit;
+    default:
+      return Command::kNone;
+  }
+}
+
 void CommandLoop(Program& program) {
   for (;;) {
-    uint8_t key = program.console.ReadKey();
-    if (key == 0) key = program.console.ReadKey();
-    if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
-    switch (key) {
-      case 'A':
+    uint8_t code = program.console.ReadKey();
+    if (code == 0) code = program.console.ReadKey();  // an extended key: its scan code counts
+    switch (CommandForCode(code)) {
+      case Command::kAdd:
         AddBulletin(program);
         break;
-      case 'C':
+      case Command::kCreateMenus:
         WriteMenuFiles(program);
         break;
-      case 'D':
+      case Command::kDelete:
         DeleteBulletin(program);
         break;
-      case 'I':
+      case Command::kInsert:
         InsertBulletin(program);
         break;
-      case 'M':
+      case Command::kMove:
         MoveBulletin(program);
         break;
-      case 'P':
+      case Command::kPack:
         PackBulletins(program);
         break;
-      case 'R':
+      case Command::kRevise:
         ReviseEntry(program);
         break;
-      case 'S':
+      case Command::kSwap:
         SwapBulletins(program);
         break;
-      case 'X':
+      case Command::kExit:
         return;
-      default:
+      case Command::kNone:
         break;
     }
   }
