@@ -1,18 +1,98 @@
 #ifndef KESMOR_OPERATIONS_COMMAND_PROCESSOR_H_
 #define KESMOR_OPERATIONS_COMMAND_PROCESSOR_H_
 
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "operations/commands.h"
 #include "platform/dos_text_file.h"
 
 namespace kesmor {
 
-// Carries out the copy and delete commands of the operations on the board directory.
+struct Program;
+
+// What became of one command.
+enum class CommandOutcome {
+  kDone,      // the command did its work
+  kNoSource,  // no source (or, for a delete, no such file): nothing changed; not a failure
+  kFailed,    // a source exists but the work could not be done: read-only target, no space, I/O
+  kSkipped,   // not run: an earlier command of the running unit failed
+};
+
+// Told about every command the processor runs (not about skipped ones), in order.
+class CommandObserver {
+ public:
+  virtual ~CommandObserver() = default;
+  virtual void CommandRun(const Command& command, CommandOutcome outcome) = 0;
+};
+
+// Carries out the copy, join and delete commands of the operations on the board directory, with
+// the file system itself: no shell and no child process. Names resolve through the board
+// directory; an operator's name is a path to open, whatever characters it holds.
+//
+// A copy or join writes its target beside it, syncs it, then renames it into place, so the target
+// is always either its old content whole or the new content whole. A read-only target (no write
+// bits, whoever runs the program) fails the command, as does the delete of a read-only file.
+//
+// While a unit is open (BeginUnit), whatever a command replaces or deletes is kept aside under a
+// name no board uses, until CommitUnit removes it or RollBackUnit puts every touched file back as
+// it was. After a failed command the unit's remaining commands are skipped.
 class CommandProcessor {
  public:
   explicit CommandProcessor(const BoardDirectory& board) : board_(board) {}
+  CommandProcessor(const CommandProcessor&) = delete;
+  CommandProcessor& operator=(const CommandProcessor&) = delete;
+
+  void set_observer(CommandObserver* observer) { observer_ = observer; }
+
+  // Runs one command and reports it to the observer.
+  CommandOutcome Run(const Command& command);
+
+  // True when the name is a regular file that can be opened for reading.
+  bool CanRead(std::string_view name) const;
+
+  // Opens a unit: from now on replaced and deleted files are kept aside.
+  void BeginUnit();
+  bool in_unit() const { return in_unit_; }
+  bool unit_failed() const { return failed_; }
+  // Marks the unit failed, as a failed command does: its remaining commands are skipped.
+  void FailUnit() { failed_ = in_unit_; }
+  // Keeps the named file aside before the program itself replaces or deletes it (a work file
+  // written directly). A read-only file is left where it is. Outside a unit it does nothing.
+  void KeepAside(std::string_view name);
+  // Ends the unit, removing what was kept aside.
+  void CommitUnit() noexcept;
+  // Ends the unit, putting every file it touched back as it was before the unit began.
+  void RollBackUnit() noexcept;
 
  private:
+  // A path the unit has replaced or deleted, and where its original content waits.
+  struct Touched {
+    std::filesystem::path path;
+    std::optional<std::filesystem::path> kept;
+  };
+
+  CommandOutcome Execute(const Command& command);
+  CommandOutcome Write(const std::vector<std::string>& sources, std::string_view target);
+  CommandOutcome Delete(std::string_view name);
+  // Before a path is replaced or deleted: in a unit, keeps its original aside the first time.
+  // Returns false when the original could not be moved aside.
+  bool Protect(const std::filesystem::path& path);
+  bool Touches(const std::filesystem::path& path) const;
+  std::filesystem::path KeepName(const std::filesystem::path& path);
+
   const BoardDirectory& board_;
+  CommandObserver* observer_ = nullptr;
+  bool in_unit_ = false;
+  bool failed_ = false;
+  std::vector<Touched> touched_;
+  unsigned kept_count_ = 0;
 };
+
+// Runs a command through the program's command processor.
+CommandOutcome RunCommand(Program& program, const Command& command);
 
 }  // namespace kesmor
 

@@ -73,29 +73,29 @@ void BlankStatusLine(Program& program) {
   program.console.WriteLine(std::string(80, ' '));
 }
 
-Command CommandForCode(uint8_t code) {
+CommandKey CommandForCode(uint8_t code) {
   if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - 'a' + 'A');
   switch (code) {
     case 'A':
-      return Command::kAdd;
+      return CommandKey::kAdd;
     case 'C':
-      return Command::kCreateMenus;
+      return CommandKey::kCreateMenus;
     case 'D':
-      return Command::kDelete;
+      return CommandKey::kDelete;
     case 'I':
-      return Command::kInsert;
+      return CommandKey::kInsert;
     case 'M':
-      return Command::kMove;
+      return CommandKey::kMove;
     case 'P':
-      return Command::kPack;
+      return CommandKey::kPack;
     case 'R':
-      return Command::kRevise;
+      return CommandKey::kRevise;
     case 'S':
-      return Command::kSwap;
+      return CommandKey::kSwap;
     case 'X':
-      return Command::kExit;
+      return CommandKey::kExit;
     default:
-      return Command::kNone;
+      return CommandKey::kNone;
   }
 }
 
@@ -104,33 +104,33 @@ void CommandLoop(Program& program) {
     uint8_t code = program.console.ReadKey();
     if (code == 0) code = program.console.ReadKey();  // an extended key: its scan code counts
     switch (CommandForCode(code)) {
-      case Command::kAdd:
+      case CommandKey::kAdd:
         AddBulletin(program);
         break;
-      case Command::kCreateMenus:
+      case CommandKey::kCreateMenus:
         WriteMenuFiles(program);
         break;
-      case Command::kDelete:
+      case CommandKey::kDelete:
         DeleteBulletin(program);
         break;
-      case Command::kInsert:
+      case CommandKey::kInsert:
         InsertBulletin(program);
         break;
-      case Command::kMove:
+      case CommandKey::kMove:
         MoveBulletin(program);
         break;
-      case Command::kPack:
+      case CommandKey::kPack:
         PackBulletins(program);
         break;
-      case Command::kRevise:
+      case CommandKey::kRevise:
         ReviseEntry(program);
         break;
-      case Command::kSwap:
+      case CommandKey::kSwap:
         SwapBulletins(program);
         break;
-      case Command::kExit:
+      case CommandKey::kExit:
         return;
-      case Command::kNone:
+      case CommandKey::kNone:
         break;
     }
   }

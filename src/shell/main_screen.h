@@ -37,7 +37,7 @@ void WritePrompt(Program& program, std::string_view prompt);
 void BlankStatusLine(Program& program);
 
 // The commands of the main screen's keys.
-enum class Command {
+enum class CommandKey {
   kNone,
   kAdd,
   kCreateMenus,
@@ -52,7 +52,7 @@ enum class Command {
 
 // The command a key code names: a command letter in either case, or an extended key whose scan
 // code equals one (F7 and Ctrl+F4 are A, Shift+F5 and Alt+1 are X); every other code names none.
-Command CommandForCode(uint8_t code);
+CommandKey CommandForCode(uint8_t code);
 
 // Reads keys until one names a command, runs it, and returns after X. Extended keys are read as
 // their scan code; letters in either case.

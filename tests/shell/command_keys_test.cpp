@@ -9,19 +9,19 @@ namespace {
 TEST(CommandKeysTest, LettersInEitherCaseAndTheExtendedKeysWithTheirCodes) {
   struct Case {
     uint8_t code;
-    Command command;
+    CommandKey command;
   };
   const Case cases[] = {
-      {'A', Command::kAdd},         {'a', Command::kAdd},
-      {0x41, Command::kAdd},        {0x61, Command::kAdd},          // F7, Ctrl+F4
-      {'C', Command::kCreateMenus}, {0x63, Command::kCreateMenus},  // F9, Ctrl+F6
-      {'D', Command::kDelete},      {0x64, Command::kDelete},       // F10, Ctrl+F7
-      {0x49, Command::kInsert},     {0x69, Command::kInsert},       // Page Up, Alt+F2
-      {0x4D, Command::kMove},       {0x6D, Command::kMove},         // Right, Alt+F6
-      {0x50, Command::kPack},       {0x70, Command::kPack},         // Down, Alt+F9
-      {0x52, Command::kRevise},     {0x72, Command::kRevise},       // Insert, Ctrl+Print Screen
-      {0x53, Command::kSwap},       {0x73, Command::kSwap},         // Delete, Ctrl+Left
-      {0x58, Command::kExit},       {0x78, Command::kExit},         // Shift+F5, Alt+1
+      {'A', CommandKey::kAdd},         {'a', CommandKey::kAdd},
+      {0x41, CommandKey::kAdd},        {0x61, CommandKey::kAdd},          // F7, Ctrl+F4
+      {'C', CommandKey::kCreateMenus}, {0x63, CommandKey::kCreateMenus},  // F9, Ctrl+F6
+      {'D', CommandKey::kDelete},      {0x64, CommandKey::kDelete},       // F10, Ctrl+F7
+      {0x49, CommandKey::kInsert},     {0x69, CommandKey::kInsert},       // Page Up, Alt+F2
+      {0x4D, CommandKey::kMove},       {0x6D, CommandKey::kMove},         // Right, Alt+F6
+      {0x50, CommandKey::kPack},       {0x70, CommandKey::kPack},         // Down, Alt+F9
+      {0x52, CommandKey::kRevise},     {0x72, CommandKey::kRevise},  // Insert, Ctrl+Print Screen
+      {0x53, CommandKey::kSwap},       {0x73, CommandKey::kSwap},    // Delete, Ctrl+Left
+      {0x58, CommandKey::kExit},       {0x78, CommandKey::kExit},    // Shift+F5, Alt+1
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CommandForCode(c.code), c.command) << "code " << int(c.code);
@@ -29,7 +29,7 @@ TEST(CommandKeysTest, LettersInEitherCaseAndTheExtendedKeysWithTheirCodes) {
   // Left 4Bh, Up 48h, Home 47h, End 4Fh, Enter, Escape, digits and the other letters.
   for (int code : {0x4B, 0x48, 0x47, 0x4F, 13, 27, int{'0'}, int{'9'}, int{'B'}, int{'e'}, int{'Q'},
                    int{'z'}, 0xC1, 0}) {
-    EXPECT_EQ(CommandForCode(static_cast<uint8_t>(code)), Command::kNone) << "code " << code;
+    EXPECT_EQ(CommandForCode(static_cast<uint8_t>(code)), CommandKey::kNone) << "code " << code;
   }
 }
 
