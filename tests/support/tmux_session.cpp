@@ -108,7 +108,9 @@ TmuxSession::TmuxSession(const std::string& command, TmuxOptions options)
            << "set -g history-limit 0\n";
   }
 
-  std::string script;
+  // Ctrl+C goes to the whole foreground group, this shell included: it must survive to report the
+  // command's status. (A trap with a command is reset to the default in the command itself.)
+  std::string script = "trap : INT; ";
   for (const auto& [name, value] : options.environment)
     script += "export " + name + "=" + ShellQuote(value) + "; ";
   // A subshell, so that an `exit` in the command ends only the command.
@@ -220,6 +222,10 @@ void TmuxSession::Resize(int columns, int rows) {
   columns_ = columns;
   Tmux(
       {"resize-window", "-t", "kesmor", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+bool TmuxSession::BellRang() const {
+  return Tmux({"display-message", "-p", "-t", "kesmor", "#{window_bell_flag}"}).starts_with("1");
 }
 
 int TmuxSession::pane_pid() const {

@@ -66,6 +66,9 @@ class TmuxSession {
   // Resizes the window (and so the pane).
   void Resize(int columns, int rows);
 
+  // True once the command rang the terminal bell (tmux's bell flag; it stays set).
+  bool BellRang() const;
+
   // The process id of the pane's shell; the command runs as its child.
   int pane_pid() const;
   // The process ids of everything the pane's shell started and is still running (the command and
