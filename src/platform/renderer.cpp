@@ -21,6 +21,8 @@ namespace {}  // namespace
 void Renderer::Invalidate() {
   valid_ = false;
   notice_shown_.reset();
+  cursor_visible_.reset();
+  style_.reset();
 }
 
 Renderer::Look Renderer::LookOf(uint8_t character, uint8_t attribute, uint8_t video_mode) const {

@@ -177,9 +177,9 @@ TEST(RendererTest, InvalidateRedrawsEverything) {
   ScreenMemory screen = BlankScreen();
   Put(screen, 10, 10, "hello", 0x07);
   Renderer renderer = DrawnOnce(screen);
-  renderer.Invalidate();
+  renderer.Invalidate();  // the terminal may show the cursor again, say after a stop
   std::string out = renderer.Render(screen, kExact);
-  EXPECT_EQ(out.substr(0, 10), "\x1b[m\x1b[H\x1b[2J");
+  EXPECT_EQ(out.substr(0, 16), "\x1b[m\x1b[H\x1b[2J\x1b[?25l");
   EXPECT_NE(out.find("hello"), std::string::npos);
 }
 

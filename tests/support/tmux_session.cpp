@@ -224,8 +224,12 @@ void TmuxSession::Resize(int columns, int rows) {
       {"resize-window", "-t", "kesmor", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
-bool TmuxSession::BellRang() const {
-  return Tmux({"display-message", "-p", "-t", "kesmor", "#{window_bell_flag}"}).starts_with("1");
+bool TmuxSession::BellRang() const { return Format("#{window_bell_flag}") == "1"; }
+
+std::string TmuxSession::Format(std::string_view format) const {
+  std::string text = Tmux({"display-message", "-p", "-t", "kesmor", std::string(format)});
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 int TmuxSession::pane_pid() const {

@@ -68,6 +68,9 @@ class TmuxSession {
 
   // True once the command rang the terminal bell (tmux's bell flag; it stays set).
   bool BellRang() const;
+  // A tmux format expanded for the pane, e.g. "#{cursor_flag}" (1 while the cursor shows),
+  // "#{alternate_on}", "#{cursor_x},#{cursor_y}" (from 0).
+  std::string Format(std::string_view format) const;
 
   // The process id of the pane's shell; the command runs as its child.
   int pane_pid() const;
