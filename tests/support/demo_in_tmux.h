@@ -1,0 +1,71 @@
+#ifndef KESMOR_TESTS_SUPPORT_DEMO_IN_TMUX_H_
+#define KESMOR_TESTS_SUPPORT_DEMO_IN_TMUX_H_
+
+// Header only: it needs the test binary's KESMOR_BINARY and KESMOR_DEMO_DIR.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "support/headless.h"
+#include "support/tmux_board.h"
+#include "support/tmux_session.h"
+
+namespace kesmor::testing {
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The real program started in a tmux pane on a fresh copy of the demo board, `stty -a` run in the
+// same pane after it ends.
+class DemoBoardInTmux {
+ public:
+  explicit DemoBoardInTmux(TmuxOptions options = {}) : session_(Start(std::move(options))) {}
+
+  TmuxSession& session() { return session_; }
+  const std::filesystem::path& board() const { return board_.path(); }
+
+  // The bytes of a file of the board; empty when it is missing.
+  std::string ReadFile(std::string_view name) const { return ReadBytes(board_.path() / name); }
+  bool FileExists(std::string_view name) const {
+    return std::filesystem::exists(board_.path() / name);
+  }
+
+  // Waits until the main screen is up (the title screen takes four seconds).
+  bool WaitForMainScreen(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    return session_.WaitForText("OPTIONS:", timeout);
+  }
+  // Types the text, then Enter.
+  void TypeLine(std::string_view text) {
+    if (!text.empty()) session_.SendText(text);
+    session_.SendKey("Enter");
+  }
+
+ private:
+  TmuxSession Start(TmuxOptions options) {
+    std::filesystem::remove(board_.path());
+    CopyBoard(KESMOR_DEMO_DIR, board_.path().string());
+    options.directory = board_.path();
+    if (options.after.empty()) options.after = "stty -a";
+    return TmuxSession(KESMOR_BINARY, options);
+  }
+
+  TempDirectory board_;
+  TmuxSession session_;
+};
+
+// A file of the demo board as checked in.
+inline std::string DemoFile(std::string_view name) {
+  return ReadBytes(std::filesystem::path(KESMOR_DEMO_DIR) / name);
+}
+
+}  // namespace kesmor::testing
+
+#endif  // KESMOR_TESTS_SUPPORT_DEMO_IN_TMUX_H_
