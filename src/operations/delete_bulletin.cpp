@@ -1,9 +1,49 @@
+#include "input/read_number.h"
+#include "operations/bulletin_entry.h"
+#include "operations/command_processor.h"
+#include "operations/commands.h"
+#include "operations/operation_unit.h"
 #include "operations/operations.h"
-
+#include "shell/main_screen.h"
 #include "shell/program.h"
 
 namespace kesmor {
+namespace {
 
-void DeleteBulletin(Program&) {}
+constexpr char kQuestion[] = "Are you sure? Y/N";
+
+}  // namespace
+
+void DeleteBulletin(Program& program) {
+  EntryState& entry = program.entry;
+  OperationUnit unit(program);
+  SetCursorShape(program, program.video.initial_cursor_shape);
+  WritePrompt(program, kNumberPrompt);
+  entry.current_slot = ReadNumber(program, kNumberColumn, kStatusLine);
+  const int n = entry.current_slot;
+  SetCursorShape(program, kHiddenCursorShape);
+  BlankStatusLine(program);
+  if (IsSlotNumber(n)) {
+    WritePrompt(program, kQuestion);
+    uint8_t key;
+    do {
+      key = program.console.ReadKey();
+    } while (key != 'n' && key != 'N' && key != 'y' && key != 'Y');
+    entry.input_line = std::string(1, static_cast<char>(key));
+    BlankStatusLine(program);
+    if (key == 'y' || key == 'Y') {
+      entry.slot_number_text = SlotNumberText(n);
+      RunCommand(program, DeleteCommand(BulletinFileName(n, BulletinKind::kPlain)));
+      if (program.config.ansi_files) {
+        RunCommand(program, DeleteCommand(BulletinFileName(n, BulletinKind::kAnsi)));
+      }
+      program.table.SetSlot(n, kEmptySlotMarker);
+      if (unit.EndCommands()) RedrawDescription(program, n);
+    }
+  }
+  SaveBulletinTable(program);
+  unit.Finish();
+  SetCursorShape(program, kHiddenCursorShape);
+}
 
 }  // namespace kesmor

@@ -1,9 +1,62 @@
+#include "input/read_number.h"
+#include "operations/bulletin_entry.h"
+#include "operations/bulletin_headers.h"
+#include "operations/command_processor.h"
+#include "operations/commands.h"
+#include "operations/operation_unit.h"
 #include "operations/operations.h"
-
+#include "shell/main_screen.h"
 #include "shell/program.h"
 
 namespace kesmor {
+namespace {
 
-void ReviseEntry(Program&) {}
+constexpr char kDescriptionPrompt[] = "Enter the bulletin option (ENTER to skip):";
+constexpr char kPlainPrompt[] = "Enter NON ANSI bulletin file name (ENTER to skip):";
+constexpr char kAnsiPrompt[] = "Enter ANSI bulletin file name (ENTER to SKIP):";
+
+}  // namespace
+
+void ReviseEntry(Program& program) {
+  EntryState& entry = program.entry;
+  OperationUnit unit(program);
+  SetCursorShape(program, program.video.initial_cursor_shape);
+  WritePrompt(program, kNumberPrompt);
+  entry.current_slot = ReadNumber(program, kNumberColumn, kStatusLine);
+  const int n = entry.current_slot;
+  BlankStatusLine(program);
+  if (IsSlotNumber(n) && !program.table.IsFree(n)) {
+    entry.input_line = ReadAnswer(program, kDescriptionPrompt, 44);
+    if (!entry.input_line.empty()) program.table.SetSlot(n, entry.input_line);
+    entry.input_line = ReadAnswer(program, kPlainPrompt, 53);
+    const std::string& plain = entry.input_line;
+    bool new_ansi = false;
+    if (program.config.ansi_files) {
+      entry.ansi_input_line = ReadAnswer(program, kAnsiPrompt, 48);
+      new_ansi = !entry.ansi_input_line.empty();
+    }
+    const std::string& ansi = entry.ansi_input_line;
+    // A name that opens no file refuses the whole revision before anything is copied.
+    if ((!plain.empty() && !program.commands.CanRead(plain)) ||
+        (new_ansi && !program.commands.CanRead(ansi))) {
+      unit.Fail();
+    } else {
+      if (!plain.empty()) {
+        entry.slot_number_text = SlotNumberText(n);
+        RunCommand(program, CopyCommand(plain, BulletinFileName(n, BulletinKind::kPlain)));
+        PrependBulletinHeaders(program, n, kPlainFileOnly);
+      }
+      if (new_ansi) {
+        entry.slot_number_text = SlotNumberText(n);
+        RunCommand(program, CopyCommand(ansi, BulletinFileName(n, BulletinKind::kAnsi)));
+        PrependBulletinHeaders(program, n, kAnsiFileOnly);
+      }
+    }
+    if (unit.EndCommands()) RedrawDescription(program, n);
+  }
+  SaveBulletinTable(program);
+  unit.Finish();
+  SetCursorShape(program, kHiddenCursorShape);
+}
 
 }  // namespace kesmor

@@ -1,0 +1,39 @@
+#include "operations/bulletin_entry.h"
+
+#include "operations/bulletin_headers.h"
+#include "operations/command_processor.h"
+#include "operations/commands.h"
+#include "shell/main_screen.h"
+#include "shell/program.h"
+
+namespace kesmor {
+
+std::string ReadAnswer(Program& program, std::string_view prompt, int column) {
+  WritePrompt(program, prompt);
+  program.console.GotoXY(column, kStatusLine);
+  std::string line = program.console.ReadLine().substr(0, kInputLineLength);
+  BlankStatusLine(program);
+  return line;
+}
+
+bool IsSlotNumber(int n) { return n >= 1 && n <= kSlotCount; }
+
+void StoreNewDescription(Program& program, int n, std::string_view description) {
+  program.table.SetSlot(n, description.empty() ? kEmptySlotMarker : description);
+}
+
+bool InstallSourcesReadable(const Program& program, std::string_view plain, std::string_view ansi) {
+  if (!program.commands.CanRead(plain)) return false;
+  return !program.config.ansi_files || ansi == plain || program.commands.CanRead(ansi);
+}
+
+void InstallBulletin(Program& program, int n, std::string_view plain, std::string_view ansi) {
+  program.entry.slot_number_text = SlotNumberText(n);
+  RunCommand(program, CopyCommand(plain, BulletinFileName(n, BulletinKind::kPlain)));
+  if (program.config.ansi_files) {
+    RunCommand(program, CopyCommand(ansi, BulletinFileName(n, BulletinKind::kAnsi)));
+  }
+  PrependBulletinHeaders(program, n, plain == ansi ? kBothFiles : kPlainFileOnly);
+}
+
+}  // namespace kesmor

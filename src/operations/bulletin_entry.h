@@ -1,0 +1,37 @@
+#ifndef KESMOR_OPERATIONS_BULLETIN_ENTRY_H_
+#define KESMOR_OPERATIONS_BULLETIN_ENTRY_H_
+
+#include <string>
+#include <string_view>
+
+namespace kesmor {
+
+struct Program;
+
+// The entry operations' prompts, columns and answer steps.
+inline constexpr std::string_view kNumberPrompt = "Enter the bulletin number:";
+inline constexpr int kNumberColumn = 28;
+
+// Writes the prompt on the status line, reads a line at `column` of it, blanks the status line
+// and gives the line (at most 255 bytes).
+std::string ReadAnswer(Program& program, std::string_view prompt, int column);
+
+// True for a slot number of the board, 1 to 20.
+bool IsSlotNumber(int n);
+
+// Stores a new bulletin's description in slot n: its first 30 bytes padded with spaces, or the
+// free slot's dots when it is empty.
+void StoreNewDescription(Program& program, int n, std::string_view description);
+
+// True when each name the bulletin is installed from is a readable file: the plain file, and the
+// ANSI file when ANSI files are on and it is not the plain file's very name.
+bool InstallSourcesReadable(const Program& program, std::string_view plain, std::string_view ansi);
+
+// Copies the plain file (and with ANSI files on the ANSI file) in as slot n's bulletin files and
+// puts the header lines in front: both when the two names are the same text, the plain one only
+// otherwise.
+void InstallBulletin(Program& program, int n, std::string_view plain, std::string_view ansi);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_OPERATIONS_BULLETIN_ENTRY_H_

@@ -1,0 +1,58 @@
+#include "operations/bulletin_headers.h"
+
+#include "operations/command_processor.h"
+#include "operations/commands.h"
+#include "platform/dos_text_file.h"
+#include "platform/program_end.h"
+#include "shell/program.h"
+
+namespace kesmor {
+namespace {
+
+constexpr char kWorkFile[] = "TFILE";
+constexpr char kHeaderFile[] = "HEADER";
+
+// The FailurePlace steps of the two halves: the ANSI half's have 0x10 in the low byte.
+void PrependHeader(Program& program, int n, BulletinKind kind, std::string_view header_line) {
+  const uint16_t half = kind == BulletinKind::kPlain ? 0x00 : 0x10;
+  const std::string bulletin = BulletinFileName(n, kind);
+  auto place = [half](uint16_t what, uint16_t index) {
+    return FailurePlace{unit::kHeaders, static_cast<uint16_t>(what | half | index)};
+  };
+
+  // A TFILE left from before must not pass for the copy's result.
+  program.commands.KeepAside(kWorkFile);
+  if (RunCommand(program, CopyCommand(bulletin, kWorkFile)) == CommandOutcome::kFailed) return;
+  if (program.commands.unit_failed()) return;
+
+  DosTextFile work;
+  CheckIo(work.OpenRead(program.board, kWorkFile), place(step::kOpen, 1));
+  program.commands.KeepAside(kHeaderFile);
+  DosTextFile header;
+  CheckIo(header.Create(program.board, kHeaderFile), place(step::kCreate, 2));
+  CheckIo(header.WriteLine(header_line), place(step::kWrite, 3));
+  CheckIo(work.Close(), place(step::kClose, 4));
+  CheckIo(header.Close(), place(step::kClose, 5));
+
+  // The plain half's command line has no space before its redirection.
+  const Redirect redirect = kind == BulletinKind::kPlain ? Redirect::kAttached : Redirect::kSpaced;
+  RunCommand(program, JoinCommand(kHeaderFile, kWorkFile, bulletin, redirect));
+
+  CheckIo(DeleteDosFile(program.board, kWorkFile), place(step::kDelete, 6));
+  CheckIo(DeleteDosFile(program.board, kHeaderFile), place(step::kDelete, 7));
+}
+
+}  // namespace
+
+void PrependBulletinHeaders(Program& program, int n, HeaderSelection selection) {
+  if (program.commands.unit_failed()) return;
+  if (selection == kBothFiles || selection == kPlainFileOnly) {
+    PrependHeader(program, n, BulletinKind::kPlain, kPlainHeaderLine);
+  }
+  if (program.commands.unit_failed()) return;
+  if ((selection == kBothFiles || selection == kAnsiFileOnly) && program.config.ansi_files) {
+    PrependHeader(program, n, BulletinKind::kAnsi, kAnsiHeaderLine);
+  }
+}
+
+}  // namespace kesmor

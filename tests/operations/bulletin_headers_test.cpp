@@ -1,0 +1,84 @@
+#include "operations/bulletin_headers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "operations/operation_unit.h"
+#include "support/entry_board.h"
+
+namespace kesmor {
+namespace {
+
+using testing::EntryBoard;
+using testing::kAnsiHeader;
+using testing::kPlainHeader;
+
+const std::vector<std::string> kSevenTaken = {"1", "2", "3", "4", "5", "6", "Seven"};
+
+TEST(BulletinHeadersTest, BothFilesGetTheirHeaderLines) {
+  EntryBoard board(/*ansi_files=*/true, kSevenTaken);
+  PrependBulletinHeaders(board.program(), 7, kBothFiles);
+  EXPECT_EQ(board.commands(), (std::vector<std::string>{
+                                  "/C COPY BULLET7.BBS TFILE > NUL",
+                                  "/C COPY HEADER+TFILE BULLET7.BBS> NUL",
+                                  "/C COPY BULLET7.CLR TFILE > NUL",
+                                  "/C COPY HEADER+TFILE BULLET7.CLR > NUL",
+                              }));
+  EXPECT_EQ(board.ReadFile("BULLET7.BBS"), "\x0c\r\nplain 7\r\n");
+  EXPECT_EQ(board.ReadFile("BULLET7.CLR"), "\x1b[2J\x1b[1;1f\x1b[0;37;40m\r\nansi 7\r\n");
+  EXPECT_EQ(kPlainHeader.size(), 3u);
+  EXPECT_EQ(kAnsiHeader.size(), 22u);
+  EXPECT_FALSE(board.FileExists("TFILE"));
+  EXPECT_FALSE(board.FileExists("HEADER"));
+}
+
+TEST(BulletinHeadersTest, SelectionsWithAnsiFilesOnAndOff) {
+  struct Case {
+    bool ansi_files;
+    HeaderSelection selection;
+    bool plain_header;
+    bool ansi_header;
+  };
+  const std::vector<Case> cases = {
+      {true, kPlainFileOnly, true, false},  {true, kAnsiFileOnly, false, true},
+      {false, kBothFiles, true, false},     {false, kPlainFileOnly, true, false},
+      {false, kAnsiFileOnly, false, false},
+  };
+  for (const Case& c : cases) {
+    EntryBoard board(c.ansi_files, kSevenTaken);
+    board.WriteFile("BULLET7.CLR", "ansi 7\r\n");
+    PrependBulletinHeaders(board.program(), 7, c.selection);
+    const std::string label =
+        std::string(c.ansi_files ? "on " : "off ") + std::to_string(c.selection);
+    EXPECT_EQ(board.ReadFile("BULLET7.BBS"),
+              std::string(c.plain_header ? "\x0c\r\n" : "") + "plain 7\r\n")
+        << label;
+    EXPECT_EQ(board.ReadFile("BULLET7.CLR"),
+              std::string(c.ansi_header ? "\x1b[2J\x1b[1;1f\x1b[0;37;40m\r\n" : "") + "ansi 7\r\n")
+        << label;
+    EXPECT_EQ(board.commands().size(), (c.plain_header ? 2u : 0u) + (c.ansi_header ? 2u : 0u))
+        << label;
+  }
+}
+
+// An old TFILE must not stand in for a bulletin that is not there: the check finds no copy and the
+// program ends with error 2, with the board put back as it was.
+TEST(BulletinHeadersTest, MissingBulletinEndsTheProgramWithFileNotFound) {
+  EntryBoard board(/*ansi_files=*/false, {});
+  board.WriteFile("TFILE", "stale");
+  const auto before = board.Files();
+  try {
+    OperationUnit unit(board.program());
+    PrependBulletinHeaders(board.program(), 9, kPlainFileOnly);
+    ADD_FAILURE() << "the program went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 2);
+    EXPECT_TRUE(end.report.starts_with("Runtime error 002 at 0211:")) << end.report;
+  }
+  EXPECT_EQ(board.Files(), before);
+}
+
+}  // namespace
+}  // namespace kesmor

@@ -1,0 +1,199 @@
+#include "operations/command_processor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "operations/commands.h"
+#include "support/command_recorder.h"
+#include "support/headless.h"
+
+namespace kesmor {
+namespace {
+
+using testing::CommandRecorder;
+using testing::TempDirectory;
+
+TEST(CommandsTest, TextsAreTheCommandLines) {
+  const std::vector<std::pair<Command, std::string>> cases = {
+      {CopyCommand("BULLET3.BBS", "TEMP.BBS"), "/C COPY BULLET3.BBS TEMP.BBS > NUL"},
+      {JoinCommand("HEADER", "TFILE", "BULLET4.BBS", Redirect::kAttached),
+       "/C COPY HEADER+TFILE BULLET4.BBS> NUL"},
+      {JoinCommand("HEADER", "TFILE", "BULLET4.CLR"), "/C COPY HEADER+TFILE BULLET4.CLR > NUL"},
+      {DeleteCommand("BULLET12.BBS"), "/C DEL BULLET12.BBS > NUL"},
+      {CopyCommand("C:\\NEWS\\WEEK 1.TXT", "BULLET5.BBS"),
+       "/C COPY C:\\NEWS\\WEEK 1.TXT BULLET5.BBS > NUL"},
+  };
+  for (const auto& [command, text] : cases) EXPECT_EQ(command.text, text);
+}
+
+TEST(CommandsTest, BulletinFileNames) {
+  EXPECT_EQ(BulletinFileName(3, BulletinKind::kPlain), "BULLET3.BBS");
+  EXPECT_EQ(BulletinFileName(20, BulletinKind::kPlain), "BULLET20.BBS");
+  EXPECT_EQ(BulletinFileName(20, BulletinKind::kAnsi), "BULLET20.CLR");
+  EXPECT_EQ(BulletinFileName(1, BulletinKind::kAnsi), "BULLET1.CLR");
+}
+
+class CommandProcessorTest : public ::testing::Test {
+ protected:
+  CommandProcessorTest() : board_(directory_.path()), processor_(board_) {
+    processor_.set_observer(&recorder_);
+  }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::filesystem::create_directories((directory_.path() / name).parent_path());
+    std::ofstream(directory_.path() / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(directory_.path() / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  void MakeReadOnly(const std::string& name) {
+    std::filesystem::permissions(directory_.path() / name, std::filesystem::perms::owner_read);
+  }
+  // Every file below the directory with its bytes: a picture of the whole board.
+  std::vector<std::pair<std::string, std::string>> Files() {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory_.path())) {
+      if (!entry.is_regular_file()) continue;
+      std::string name = std::filesystem::relative(entry.path(), directory_.path()).string();
+      files.emplace_back(name, Read(name));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  TempDirectory directory_;
+  BoardDirectory board_;
+  CommandProcessor processor_;
+  CommandRecorder recorder_;
+};
+
+TEST_F(CommandProcessorTest, CopyReplacesTheWholeTargetAndKeepsTheSource) {
+  Write("NEWS.TXT", "short");
+  Write("BULLET5.BBS", "a much longer old bulletin\r\n");
+  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET5.BBS")), CommandOutcome::kDone);
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET5.BBS", "short"},
+                                                                       {"NEWS.TXT", "short"}}));
+  EXPECT_EQ(recorder_.texts(), std::vector<std::string>{"/C COPY NEWS.TXT BULLET5.BBS > NUL"});
+}
+
+TEST_F(CommandProcessorTest, JoinWritesBothSourcesByteForByte) {
+  Write("HEADER", "\x0c\r\n");
+  Write("TFILE", std::string("text\x1a more\r\n", 12));
+  EXPECT_EQ(processor_.Run(JoinCommand("HEADER", "TFILE", "BULLET4.BBS", Redirect::kAttached)),
+            CommandOutcome::kDone);
+  EXPECT_EQ(Read("BULLET4.BBS"), std::string("\x0c\r\ntext\x1a more\r\n", 15));
+}
+
+// An operator's name is a path, whatever it holds: it is never read as a command line.
+TEST_F(CommandProcessorTest, OperatorNamesArePathsNeverCommandText) {
+  const std::vector<std::string> names = {
+      "my news.txt", "a+b", "x > y", "tom&jerry", "sub\\deep/NEWS.TXT", std::string(150, 'n'),
+  };
+  for (const std::string& name : names) {
+    TempDirectory directory;
+    BoardDirectory board(directory.path());
+    CommandProcessor processor(board);
+    std::filesystem::path source = board.Resolve(name);
+    std::filesystem::create_directories(source.parent_path());
+    std::ofstream(source, std::ios::binary) << "content of " << name;
+    EXPECT_TRUE(processor.CanRead(name)) << name;
+    EXPECT_EQ(processor.Run(CopyCommand(name, "BULLET1.BBS")), CommandOutcome::kDone) << name;
+    std::ifstream in(directory.path() / "BULLET1.BBS", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str(), "content of " + name);
+    std::size_t entries = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(directory.path());
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+      if (it->is_regular_file()) ++entries;
+    }
+    EXPECT_EQ(entries, 2u) << name << ": the copy made files of its own";
+  }
+}
+
+TEST_F(CommandProcessorTest, MissingSourcesChangeNothingAndAreNoFailure) {
+  Write("BULLET2.BBS", "keep");
+  processor_.BeginUnit();
+  EXPECT_EQ(processor_.Run(CopyCommand("NOPE.TXT", "BULLET2.BBS")), CommandOutcome::kNoSource);
+  EXPECT_EQ(processor_.Run(DeleteCommand("BULLET9.BBS")), CommandOutcome::kNoSource);
+  EXPECT_FALSE(processor_.unit_failed());
+  processor_.CommitUnit();
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET2.BBS", "keep"}}));
+  EXPECT_FALSE(processor_.CanRead("NOPE.TXT"));
+  EXPECT_FALSE(processor_.CanRead("."));
+}
+
+TEST_F(CommandProcessorTest, ReadOnlyFilesFailCopyOntoThemAndTheirDelete) {
+  Write("NEWS.TXT", "new");
+  Write("BULLET1.BBS", "protected");
+  MakeReadOnly("BULLET1.BBS");
+  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET1.BBS")), CommandOutcome::kFailed);
+  EXPECT_EQ(processor_.Run(DeleteCommand("BULLET1.BBS")), CommandOutcome::kFailed);
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET1.BBS", "protected"},
+                                                                       {"NEWS.TXT", "new"}}));
+}
+
+// A unit keeps what it replaces and deletes; put back, the board is exactly as before, with no
+// kept file left over.
+TEST_F(CommandProcessorTest, RollingBackAUnitPutsEveryFileBack) {
+  Write("BULLET1.BBS", "one");
+  Write("BULLET2.BBS", "two");
+  Write("TEMP.BBS", "old temp");
+  const auto before = Files();
+  processor_.BeginUnit();
+  processor_.Run(CopyCommand("BULLET1.BBS", "TEMP.BBS"));
+  processor_.Run(CopyCommand("BULLET2.BBS", "BULLET1.BBS"));
+  processor_.Run(CopyCommand("TEMP.BBS", "BULLET2.BBS"));
+  processor_.Run(DeleteCommand("TEMP.BBS"));
+  processor_.Run(CopyCommand("BULLET1.BBS", "BULLET3.BBS"));
+  EXPECT_EQ(Read("BULLET1.BBS"), "two");
+  processor_.RollBackUnit();
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(CommandProcessorTest, CommittingAUnitLeavesOnlyItsResult) {
+  Write("BULLET1.BBS", "one");
+  Write("BULLET2.BBS", "two");
+  processor_.BeginUnit();
+  processor_.Run(CopyCommand("BULLET1.BBS", "TEMP.BBS"));
+  processor_.Run(CopyCommand("BULLET2.BBS", "BULLET1.BBS"));
+  processor_.Run(CopyCommand("TEMP.BBS", "BULLET2.BBS"));
+  processor_.Run(DeleteCommand("TEMP.BBS"));
+  processor_.CommitUnit();
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET1.BBS", "two"},
+                                                                       {"BULLET2.BBS", "one"}}));
+}
+
+TEST_F(CommandProcessorTest, AfterAFailureTheUnitsRemainingCommandsAreSkipped) {
+  Write("BULLET1.BBS", "one");
+  Write("BULLET2.BBS", "two");
+  MakeReadOnly("BULLET2.BBS");
+  processor_.BeginUnit();
+  EXPECT_EQ(processor_.Run(CopyCommand("BULLET1.BBS", "BULLET2.BBS")), CommandOutcome::kFailed);
+  EXPECT_EQ(processor_.Run(DeleteCommand("BULLET1.BBS")), CommandOutcome::kSkipped);
+  EXPECT_TRUE(processor_.unit_failed());
+  processor_.RollBackUnit();
+  EXPECT_EQ(recorder_.texts(), std::vector<std::string>{"/C COPY BULLET1.BBS BULLET2.BBS > NUL"});
+  EXPECT_EQ(Read("BULLET1.BBS"), "one");
+  EXPECT_FALSE(processor_.unit_failed());
+}
+
+TEST_F(CommandProcessorTest, CopyOfAFileOntoItselfKeepsIt) {
+  Write("BULLET6.BBS", "six");
+  processor_.BeginUnit();
+  EXPECT_EQ(processor_.Run(CopyCommand("bullet6.bbs", "BULLET6.BBS")), CommandOutcome::kDone);
+  processor_.CommitUnit();
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET6.BBS", "six"}}));
+}
+
+}  // namespace
+}  // namespace kesmor

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "operations/operations.h"
+#include "support/entry_board.h"
+
+namespace kesmor {
+namespace {
+
+using testing::EntryBoard;
+
+const std::vector<std::string> kSixTaken = {"One", "Two", "Three", "Four", "Five", "Six"};
+const std::string kDots = "..............................";
+
+std::string Padded(const std::string& text) { return text + std::string(30 - text.size(), ' '); }
+
+std::vector<std::string> MoveCommands(int source, int target, bool ansi_files) {
+  const std::string s = std::to_string(source), d = std::to_string(target);
+  std::vector<std::string> commands = {"/C COPY BULLET" + s + ".BBS BULLET" + d + ".BBS > NUL",
+                                       "/C DEL BULLET" + s + ".BBS > NUL"};
+  if (ansi_files) {
+    commands.push_back("/C COPY BULLET" + s + ".CLR BULLET" + d + ".CLR > NUL");
+    commands.push_back("/C DEL BULLET" + s + ".CLR > NUL");
+  }
+  return commands;
+}
+
+TEST(InsertBulletinTest, MovesTheLaterBulletinsUpAndInstallsTheNewOne) {
+  EntryBoard board(/*ansi_files=*/true, kSixTaken);
+  board.WriteFile("NEW.TXT", "new\r\n");
+  for (int column = 1; column <= 80; ++column) board.screen().SetCell(13, column, '#', 7);
+  board.keyboard().Line("3").Line("Inserted").Line("NEW.TXT").Line("");
+  InsertBulletin(board.program());
+
+  EXPECT_EQ(board.commands(),
+            (std::vector<std::string>{
+                "/C COPY BULLET6.BBS BULLET7.BBS > NUL", "/C DEL BULLET6.BBS > NUL",
+                "/C COPY BULLET6.CLR BULLET7.CLR > NUL", "/C DEL BULLET6.CLR > NUL",
+                "/C COPY BULLET5.BBS BULLET6.BBS > NUL", "/C DEL BULLET5.BBS > NUL",
+                "/C COPY BULLET5.CLR BULLET6.CLR > NUL", "/C DEL BULLET5.CLR > NUL",
+                "/C COPY BULLET4.BBS BULLET5.BBS > NUL", "/C DEL BULLET4.BBS > NUL",
+                "/C COPY BULLET4.CLR BULLET5.CLR > NUL", "/C DEL BULLET4.CLR > NUL",
+                "/C COPY BULLET3.BBS BULLET4.BBS > NUL", "/C DEL BULLET3.BBS > NUL",
+                "/C COPY BULLET3.CLR BULLET4.CLR > NUL", "/C DEL BULLET3.CLR > NUL",
+                "/C COPY NEW.TXT BULLET3.BBS > NUL",     "/C COPY NEW.TXT BULLET3.CLR > NUL",
+                "/C COPY BULLET3.BBS TFILE > NUL",       "/C COPY HEADER+TFILE BULLET3.BBS> NUL",
+                "/C COPY BULLET3.CLR TFILE > NUL",       "/C COPY HEADER+TFILE BULLET3.CLR > NUL",
+            }));
+  const std::vector<std::string> order = {"One", "Two", "Inserted", "Three", "Four", "Five", "Six"};
+  for (int n = 1; n <= 7; ++n) EXPECT_EQ(board.program().table.slot(n), Padded(order[n - 1]));
+  for (int n = 8; n <= 20; ++n) EXPECT_TRUE(board.program().table.IsFree(n));
+  EXPECT_EQ(board.ReadFile("BULLET7.BBS"), "plain 6\r\n");
+  EXPECT_EQ(board.ReadFile("BULLET4.CLR"), "ansi 3\r\n");
+  EXPECT_EQ(board.ReadFile("BULLET2.BBS"), "plain 2\r\n");
+  EXPECT_EQ(board.ReadFile("BULLET3.BBS"), "\x0c\r\nnew\r\n");
+  EXPECT_EQ(board.ReadFile("BULLET3.CLR"), "\x1b[2J\x1b[1;1f\x1b[0;37;40m\r\nnew\r\n");
+  EXPECT_EQ(board.Files().size(), 3u + 2 * 7);
+  // The whole list is drawn again, slot 20's line included.
+  EXPECT_EQ(board.TextAt(4, 6, 34), " 3) " + Padded("Inserted"));
+  EXPECT_EQ(board.TextAt(4, 10, 34), " 7) " + Padded("Six"));
+  EXPECT_EQ(board.TextAt(45, 13, 34), "20) " + kDots);
+  EXPECT_EQ(board.ReadFile("KESMOR.DAT").substr(2 * 32, 64),
+            Padded("Inserted") + "\r\n" + Padded("Three") + "\r\n");
+  EXPECT_FALSE(board.screen().cursor_visible());
+}
+
+TEST(InsertBulletinTest, PromptsAndFields) {
+  EntryBoard board(/*ansi_files=*/true, kSixTaken);
+  board.WriteFile("NEW.TXT", "new\r\n");
+  board.keyboard().Line("20").Line("Last").Line("NEW.TXT").Line("NEW.ANS");
+  board.WriteFile("NEW.ANS", "ansi\r\n");
+  InsertBulletin(board.program());
+  EXPECT_EQ(board.FieldColumn("Enter the bulletin number:"), 28);
+  EXPECT_EQ(board.FieldColumn("Enter the bulletin option:"), 28);
+  EXPECT_EQ(board.FieldColumn("Enter NON ANSI bulletin file name:"), 37);
+  EXPECT_EQ(board.FieldColumn("Enter ANSI bulletin file name, ENTER to use same file:"), 55);
+  // Nothing to move at 20; a different ANSI file gets no header.
+  EXPECT_EQ(board.commands(), (std::vector<std::string>{
+                                  "/C COPY NEW.TXT BULLET20.BBS > NUL",
+                                  "/C COPY NEW.ANS BULLET20.CLR > NUL",
+                                  "/C COPY BULLET20.BBS TFILE > NUL",
+                                  "/C COPY HEADER+TFILE BULLET20.BBS> NUL",
+                              }));
+  EXPECT_EQ(board.ReadFile("BULLET20.CLR"), "ansi\r\n");
+  EXPECT_EQ(board.TextAt(45, 13, 34), "20) " + Padded("Last"));
+}
+
+// A free slot at the insertion point moves its dots, and no files, up with the rest.
+TEST(InsertBulletinTest, FreeSlotAtTheInsertionPointMovesUpToo) {
+  EntryBoard board(/*ansi_files=*/false, {"One", "Two", "Three", "Four", "Five"});
+  board.program().table.SetSlot(3, kDots);
+  board.WriteFile("NEW.TXT", "new");
+  board.keyboard().Line("3").Line("New").Line("NEW.TXT");
+  InsertBulletin(board.program());
+  std::vector<std::string> expected = MoveCommands(5, 6, false);
+  for (const std::string& command : MoveCommands(4, 5, false)) expected.push_back(command);
+  expected.push_back("/C COPY NEW.TXT BULLET3.BBS > NUL");
+  expected.push_back("/C COPY BULLET3.BBS TFILE > NUL");
+  expected.push_back("/C COPY HEADER+TFILE BULLET3.BBS> NUL");
+  EXPECT_EQ(board.commands(), expected);
+  EXPECT_EQ(board.program().table.slot(3), Padded("New"));
+  EXPECT_EQ(board.program().table.slot(4), kDots);
+  EXPECT_EQ(board.program().table.slot(6), Padded("Five"));
+  EXPECT_EQ(board.ReadFile("BULLET6.BBS"), "plain 5\r\n");
+  EXPECT_EQ(board.ReadFile("BULLET5.BBS"), "plain 4\r\n");
+  EXPECT_FALSE(board.FileExists("BULLET4.BBS"));
+}
+
+TEST(InsertBulletinTest, RefusedNumbersAndAFullLastSlotChangeNothingButTheSave) {
+  std::vector<std::string> twenty(20, "Taken");
+  struct Case {
+    std::vector<std::string> descriptions;
+    std::string number;
+  };
+  const std::vector<Case> cases = {
+      {kSixTaken, "0"}, {kSixTaken, "21"}, {kSixTaken, ""}, {twenty, "3"}, {twenty, "20"}};
+  for (const Case& c : cases) {
+    EntryBoard board(/*ansi_files=*/true, c.descriptions);
+    const auto files = board.Files();
+    const auto table = board.program().table;
+    board.keyboard().Line(c.number);
+    InsertBulletin(board.program());
+    EXPECT_TRUE(board.commands().empty()) << c.number;
+    EXPECT_EQ(board.keyboard().probes().size(), c.number.size() + 1) << c.number;
+    EXPECT_EQ(board.program().table, table);
+    EXPECT_TRUE(board.program().data_changed);
+    EXPECT_EQ(board.Files().size(), files.size());
+    EXPECT_EQ(board.ReadFile("KESMOR.DAT"), testing::DataFileOf(c.descriptions));
+  }
+}
+
+// Every answer is read and every file checked before anything moves: a missing name refuses the
+// insert with the tone and leaves the board as it was.
+TEST(InsertBulletinTest, MissingFileRefusesBeforeAnythingMoves) {
+  for (const std::string ansi : {"", "NOPE.ANS"}) {
+    EntryBoard board(/*ansi_files=*/true, kSixTaken);
+    board.WriteFile("NEW.TXT", "new");
+    const std::string plain = ansi.empty() ? "NOPE.TXT" : "NEW.TXT";
+    const auto files = board.Files();
+    const auto table = board.program().table;
+    board.keyboard().Line("2").Line("New").Line(plain).Line(ansi);
+    InsertBulletin(board.program());
+    EXPECT_TRUE(board.commands().empty()) << plain << " " << ansi;
+    EXPECT_EQ(board.Files(), files);
+    EXPECT_EQ(board.program().table, table);
+    EXPECT_TRUE(board.ToneSoundedOnce());
+    EXPECT_EQ(board.ReadFile("KESMOR.DAT").substr(32, 32), Padded("Two") + "\r\n");
+  }
+}
+
+// A failed command halfway through the move puts every file moved so far back.
+TEST(InsertBulletinTest, ReadOnlyBulletinPutsTheWholeMoveBack) {
+  EntryBoard board(/*ansi_files=*/true, kSixTaken);
+  board.WriteFile("NEW.TXT", "new");
+  board.MakeReadOnly("BULLET5.BBS");
+  const auto files = board.Files();
+  const auto table = board.program().table;
+  board.keyboard().Line("3").Line("New").Line("NEW.TXT").Line("");
+  InsertBulletin(board.program());
+  EXPECT_EQ(board.commands().size(), 6u);
+  EXPECT_EQ(board.outcomes().back(), CommandOutcome::kFailed);
+  EXPECT_EQ(board.Files(), files);
+  EXPECT_EQ(board.program().table, table);
+  EXPECT_EQ(board.TextAt(4, 6, 34), " 3) " + Padded("Three"));
+  EXPECT_TRUE(board.ToneSoundedOnce());
+}
+
+// A board file named as the source that the move itself takes away is refused after the move,
+// which is then put back.
+TEST(InsertBulletinTest, SourceTakenAwayByTheMoveIsRefused) {
+  EntryBoard board(/*ansi_files=*/false, {"One", "", "Three"});
+  board.program().table.SetSlot(2, kDots);
+  auto bulletin_files = [&board] {
+    auto files = board.Files();
+    std::erase_if(files, [](const auto& file) { return file.first == "KESMOR.DAT"; });
+    return files;
+  };
+  const auto files = bulletin_files();
+  const auto table = board.program().table;
+  board.keyboard().Line("1").Line("New").Line("BULLET3.BBS");
+  InsertBulletin(board.program());
+  EXPECT_EQ(bulletin_files(), files);
+  EXPECT_EQ(board.program().table, table);
+  EXPECT_TRUE(board.ToneSoundedOnce());
+}
+
+}  // namespace
+}  // namespace kesmor

@@ -1,0 +1,100 @@
+#include "support/entry_board.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "screen/video.h"
+#include "shell/configuration.h"
+#include "shell/main_screen.h"
+
+namespace kesmor::testing {
+
+int ProbingKeyboard::ReadKey() {
+  probes_.push_back({screen_.RowText(kStatusLine), screen_.cursor_column(), screen_.cursor_row(),
+                     screen_.cursor_visible()});
+  return ScriptedKeyboard::ReadKey();
+}
+
+EntryBoard::EntryBoard(bool ansi_files, const std::vector<std::string>& descriptions)
+    : program_(std::make_unique<Program>(
+          Platform{screen_, display_, keyboard_, speaker_, clock_, PlatformFacts{}},
+          BoardDirectory(directory_.path()))) {
+  WriteFile(kConfigurationFileName, std::string(ansi_files ? "Yes" : "No") +
+                                        "\r\nNo\r\nTest board\r\n0;33;44;\r\n0;30;47;\r\n");
+  WriteFile(kDataFileName, DataFileOf(descriptions));
+  for (std::size_t i = 0; i < descriptions.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    WriteFile("BULLET" + n + ".BBS", "plain " + n + "\r\n");
+    if (ansi_files) WriteFile("BULLET" + n + ".CLR", "ansi " + n + "\r\n");
+  }
+  Program& program = *program_;
+  DetectVideo(program);
+  program.config = ReadConfiguration(program.board);
+  CheckIo(program.data_file.OpenRead(program.board, kDataFileName), FailurePlace{});
+  for (int n = 1; n <= kSlotCount; ++n) {
+    LoadSlot(program.data_file, n, program.table);
+    DrawSlotLine(program, n);
+  }
+  DrawScreenFrame(program);
+  SetCursorShape(program, kHiddenCursorShape);
+  program.commands.set_observer(&recorder_);
+}
+
+void EntryBoard::WriteFile(std::string_view name, std::string_view bytes) const {
+  std::ofstream out(directory_.path() / std::string(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string EntryBoard::ReadFile(std::string_view name) const {
+  std::ifstream in(directory_.path() / std::string(name), std::ios::binary);
+  EXPECT_TRUE(in.good()) << "missing file " << name;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool EntryBoard::FileExists(std::string_view name) const {
+  return std::filesystem::exists(directory_.path() / std::string(name));
+}
+
+void EntryBoard::MakeReadOnly(std::string_view name) const {
+  std::filesystem::permissions(directory_.path() / std::string(name),
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
+}
+
+std::vector<std::pair<std::string, std::string>> EntryBoard::Files() const {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory_.path())) {
+    const std::string name = entry.path().filename().string();
+    files.emplace_back(name, entry.is_regular_file() ? ReadFile(name) : "<directory>");
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string EntryBoard::TextAt(int column, int row, int length) const {
+  std::string text;
+  for (int i = 0; i < length; ++i)
+    text.push_back(static_cast<char>(screen_.character(row, column + i)));
+  return text;
+}
+
+int EntryBoard::FieldColumn(std::string_view prompt) const {
+  for (const KeyProbe& probe : keyboard_.probes()) {
+    if (probe.status_line.starts_with(prompt)) return probe.cursor_column;
+  }
+  return -1;
+}
+
+bool EntryBoard::ToneSoundedOnce() {
+  const std::vector<SoundEvent> tone = {
+      {SoundEvent::kSound, 100, 0}, {SoundEvent::kDelay, 150, 0}, {SoundEvent::kNoSound, 0, 150}};
+  return log_.events() == tone;
+}
+
+}  // namespace kesmor::testing

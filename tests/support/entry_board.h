@@ -1,0 +1,84 @@
+#ifndef KESMOR_TESTS_SUPPORT_ENTRY_BOARD_H_
+#define KESMOR_TESTS_SUPPORT_ENTRY_BOARD_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/command_recorder.h"
+#include "support/headless.h"
+
+namespace kesmor::testing {
+
+// What the screen looked like when a key was read.
+struct KeyProbe {
+  std::string status_line;  // row 18's text
+  int cursor_column;
+  int cursor_row;
+  bool cursor_visible;
+};
+
+// Scripted keys that note the status line and the cursor at every key read.
+class ProbingKeyboard : public ScriptedKeyboard {
+ public:
+  explicit ProbingKeyboard(const ScreenMemory& screen) : screen_(screen) {}
+  int ReadKey() override;
+  const std::vector<KeyProbe>& probes() const { return probes_; }
+
+ private:
+  const ScreenMemory& screen_;
+  std::vector<KeyProbe> probes_;
+};
+
+// A program on a board in a temporary directory, started as far as the command loop: the
+// configuration read, KESMOR.DAT loaded, the slot lines drawn, the cursor hidden. Operations are
+// then called directly; every command they run is recorded.
+class EntryBoard {
+ public:
+  // `descriptions` fill slots 1, 2, ...; the rest are free. Each taken slot n gets the files
+  // BULLETn.BBS ("plain n\r\n") and, with ANSI files on, BULLETn.CLR ("ansi n\r\n").
+  EntryBoard(bool ansi_files, const std::vector<std::string>& descriptions);
+
+  Program& program() { return *program_; }
+  ProbingKeyboard& keyboard() { return keyboard_; }
+  ScreenMemory& screen() { return screen_; }
+  EventLog& log() { return log_; }
+  const std::vector<std::string>& commands() const { return recorder_.texts(); }
+  const std::vector<CommandOutcome>& outcomes() const { return recorder_.outcomes(); }
+  const std::filesystem::path& path() const { return directory_.path(); }
+
+  void WriteFile(std::string_view name, std::string_view bytes) const;
+  std::string ReadFile(std::string_view name) const;
+  bool FileExists(std::string_view name) const;
+  void MakeReadOnly(std::string_view name) const;
+  // Every file of the board directory with its bytes, sorted by name: a picture to compare.
+  std::vector<std::pair<std::string, std::string>> Files() const;
+
+  // The screen text from (column, row) on, `length` cells.
+  std::string TextAt(int column, int row, int length) const;
+  // The cursor column when the first key was read with the status line showing `prompt` at its
+  // start; -1 when it never did.
+  int FieldColumn(std::string_view prompt) const;
+  // True when the refusal tone sounded exactly once and nothing else was heard.
+  bool ToneSoundedOnce();
+
+ private:
+  TempDirectory directory_;
+  ScreenMemory screen_;
+  ProbingKeyboard keyboard_{screen_};
+  HeadlessDisplay display_;
+  EventLog log_;
+  RecordingSpeaker speaker_{log_};
+  FakeClock clock_{log_};
+  CommandRecorder recorder_;
+  std::unique_ptr<Program> program_;
+};
+
+// The header lines as they stand in front of a bulletin, CR LF included.
+inline constexpr std::string_view kPlainHeader = "\x0c\r\n";
+inline constexpr std::string_view kAnsiHeader = "\x1b[2J\x1b[1;1f\x1b[0;37;40m\r\n";
+
+}  // namespace kesmor::testing
+
+#endif  // KESMOR_TESTS_SUPPORT_ENTRY_BOARD_H_
