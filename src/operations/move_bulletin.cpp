@@ -1,6 +1,7 @@
 #include <string>
 
 #include "input/read_number.h"
+#include "operations/bulletin_entry.h"
 #include "operations/exchange_slots.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
@@ -10,8 +11,6 @@
 
 namespace kesmor {
 namespace {
-
-bool IsSlotNumber(int n) { return n >= 1 && n <= kSlotCount; }
 
 // Slot `to` takes slot `from`'s description, and its files when it holds any.
 void ShiftSlot(Program& program, int from, int to) {

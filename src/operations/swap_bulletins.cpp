@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "input/read_number.h"
+#include "operations/bulletin_entry.h"
 #include "operations/exchange_slots.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
@@ -8,11 +9,6 @@
 #include "shell/program.h"
 
 namespace kesmor {
-namespace {
-
-bool IsSlotNumber(int n) { return n >= 1 && n <= kSlotCount; }
-
-}  // namespace
 
 void SwapBulletins(Program& program) {
   SetCursorShape(program, program.video.initial_cursor_shape);
