@@ -1,10 +1,14 @@
 #include "support/reorder_bench.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <system_error>
 
 namespace kesmor::testing {
 
@@ -24,8 +28,38 @@ int WatchedKeyboard::ReadKey() {
   return ScriptedKeyboard::ReadKey();
 }
 
-ReorderBench::ReorderBench(bool ansi_files)
-    : program_(Platform{screen_, display_, keyboard_, speaker_, clock_, PlatformFacts{}},
+ScratchDirectory::ScratchDirectory(const std::filesystem::path& base) {
+  std::string pattern = (base / "kesmor-reorder-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ec;
+  // Read-only files made by a test must not stop the clean-up.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ec)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+
+std::filesystem::path StorageBase(BoardStorage storage) {
+  std::error_code ec;
+  if (storage == BoardStorage::kMemory && std::filesystem::is_directory("/dev/shm", ec) &&
+      ::access("/dev/shm", W_OK) == 0) {
+    return "/dev/shm";
+  }
+  return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
+ReorderBench::ReorderBench(bool ansi_files, BoardStorage storage)
+    : board_(StorageBase(storage)),
+      program_(Platform{screen_, display_, keyboard_, speaker_, clock_, PlatformFacts{}},
                BoardDirectory(board_.path())) {
   program_.config.ansi_files = ansi_files;
   for (int n = 1; n <= kSlotCount; ++n) program_.table.SetSlot(n, kEmptySlotMarker);
@@ -62,6 +96,14 @@ void ReorderBench::ClearCommands() {
   commands_.clear();
   outcomes_.clear();
   hidden_at_commands_ = true;
+}
+
+void ReorderBench::WriteFile(std::string_view name, std::string_view bytes) const {
+  std::ofstream(board_.path() / std::string(name), std::ios::binary) << bytes;
+}
+
+void ReorderBench::RemoveFile(std::string_view name) const {
+  std::filesystem::remove(board_.path() / std::string(name));
 }
 
 std::string ReorderBench::ReadFile(std::string_view name) const {

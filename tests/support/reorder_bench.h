@@ -36,12 +36,29 @@ class WatchedKeyboard : public ScriptedKeyboard {
   std::vector<KeyReadView> reads_;
 };
 
+// A fresh directory under `base`, removed with everything in it at the end.
+class ScratchDirectory {
+ public:
+  explicit ScratchDirectory(const std::filesystem::path& base);
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Where a bench keeps its board: the system's temporary directory, or memory (/dev/shm where the
+// machine has it) for long runs, where syncing every copy to disk would only cost time.
+enum class BoardStorage { kDisk, kMemory };
+
 // A program on a board in a temporary directory, set up as the command loop leaves it (screen
 // blank, cursor hidden), for calling one operation at a time. It records every command run, and
 // whether the cursor was hidden when it ran.
 class ReorderBench : public CommandObserver {
  public:
-  explicit ReorderBench(bool ansi_files);
+  explicit ReorderBench(bool ansi_files, BoardStorage storage = BoardStorage::kDisk);
   ~ReorderBench() override;
 
   // Slot n in use: the description and both files, with the contents of PlainContent and
@@ -65,6 +82,8 @@ class ReorderBench : public CommandObserver {
   bool cursor_hidden_at_every_command() const { return hidden_at_commands_; }
   void ClearCommands();
 
+  void WriteFile(std::string_view name, std::string_view bytes) const;
+  void RemoveFile(std::string_view name) const;
   std::string ReadFile(std::string_view name) const;
   bool FileExists(std::string_view name) const;
   // The names of every entry in the board directory, sorted, hidden ones included.
@@ -73,7 +92,7 @@ class ReorderBench : public CommandObserver {
   void CommandRun(const Command& command, CommandOutcome outcome) override;
 
  private:
-  TempDirectory board_;
+  ScratchDirectory board_;
   ScreenMemory screen_;
   WatchedKeyboard keyboard_{screen_};
   HeadlessDisplay display_;
