@@ -131,6 +131,7 @@ void ReorderBench::CommandRun(const Command& command, CommandOutcome outcome) {
   commands_.push_back(command.text);
   outcomes_.push_back(outcome);
   if (screen_.cursor_visible()) hidden_at_commands_ = false;
+  if (break_after_ != 0 && commands_.size() == break_after_) keyboard_.RaiseBreak();
 }
 
 std::string DataFileBytes(const BulletinTable& table) {

@@ -29,10 +29,14 @@ class WatchedKeyboard : public ScriptedKeyboard {
  public:
   explicit WatchedKeyboard(const ScreenMemory& screen) : screen_(screen) {}
   int ReadKey() override;
+  bool BreakPending() override { return raised_ || ScriptedKeyboard::BreakPending(); }
   const std::vector<KeyReadView>& reads() const { return reads_; }
+  // A keyboard break becomes pending now, as a signal arriving between two key reads does.
+  void RaiseBreak() { raised_ = true; }
 
  private:
   const ScreenMemory& screen_;
+  bool raised_ = false;
   std::vector<KeyReadView> reads_;
 };
 
@@ -81,6 +85,8 @@ class ReorderBench : public CommandObserver {
   const std::vector<CommandOutcome>& outcomes() const { return outcomes_; }
   bool cursor_hidden_at_every_command() const { return hidden_at_commands_; }
   void ClearCommands();
+  // Raises a keyboard break as soon as the given number of commands has run.
+  void BreakAfterCommands(std::size_t count) { break_after_ = count; }
 
   void WriteFile(std::string_view name, std::string_view bytes) const;
   void RemoveFile(std::string_view name) const;
@@ -103,6 +109,7 @@ class ReorderBench : public CommandObserver {
   std::vector<std::string> commands_;
   std::vector<CommandOutcome> outcomes_;
   bool hidden_at_commands_ = true;
+  std::size_t break_after_ = 0;
 };
 
 // The KESMOR.DAT a table saves as: each slot's 30 bytes and CR LF.
