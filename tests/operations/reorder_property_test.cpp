@@ -21,7 +21,7 @@
 namespace kesmor::testing {
 namespace {
 
-constexpr auto kTimeBudget = std::chrono::seconds(8);  // for each variant, all seeds together
+constexpr auto kTimeBudget = std::chrono::seconds(5);  // for each variant, all seeds together
 constexpr int kStepsPerSeed = 250;
 constexpr std::array<unsigned, 4> kSeeds = {11, 2024, 31337, 90210};
 
