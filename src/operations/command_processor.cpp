@@ -51,7 +51,8 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
 
 // Appends the whole of `source` to `out`; false on any read or write error.
 bool AppendFile(const std::filesystem::path& source, int out) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe given as a source cannot hold the program.
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return false;
   struct stat info;
   bool ok = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);

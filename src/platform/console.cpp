@@ -102,16 +102,15 @@ std::string Console::ReadLine() {
   std::string line;
   auto redraw = [&] {
     // Show the end of the text when it is wider than the field, keeping one cell for the cursor.
-    int shown_from = std::max(0, static_cast<int>(line.size()) - (width - 1));
-    for (int i = 0; i < width; ++i) {
-      std::size_t at = static_cast<std::size_t>(shown_from + i);
-      uint8_t byte = at < line.size() ? static_cast<uint8_t>(line[at]) : ' ';
-      // Cells past the text keep what the screen had only until the field reaches them.
-      if (at < line.size() || i <= static_cast<int>(line.size()) - shown_from) {
-        screen_.SetCell(row, start + i, byte, attribute_);
-      }
+    const int length = static_cast<int>(line.size());
+    const int shown_from = std::max(0, length - (width - 1));
+    // The text's cells, and the one behind it that a Backspace may have just emptied.
+    for (int i = 0; i < width && shown_from + i <= length; ++i) {
+      int at = shown_from + i;
+      uint8_t byte = at < length ? static_cast<uint8_t>(line[static_cast<std::size_t>(at)]) : ' ';
+      screen_.SetCell(row, start + i, byte, attribute_);
     }
-    screen_.SetCursor(row, std::min(right_, start + static_cast<int>(line.size()) - shown_from));
+    screen_.SetCursor(row, std::min(right_, start + length - shown_from));
   };
   for (;;) {
     uint8_t key = ReadKey();

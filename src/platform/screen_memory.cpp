@@ -13,11 +13,13 @@ ScreenMemory::ScreenMemory(int rows, int columns)
 
 bool ScreenMemory::Contains(int row, int column, int page) const {
   return page >= 0 && page < kPages && row >= 1 && row <= rows_ && column >= 1 &&
-         column <= columns_ && static_cast<std::size_t>(rows_ * columns_ * 2) <= kPageBytes;
+         column <= columns_ &&
+         static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_) * 2 <= kPageBytes;
 }
 
 std::size_t ScreenMemory::Offset(int row, int column, int page) const {
-  return page * kPageBytes + static_cast<std::size_t>(((row - 1) * columns_ + (column - 1)) * 2);
+  return static_cast<std::size_t>(page) * kPageBytes +
+         static_cast<std::size_t>((row - 1) * columns_ + (column - 1)) * 2;
 }
 
 uint8_t ScreenMemory::character(int row, int column, int page) const {

@@ -73,39 +73,64 @@ void BlankStatusLine(Program& program) {
   program.console.WriteLine(std::string(80, ' '));
 }
 
+CommandKey CommandForCode(uint8_t code) {
+  if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - 'a' + 'A');
+  switch (code) {
+    case 'A':
+      return CommandKey::kAdd;
+    case 'C':
+      return CommandKey::kCreateMenus;
+    case 'D':
+      return CommandKey::kDelete;
+    case 'I':
+      return CommandKey::kInsert;
+    case 'M':
+      return CommandKey::kMove;
+    case 'P':
+      return CommandKey::kPack;
+    case 'R':
+      return CommandKey::kRevise;
+    case 'S':
+      return CommandKey::kSwap;
+    case 'X':
+      return CommandKey::kExit;
+    default:
+      return CommandKey::kNone;
+  }
+}
+
 void CommandLoop(Program& program) {
   for (;;) {
-    uint8_t key = program.console.ReadKey();
-    if (key == 0) key = program.console.ReadKey();
-    if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
-    switch (key) {
-      case 'A':
+    uint8_t code = program.console.ReadKey();
+    if (code == 0) code = program.console.ReadKey();  // an extended key: its scan code counts
+    switch (CommandForCode(code)) {
+      case CommandKey::kAdd:
         AddBulletin(program);
         break;
-      case 'C':
+      case CommandKey::kCreateMenus:
         WriteMenuFiles(program);
         break;
-      case 'D':
+      case CommandKey::kDelete:
         DeleteBulletin(program);
         break;
-      case 'I':
+      case CommandKey::kInsert:
         InsertBulletin(program);
         break;
-      case 'M':
+      case CommandKey::kMove:
         MoveBulletin(program);
         break;
-      case 'P':
+      case CommandKey::kPack:
         PackBulletins(program);
         break;
-      case 'R':
+      case CommandKey::kRevise:
         ReviseEntry(program);
         break;
-      case 'S':
+      case CommandKey::kSwap:
         SwapBulletins(program);
         break;
-      case 'X':
+      case CommandKey::kExit:
         return;
-      default:
+      case CommandKey::kNone:
         break;
     }
   }

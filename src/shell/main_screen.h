@@ -1,6 +1,7 @@
 #ifndef KESMOR_SHELL_MAIN_SCREEN_H_
 #define KESMOR_SHELL_MAIN_SCREEN_H_
 
+#include <cstdint>
 #include <string_view>
 
 namespace kesmor {
@@ -34,6 +35,24 @@ void DrawScreenFrame(Program& program);
 void WritePrompt(Program& program, std::string_view prompt);
 // Blanks the status line: 80 spaces from column 1, then a line end.
 void BlankStatusLine(Program& program);
+
+// The commands of the main screen's keys.
+enum class CommandKey {
+  kNone,
+  kAdd,
+  kCreateMenus,
+  kDelete,
+  kInsert,
+  kMove,
+  kPack,
+  kRevise,
+  kSwap,
+  kExit
+};
+
+// The command a key code names: a command letter in either case, or an extended key whose scan
+// code equals one (F7 and Ctrl+F4 are A, Shift+F5 and Alt+1 are X); every other code names none.
+CommandKey CommandForCode(uint8_t code);
 
 // Reads keys until one names a command, runs it, and returns after X. Extended keys are read as
 // their scan code; letters in either case.

@@ -3,7 +3,7 @@
 namespace kesmor {
 
 Program::Program(Platform platform_in, BoardDirectory board_in)
-    : platform(platform_in),
+    : platform(std::move(platform_in)),
       board(std::move(board_in)),
       console(platform.screen, platform.display, platform.keyboard, platform.speaker,
               platform.clock),

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "operations/command_processor.h"
+#include "platform/board_lock.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -38,6 +39,7 @@ struct Program {
 
   Platform platform;
   BoardDirectory board;
+  BoardLock lock;
   Console console;
   VideoState video;
   WindowStack windows;

@@ -16,6 +16,9 @@ constexpr const char* kRegistrationNames[] = {"CGA",    "EGA/VGA",   "Herc",  "A
                                               "Gothic", "SansSerif", "Small", "Triplex"};
 
 void StartUp(Program& program) {
+  // One program at a time per board: a second one ends here, before it has changed anything.
+  CheckIo(program.lock.Acquire(program.board.root()),
+          FailurePlace{unit::kStartup, step::kOpen | 1});
   DetectVideo(program);
   WindowsStartup(program);
   PrepareDisplay(program);

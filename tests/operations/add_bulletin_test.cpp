@@ -213,6 +213,49 @@ TEST(AddBulletinTest, ProgramEndingMidOperationPutsTheFilesBack) {
   EXPECT_EQ(board.Files(), files);
 }
 
+// A keyboard break that arrives while the files are copied is acted on at the next screen write,
+// the slot's redraw: the program ends with every file put back.
+TEST(AddBulletinTest, KeyboardBreakDuringTheCommandsPutsTheFilesBack) {
+  EntryBoard board(/*ansi_files=*/true, kFourTaken);
+  board.WriteFile("NEWS.TXT", "x");
+  const auto files = board.Files();
+  struct BreakAtLastCommand : CommandObserver {
+    testing::ProbingKeyboard* keyboard;
+    int seen = 0;
+    void CommandRun(const Command&, CommandOutcome) override {
+      if (++seen == 6) keyboard->RaiseBreak();
+    }
+  } observer;
+  observer.keyboard = &board.keyboard();
+  board.program().commands.set_observer(&observer);
+  board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT").Line("");
+  try {
+    AddBulletin(board.program());
+    ADD_FAILURE() << "the program went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 255);
+  }
+  EXPECT_EQ(observer.seen, 6);
+  EXPECT_EQ(board.Files(), files);
+}
+
+// The save that ends the operation fails on a read-only KESMOR.DAT and ends the program: the
+// installed files go away again, so the board still matches the file that describes it.
+TEST(AddBulletinTest, FailedSaveLeavesTheFilesAsKesmorDatDescribesThem) {
+  EntryBoard board(/*ansi_files=*/true, kFourTaken);
+  board.WriteFile("NEWS.TXT", "x");
+  board.MakeReadOnly("KESMOR.DAT");
+  const auto files = board.Files();
+  board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT").Line("");
+  try {
+    AddBulletin(board.program());
+    ADD_FAILURE() << "the program went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 5);
+  }
+  EXPECT_EQ(board.Files(), files);
+}
+
 TEST(AddBulletinTest, WholeProgramAddsABulletinByTyping) {
   testing::HeadlessMachine machine;
   machine.WriteFile("KESMOR.CFG", "Yes\r\nNo\r\nBoard\r\n\r\n\r\n");

@@ -1,6 +1,7 @@
 #include "operations/command_processor.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -128,8 +129,15 @@ TEST_F(CommandProcessorTest, MissingSourcesChangeNothingAndAreNoFailure) {
   EXPECT_FALSE(processor_.unit_failed());
   processor_.CommitUnit();
   EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET2.BBS", "keep"}}));
+}
+
+// Only a regular file that opens is a source to install from; a pipe must not hold the program.
+TEST_F(CommandProcessorTest, OnlyRegularFilesAreReadable) {
   EXPECT_FALSE(processor_.CanRead("NOPE.TXT"));
   EXPECT_FALSE(processor_.CanRead("."));
+  ASSERT_EQ(::mkfifo((directory_.path() / "PIPE").c_str(), 0644), 0);
+  EXPECT_FALSE(processor_.CanRead("PIPE"));
+  EXPECT_EQ(processor_.Run(CopyCommand("PIPE", "BULLET3.BBS")), CommandOutcome::kFailed);
 }
 
 TEST_F(CommandProcessorTest, ReadOnlyFilesFailCopyOntoThemAndTheirDelete) {

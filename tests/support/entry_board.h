@@ -24,11 +24,15 @@ class ProbingKeyboard : public ScriptedKeyboard {
  public:
   explicit ProbingKeyboard(const ScreenMemory& screen) : screen_(screen) {}
   int ReadKey() override;
+  bool BreakPending() override { return raised_ || ScriptedKeyboard::BreakPending(); }
+  // A keyboard break arrives now, whatever the script holds: the next screen write sees it.
+  void RaiseBreak() { raised_ = true; }
   const std::vector<KeyProbe>& probes() const { return probes_; }
 
  private:
   const ScreenMemory& screen_;
   std::vector<KeyProbe> probes_;
+  bool raised_ = false;
 };
 
 // A program on a board in a temporary directory, started as far as the command loop: the

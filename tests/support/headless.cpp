@@ -30,18 +30,37 @@ ScriptedKeyboard& ScriptedKeyboard::Break() {
   return *this;
 }
 
+ScriptedKeyboard& ScriptedKeyboard::Inspect(std::function<void()> check) {
+  keys_.push_back(std::move(check));
+  return *this;
+}
+
+void ScriptedKeyboard::RunInspections() {
+  while (!keys_.empty() && std::holds_alternative<std::function<void()>>(keys_.front())) {
+    auto check = std::move(std::get<std::function<void()>>(keys_.front()));
+    keys_.pop_front();
+    check();
+  }
+}
+
 int ScriptedKeyboard::ReadKey() {
   if (broken_) return kKeyBreak;
+  RunInspections();
   if (keys_.empty()) throw std::runtime_error("the keyboard script ran out of keys");
-  int key = keys_.front();
+  int key = std::get<int>(keys_.front());
   keys_.pop_front();
   if (key == kKeyBreak) broken_ = true;
   return key;
 }
 
 bool ScriptedKeyboard::KeyAvailable() {
-  if (!keys_.empty() && keys_.front() == kKeyBreak) broken_ = true;
+  RunInspections();
+  if (!keys_.empty() && std::get<int>(keys_.front()) == kKeyBreak) broken_ = true;
   return !keys_.empty();
+}
+
+void ScriptedKeyboard::DiscardTypeahead() {
+  std::erase_if(keys_, [](const Step& step) { return std::holds_alternative<int>(step); });
 }
 
 TempDirectory::TempDirectory() {

@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -40,27 +44,42 @@ class ScriptedKeyboard : public Keyboard {
   ScriptedKeyboard& Extended(uint8_t scan_code);
   // A keyboard break arrives at this point of the script.
   ScriptedKeyboard& Break();
+  // Runs the check when the program asks for the next key after those already scripted: the
+  // screen is then exactly as the operator would see it while the program waits.
+  ScriptedKeyboard& Inspect(std::function<void()> check);
 
   int ReadKey() override;
   bool KeyAvailable() override;
   bool BreakPending() override { return broken_; }
-  void DiscardTypeahead() override { keys_.clear(); }
+  void DiscardTypeahead() override;
 
+  // Keys (and inspections) not yet read.
   std::size_t remaining() const { return keys_.size(); }
 
  private:
-  std::deque<int> keys_;
+  using Step = std::variant<int, std::function<void()>>;
+  void RunInspections();
+
+  std::deque<Step> keys_;
   bool broken_ = false;
 };
 
-// Counts presents; the screen memory itself is what tests read.
+// Counts presents; the screen memory itself is what tests read. After KeepFrames it also keeps a
+// copy of the screen as each present showed it.
 class HeadlessDisplay : public Display {
  public:
-  void Present(const ScreenMemory&) override { ++presents_; }
+  void Present(const ScreenMemory& screen) override {
+    ++presents_;
+    if (keep_frames_) frames_.push_back(screen);
+  }
   int presents() const { return presents_; }
+  void KeepFrames() { keep_frames_ = true; }
+  const std::vector<ScreenMemory>& frames() const { return frames_; }
 
  private:
   int presents_ = 0;
+  bool keep_frames_ = false;
+  std::vector<ScreenMemory> frames_;
 };
 
 // One thing the speaker or the clock was asked to do, at the fake time it happened.
@@ -152,6 +171,14 @@ class HeadlessMachine {
   RecordingSpeaker speaker_{log_};
   FakeClock clock_{log_};
   std::unique_ptr<Program> program_;
+};
+
+// Names the cases of a parameterised test by their `name` member.
+struct CaseName {
+  template <class Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
+    return param_info.param.name;
+  }
 };
 
 // A KESMOR.DAT of the given descriptions (each padded to 30 bytes), free slots after them.

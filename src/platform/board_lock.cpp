@@ -1,0 +1,35 @@
+#include "platform/board_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_text_file.h"
+
+namespace kesmor {
+
+BoardLock::~BoardLock() { Release(); }
+
+int BoardLock::Acquire(const std::filesystem::path& directory) {
+  Release();
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno == EWOULDBLOCK ? kDosAccessDenied : DosErrorFromErrno(errno);
+    ::close(fd);
+    return error;
+  }
+  fd_ = fd;
+  return 0;
+}
+
+void BoardLock::Release() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+}  // namespace kesmor

@@ -1,0 +1,29 @@
+#ifndef KESMOR_PLATFORM_BOARD_LOCK_H_
+#define KESMOR_PLATFORM_BOARD_LOCK_H_
+
+#include <filesystem>
+
+namespace kesmor {
+
+// Keeps a second program away from a board directory while this one runs. The lock is held on
+// the directory itself, not on a file: saves replace KESMOR.DAT by rename, which would drop a lock
+// on the file's inode.
+class BoardLock {
+ public:
+  BoardLock() = default;
+  ~BoardLock();
+  BoardLock(const BoardLock&) = delete;
+  BoardLock& operator=(const BoardLock&) = delete;
+
+  // Takes the lock without waiting. Gives 0, or the DOS error number: 5 when another program holds
+  // the board, as a sharing violation would.
+  int Acquire(const std::filesystem::path& directory);
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace kesmor
+
+#endif  // KESMOR_PLATFORM_BOARD_LOCK_H_

@@ -1,0 +1,61 @@
+#include "screen/window_error.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/program_end.h"
+#include "screen/direct_video.h"
+#include "screen/window_stack.h"
+#include "shell/program.h"
+
+namespace kesmor {
+namespace {
+
+constexpr std::array<std::string_view, 8> kMessages = {
+    "Not enough Heap space!",    "Too many Windows!",        "Too many Virtual Windows!",
+    "Perm window out of order!", "No window to remove!",     "Hidden window not found!",
+    "Virtual screen not found!", "Video page not available!"};
+
+constexpr char kHalted[] = "Program halted.";
+constexpr std::size_t kMaxFiguresLength = 40;
+
+}  // namespace
+
+std::string WindowErrorMessage(int code) {
+  if (code < 1 || code > static_cast<int>(kMessages.size())) return {};
+  return std::string(kMessages[code - 1]);
+}
+
+bool HeapCheck(Program& program, std::size_t size) {
+  if (program.windows.heap.largest_free() >= size) return true;
+  WindowError(program, kErrorHeap);
+}
+
+void WindowError(Program& program, int code) {
+  WindowStack& stack = program.windows;
+  const std::string line1 = WindowErrorMessage(code);
+  std::string line2;
+  if (code == kErrorHeap) {
+    line2 = "Mem=" + std::to_string(stack.heap.total_free()) + "/" +
+            "Max=" + std::to_string(stack.heap.largest_free());
+    line2.resize(std::min(line2.size(), kMaxFiguresLength));
+  }
+
+  stack.window_count = 0;
+  LoadWindow(program, 0);
+  SelectWritePage(program, 0);
+  SetDisplayPage(program, 0);
+  stack.window_options = kTransient;
+  OpenWindow(program, 0, 0, 5, 42, 0x70, 0xF0, 3, 6);
+  WriteCentredInWindow(program, 1, line1);
+  WriteCentredInWindow(program, 2, line2);
+  WriteCentredInWindow(program, 3, kHalted);
+  SetCursorShape(program, program.video.initial_cursor_shape);
+
+  std::string report = line1 + "\r\n";
+  if (!line2.empty()) report += line2 + "\r\n";
+  report += std::string(kHalted) + "\r\n";
+  throw ProgramEnd{0, report};
+}
+
+}  // namespace kesmor

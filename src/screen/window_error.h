@@ -1,0 +1,37 @@
+#ifndef KESMOR_SCREEN_WINDOW_ERROR_H_
+#define KESMOR_SCREEN_WINDOW_ERROR_H_
+
+#include <cstddef>
+#include <string>
+
+namespace kesmor {
+
+struct Program;
+
+// The window stack's error codes.
+inline constexpr int kErrorHeap = 1;
+inline constexpr int kErrorTooManyWindows = 2;
+inline constexpr int kErrorTooManyVirtual = 3;
+inline constexpr int kErrorPermanentOrder = 4;
+inline constexpr int kErrorNoWindow = 5;
+inline constexpr int kErrorHiddenNotFound = 6;
+inline constexpr int kErrorVirtualNotFound = 7;
+inline constexpr int kErrorPage = 8;
+
+// The message of an error code ("Not enough Heap space!" for 1); empty for an unknown code.
+std::string WindowErrorMessage(int code);
+
+// True when the heap's largest free block holds `size` bytes; otherwise ends the program through
+// WindowError(1) and does not return.
+bool HeapCheck(Program& program, std::size_t size);
+
+// Ends the program after a window stack error: shows the error's message (for error 1 also the
+// heap's free total and largest block) and "Program halted." in a window centred on the screen,
+// restores the operator's cursor shape, and throws ProgramEnd with exit status 0. The window stays
+// in the screen memory; since the terminal is restored before the report is printed, the report
+// repeats the window's lines, each followed by CR LF.
+[[noreturn]] void WindowError(Program& program, int code);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_SCREEN_WINDOW_ERROR_H_

@@ -1,0 +1,86 @@
+#include "platform/dos_text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "support/headless.h"
+
+namespace kesmor {
+namespace {
+
+using testing::HeadlessMachine;
+
+TEST(BoardDirectoryTest, ResolvesNamesTheWayDosDoes) {
+  HeadlessMachine machine;
+  machine.WriteFile("bullet3.bbs", "x");
+  std::filesystem::create_directory(machine.board_path() / "Files");
+  machine.WriteFile("Files/News.txt", "y");
+  const BoardDirectory& board = machine.program().board;
+  const std::filesystem::path& root = machine.board_path();
+  // An existing file matches whatever the case; a new one keeps the spelling given.
+  EXPECT_EQ(board.Resolve("BULLET3.BBS"), root / "bullet3.bbs");
+  EXPECT_EQ(board.Resolve("BULLET4.BBS"), root / "BULLET4.BBS");
+  EXPECT_EQ(board.Resolve("files\\NEWS.TXT"), root / "Files" / "News.txt");
+  EXPECT_EQ(board.Resolve("FILES/new.txt"), root / "Files" / "new.txt");
+  EXPECT_EQ(board.Resolve((root / "Files" / "News.txt").string()), root / "Files" / "News.txt");
+}
+
+TEST(DosTextFileTest, ReadOnlyFilesAreProtectedForEveryone) {
+  HeadlessMachine machine;
+  machine.WriteFile("MENU.BBS", "old");
+  std::filesystem::permissions(machine.board_path() / "MENU.BBS",
+                               std::filesystem::perms::owner_read);
+  DosTextFile file;
+  EXPECT_EQ(file.Create(machine.program().board, "MENU.BBS"), kDosAccessDenied);
+  EXPECT_EQ(DeleteDosFile(machine.program().board, "MENU.BBS"), kDosAccessDenied);
+  EXPECT_EQ(machine.ReadFile("MENU.BBS"), "old");
+}
+
+TEST(DosTextFileTest, ErrorNumbersOfMissingFilesAndPaths) {
+  HeadlessMachine machine;
+  DosTextFile file;
+  EXPECT_EQ(file.OpenRead(machine.program().board, "NONE.TXT"), kDosFileNotFound);
+  EXPECT_EQ(DeleteDosFile(machine.program().board, "NONE.TXT"), kDosFileNotFound);
+  machine.WriteFile("PLAIN", "");
+  EXPECT_EQ(file.OpenRead(machine.program().board, "PLAIN/INSIDE.TXT"), kDosPathNotFound);
+}
+
+TEST(DosTextFileTest, TheOldFileStaysWholeUntilTheNewOneIsFlushed) {
+  HeadlessMachine machine;
+  machine.WriteFile("KESMOR.DAT", "old contents\r\n");
+  {
+    DosTextFile file;
+    ASSERT_EQ(file.Create(machine.program().board, "KESMOR.DAT"), 0);
+    ASSERT_EQ(file.WriteLine("new"), 0);
+    EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), "old contents\r\n");
+    // Destroyed without a flush, as when the program ends in the middle of a save.
+  }
+  EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), "old contents\r\n");
+  EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"KESMOR.DAT"});
+
+  DosTextFile file;
+  ASSERT_EQ(file.Create(machine.program().board, "KESMOR.DAT"), 0);
+  ASSERT_EQ(file.WriteLine("new"), 0);
+  ASSERT_EQ(file.Flush(), 0);
+  EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), "new\r\n");
+  ASSERT_EQ(file.WriteLine("more"), 0);
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), "new\r\nmore\r\n");
+  EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"KESMOR.DAT"});
+}
+
+TEST(DosTextFileTest, ReadTakesAtMostTheMaximumAndSkipsTheRest) {
+  HeadlessMachine machine;
+  machine.WriteFile("T.TXT", "abcdef\r\nxy\r\n");
+  DosTextFile file;
+  ASSERT_EQ(file.OpenRead(machine.program().board, "T.TXT"), 0);
+  std::string line;
+  EXPECT_EQ(file.ReadLine(3, &line), 0);
+  EXPECT_EQ(line, "abc");
+  EXPECT_EQ(file.ReadLine(3, &line), 0);
+  EXPECT_EQ(line, "xy");
+  EXPECT_EQ(file.ReadLine(3, &line), 0);
+  EXPECT_EQ(line, "");
+}
+
+}  // namespace
+}  // namespace kesmor
