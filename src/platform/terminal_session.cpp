@@ -1,103 +1,329 @@
-// A first, minimal terminal: whole-screen redraws and single-byte keys.
 #include "platform/terminal_session.h"
 
-#include <curses.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
-#include <thread>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
+#include "platform/terminal_codes.h"
+#include "platform/terminal_signals.h"
 
 namespace kesmor {
-
 namespace {
 
-class CursesDisplay : public Display {
- public:
-  void Present(const ScreenMemory& screen) override {
-    for (int row = 1; row <= screen.rows(); ++row) {
-      for (int column = 1; column <= screen.columns(); ++column) {
-        wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(screen.character(row, column))), 0};
-        cchar_t cell;
-        setcchar(&cell, glyph, 0, 0, nullptr);
-        mvadd_wch(row - 1, column - 1, &cell);
-      }
+using Clock_ = std::chrono::steady_clock;
+
+constexpr int kInput = STDIN_FILENO;
+constexpr int kOutput = STDOUT_FILENO;
+
+// Writes all of `bytes`; false when the terminal is gone (EIO, EPIPE) or stays blocked.
+bool WriteAll(int fd, std::string_view bytes) {
+  int stalls = 0;
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      stalls = 0;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ++stalls <= 10) {
+      pollfd out{fd, POLLOUT, 0};
+      ::poll(&out, 1, 1000);
+    } else {
+      return false;
     }
-    curs_set(screen.cursor_visible() ? 1 : 0);
-    move(screen.cursor_row() - 1, screen.cursor_column() - 1);
-    refresh();
   }
-};
+  return true;
+}
 
-class CursesKeyboard : public Keyboard {
- public:
-  int ReadKey() override {
-    unsigned char byte;
-    if (::read(0, &byte, 1) != 1) return kKeyBreak;
-    if (byte == 3) {
-      broken_ = true;
-      return kKeyBreak;
-    }
-    return byte;
-  }
-  bool KeyAvailable() override {
-    pollfd fd{0, POLLIN, 0};
-    return ::poll(&fd, 1, 0) > 0;
-  }
-  bool BreakPending() override { return broken_; }
-  void DiscardTypeahead() override {}
+TerminalSize QuerySize() {
+  winsize size{};
+  if (::ioctl(kOutput, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+    return TerminalSize{};
+  return TerminalSize{size.ws_row, size.ws_col};
+}
 
- private:
-  bool broken_ = false;
-};
-
-class BellSpeaker : public Speaker {
- public:
-  void Sound(int) override { beep(); }
-  void NoSound() override {}
-};
-
-class SleepingClock : public Clock {
- public:
-  void Delay(int milliseconds) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  }
-};
+class TerminalDisplay;
+class TerminalKeyboard;
 
 }  // namespace
 
 struct TerminalSession::State {
-  CursesDisplay display;
-  CursesKeyboard keyboard;
-  BellSpeaker speaker;
-  SleepingClock clock;
+  explicit State(TerminalCodes terminal_codes)
+      : codes(terminal_codes), renderer(std::move(terminal_codes)) {}
+
+  // Looks at what the signal handlers recorded: a stop and resume puts the modes back, both that
+  // and a resize draw the whole screen again.
+  void Service();
+  // Reads and decodes keys until one is there, a break is pending, or the deadline passes.
+  void Pump(std::optional<Clock_::time_point> deadline, bool until_key);
+  void TakeCodes(const std::vector<int>& decoded);
+  void Write(std::string_view bytes);
+  void Present(const ScreenMemory& screen);
+  void EnterModes();
+  bool break_pending() const { return keyboard_break || signal_break != 0 || hung_up; }
+
+  TerminalCodes codes;
+  Renderer renderer;
+  KeyDecoder decoder;
+  TerminalSize size = QuerySize();
+  EmergencyRestore emergency;
+  std::optional<SignalHandlers> handlers;
+  std::vector<std::function<void()>> undo;
+  std::optional<termios> program_modes;
+  int wake[2] = {-1, -1};
+  std::deque<int> keys;
+  bool keyboard_break = false;
+  int signal_break = 0;
+  bool hung_up = false;
+  std::optional<Clock_::time_point> escape_deadline;
+  const ScreenMemory* last_screen = nullptr;
   bool active = false;
+
+  std::unique_ptr<Display> display;
+  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<Speaker> speaker;
+  std::unique_ptr<Clock> clock;
 };
 
-TerminalSession::TerminalSession() : state_(std::make_unique<State>()) {
-  std::setlocale(LC_ALL, "");
-  initscr();
-  raw();
-  noecho();
-  state_->active = true;
+namespace {
+
+class TerminalDisplay : public Display {
+ public:
+  explicit TerminalDisplay(TerminalSession::State& state) : state_(state) {}
+  void Present(const ScreenMemory& screen) override { state_.Present(screen); }
+
+ private:
+  TerminalSession::State& state_;
+};
+
+class TerminalKeyboard : public Keyboard {
+ public:
+  explicit TerminalKeyboard(TerminalSession::State& state) : state_(state) {}
+  int ReadKey() override {
+    for (;;) {
+      if (state_.break_pending()) return kKeyBreak;
+      if (!state_.keys.empty()) {
+        int key = state_.keys.front();
+        state_.keys.pop_front();
+        return key;
+      }
+      state_.Pump(std::nullopt, true);
+    }
+  }
+  bool KeyAvailable() override {
+    state_.Pump(Clock_::now(), true);
+    return state_.break_pending() || !state_.keys.empty();
+  }
+  bool BreakPending() override {
+    state_.Service();
+    return state_.break_pending();
+  }
+  void DiscardTypeahead() override {
+    state_.keys.clear();
+    state_.decoder.Reset();
+    state_.escape_deadline.reset();
+    ::tcflush(kInput, TCIFLUSH);
+  }
+
+ private:
+  TerminalSession::State& state_;
+};
+
+class BellSpeaker : public Speaker {
+ public:
+  explicit BellSpeaker(TerminalSession::State& state) : state_(state) {}
+  void Sound(int) override { state_.Write(state_.codes.bel.empty() ? "\a" : state_.codes.bel); }
+  void NoSound() override {}
+
+ private:
+  TerminalSession::State& state_;
+};
+
+class ServingClock : public Clock {
+ public:
+  explicit ServingClock(TerminalSession::State& state) : state_(state) {}
+  void Delay(int milliseconds) override {
+    auto deadline = Clock_::now() + std::chrono::milliseconds(milliseconds);
+    while (Clock_::now() < deadline && !state_.break_pending()) state_.Pump(deadline, false);
+  }
+
+ private:
+  TerminalSession::State& state_;
+};
+
+}  // namespace
+
+void TerminalSession::State::Write(std::string_view bytes) {
+  if (hung_up || bytes.empty()) return;
+  if (!WriteAll(kOutput, bytes)) hung_up = true;
+}
+
+void TerminalSession::State::EnterModes() {
+  if (program_modes) ::tcsetattr(kInput, TCSADRAIN, &*program_modes);
+  Write(codes.smcup + codes.rmam);
+}
+
+void TerminalSession::State::Service() {
+  if (!handlers) return;
+  SignalEvents events = handlers->TakeEvents();
+  signal_break = events.break_signal;
+  if (events.resumed) EnterModes();
+  if (events.resized || events.resumed) {
+    size = QuerySize();
+    renderer.Invalidate();
+    if (last_screen) Write(renderer.Render(*last_screen, size));
+  }
+}
+
+void TerminalSession::State::Present(const ScreenMemory& screen) {
+  Service();
+  last_screen = &screen;
+  Write(renderer.Render(screen, size));
+}
+
+void TerminalSession::State::TakeCodes(const std::vector<int>& decoded) {
+  for (int code : decoded) {
+    if (code == kKeyBreak) {
+      keyboard_break = true;
+    } else if (code == kKeyRefused) {
+      Write(codes.bel.empty() ? "\a" : codes.bel);
+    } else {
+      keys.push_back(code);
+    }
+  }
+}
+
+void TerminalSession::State::Pump(std::optional<Clock_::time_point> deadline, bool until_key) {
+  for (;;) {
+    Service();
+    if (break_pending() || (until_key && !keys.empty())) return;
+    auto now = Clock_::now();
+    if (escape_deadline && now >= *escape_deadline) {
+      escape_deadline.reset();
+      TakeCodes(decoder.Expire());
+      continue;
+    }
+    if (deadline && now >= *deadline) return;
+    std::optional<Clock_::time_point> wake_at = deadline;
+    if (escape_deadline && (!wake_at || *escape_deadline < *wake_at)) wake_at = escape_deadline;
+    int timeout = -1;
+    if (wake_at) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake_at - now).count();
+      timeout = static_cast<int>(std::min<long long>(left, 1 << 30));
+    }
+    pollfd fds[2] = {{kInput, POLLIN, 0}, {wake[0], POLLIN, 0}};
+    int ready = ::poll(fds, 2, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      hung_up = true;
+      return;
+    }
+    if (fds[1].revents & POLLIN) {
+      char drain[64];
+      while (::read(wake[0], drain, sizeof drain) > 0) {
+      }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      char bytes[256];
+      ssize_t n = ::read(kInput, bytes, sizeof bytes);
+      if (n > 0) {
+        TakeCodes(decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n))));
+        escape_deadline.reset();
+        if (decoder.pending()) escape_deadline = Clock_::now() + decoder.escape_timeout();
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        hung_up = true;  // the terminal is gone: end as a keyboard break would
+      }
+    } else if (fds[0].revents & POLLNVAL) {
+      hung_up = true;
+    }
+  }
+}
+
+TerminalSession::TerminalSession() {
+  // Only the character type: numbers and messages keep the C locale's form.
+  std::setlocale(LC_CTYPE, "");
+  state_ = std::make_unique<State>(TerminalCodes::FromTerminfo(kOutput));
+  State& s = *state_;
+  s.display = std::make_unique<TerminalDisplay>(s);
+  s.keyboard = std::make_unique<TerminalKeyboard>(s);
+  s.speaker = std::make_unique<BellSpeaker>(s);
+  s.clock = std::make_unique<ServingClock>(s);
+  s.active = true;
+
+  termios saved{};
+  if (::tcgetattr(kInput, &saved) == 0) {
+    termios modes = saved;
+    // Keys one by one and unechoed. Signals stay on: Ctrl+C interrupts, Ctrl+Z suspends, and a
+    // serial break interrupts too (BRKINT). Ctrl+\ becomes an ordinary key.
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    s.program_modes = modes;
+    s.emergency.has_modes = true;
+    s.emergency.saved_modes = saved;
+    ::tcsetattr(kInput, TCSADRAIN, &modes);
+    s.undo.push_back([saved] { ::tcsetattr(kInput, TCSADRAIN, &saved); });
+  }
+
+  if (::pipe2(s.wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+    s.emergency.wake_fd = s.wake[1];
+    int read_end = s.wake[0], write_end = s.wake[1];
+    s.undo.push_back([read_end, write_end] {
+      ::close(read_end);
+      ::close(write_end);
+    });
+  }
+  s.emergency.SetLeave(s.codes.sgr0 + s.codes.cnorm + s.codes.smam + s.codes.rmcup);
+  s.handlers.emplace(s.emergency);
+  s.undo.push_back([&s] { s.handlers.reset(); });
+
+  s.Write(s.codes.smcup);
+  s.undo.push_back([&s] { s.Write(s.codes.rmcup); });
+  s.Write(s.codes.rmam);
+  s.undo.push_back([&s] { s.Write(s.codes.smam); });
+  s.undo.push_back([&s] { s.Write(s.codes.cnorm); });
+  s.undo.push_back([&s] { s.Write(s.codes.sgr0); });
 }
 
 TerminalSession::~TerminalSession() { Restore(); }
 
-Display& TerminalSession::display() { return state_->display; }
-Keyboard& TerminalSession::keyboard() { return state_->keyboard; }
-Speaker& TerminalSession::speaker() { return state_->speaker; }
-Clock& TerminalSession::clock() { return state_->clock; }
-PlatformFacts TerminalSession::facts() const { return PlatformFacts{}; }
+Display& TerminalSession::display() { return *state_->display; }
+Keyboard& TerminalSession::keyboard() { return *state_->keyboard; }
+Speaker& TerminalSession::speaker() { return *state_->speaker; }
+Clock& TerminalSession::clock() { return *state_->clock; }
+
+PlatformFacts TerminalSession::facts() const {
+  PlatformFacts facts;
+  if (state_->codes.colours < 8) {
+    facts.video_mode = 7;
+    facts.monochrome_adapter = true;
+  }
+  return facts;
+}
 
 void TerminalSession::Restore() {
   if (!state_->active) return;
   state_->active = false;
-  curs_set(1);
-  endwin();
+  while (!state_->undo.empty()) {
+    std::function<void()> step = std::move(state_->undo.back());
+    state_->undo.pop_back();
+    step();
+  }
 }
 
 }  // namespace kesmor

@@ -1,0 +1,235 @@
+#include "platform/renderer.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+
+namespace kesmor {
+namespace {
+
+// PC colour numbers (blue is 1, red 4) to terminal colour numbers (red is 1, blue 4).
+constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool IsBlank(uint8_t character) { return character == ' ' || character == 0 || character == 255; }
+
+}  // namespace
+
+bool Renderer::IsBlankStyle(const Style& style) { return !style.underline && !style.reverse; }
+
+namespace {}  // namespace
+
+void Renderer::Invalidate() {
+  valid_ = false;
+  notice_shown_.reset();
+  cursor_visible_.reset();
+  style_.reset();
+}
+
+Renderer::Look Renderer::LookOf(uint8_t character, uint8_t attribute, uint8_t video_mode) const {
+  Look look;
+  look.character = character;
+  int foreground = attribute & 0x07;
+  int background = (attribute >> 4) & 0x07;
+  bool bright = (attribute & 0x08) != 0;
+  bool blink = (attribute & 0x80) != 0;
+  if (video_mode != 7 && codes_.colours >= 8) {
+    look.style.foreground = kTerminalColour[foreground];
+    look.style.background = kTerminalColour[background];
+    if (bright && codes_.colours >= 16) {
+      look.style.foreground += 8;
+    } else if (bright) {
+      look.style.bold = true;
+    }
+    if (blink && !codes_.blink.empty()) {
+      look.style.blink = true;
+    } else if (blink && codes_.colours >= 16) {
+      look.style.background += 8;
+    }
+  } else {
+    // The monochrome adapter's attributes, in the terminal's own colours: 07h normal, 0Fh bright,
+    // 01h underline, 70h reverse, 00h nothing visible. A colour attribute on a terminal without
+    // colours is drawn the same way: reverse where it has a background.
+    bool invisible = foreground == background && (video_mode == 7 || !bright);
+    if (video_mode == 7 && foreground == 0 && background == 0) invisible = true;
+    if (invisible) {
+      look.character = ' ';
+    } else if (background != 0 && (video_mode != 7 || foreground == 0)) {
+      look.style.reverse = true;
+    } else if (video_mode == 7 && foreground == 1) {
+      look.style.underline = true;
+    }
+    look.style.bold = bright && !invisible;
+    look.style.blink = blink && !invisible && !codes_.blink.empty();
+  }
+  // A blank shows only its background: its foreground and boldness do not matter.
+  if (IsBlank(look.character) && IsBlankStyle(look.style)) {
+    look.character = ' ';
+    look.style.foreground = look.style.background < 0 ? -1 : 0;
+    look.style.bold = false;
+  }
+  return look;
+}
+
+std::string Renderer::Glyph(uint8_t character) const {
+  switch (codes_.charset) {
+    case Charset::kUtf8: {
+      std::string glyph;
+      AppendUtf8(Cp437ToUnicode(character), &glyph);
+      return glyph;
+    }
+    case Charset::kCp437:
+      // The terminal would act on control bytes instead of showing their glyphs.
+      if (character < 32 || character == 127) return std::string(1, Cp437ToAscii(character));
+      return std::string(1, static_cast<char>(character));
+    case Charset::kAscii:
+      break;
+  }
+  return std::string(1, Cp437ToAscii(character));
+}
+
+bool Renderer::Shows(const Look& look, const std::optional<Style>& current) {
+  if (!current) return false;
+  if (look.style == *current) return true;
+  // A blank looks the same in any foreground.
+  Style loose = *current;
+  loose.foreground = look.style.foreground;
+  loose.bold = look.style.bold;
+  return look.character == ' ' && IsBlankStyle(look.style) && loose == look.style;
+}
+
+void Renderer::ChangeStyle(const Look& look, std::string& out) {
+  if (Shows(look, style_)) return;
+  Style style = look.style;
+  if (look.character == ' ' && IsBlankStyle(style) && style_) {
+    style.foreground = style_->foreground;
+    style.bold = style_->bold;
+  }
+  bool reset = !style_ || (style_->bold && !style.bold) || (style_->blink && !style.blink) ||
+               (style_->underline && !style.underline) || (style_->reverse && !style.reverse) ||
+               (style_->foreground >= 0 && style.foreground < 0) ||
+               (style_->background >= 0 && style.background < 0);
+  Style from = reset ? Style{} : *style_;
+  if (reset) out += codes_.sgr0;
+  if (style.foreground >= 0 && style.foreground != from.foreground)
+    out += codes_.Foreground(style.foreground);
+  if (style.background >= 0 && style.background != from.background)
+    out += codes_.Background(style.background);
+  if (style.bold && !from.bold) out += codes_.bold;
+  if (style.blink && !from.blink) out += codes_.blink;
+  if (style.underline && !from.underline) out += codes_.smul;
+  if (style.reverse && !from.reverse) out += codes_.rev;
+  style_ = style;
+}
+
+void Renderer::MoveCursor(int row, int column, std::string& out) {
+  if (row == row_ && column == column_) return;
+  std::string best = codes_.MoveTo(row, column);
+  auto consider = [&best](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (row_ > 0 && column == 1 && row == row_) consider("\r");
+  if (row_ > 0 && column == 1 && row == row_ + 1) consider("\r\n");
+  if (row_ == row && column > column_ && column_ > 0) {
+    int gap = column - column_;
+    if (!codes_.cuf.empty()) consider(codes_.Forward(gap));
+    // Writing the unchanged cells again is cheaper than a move when they are few and already in
+    // the current style.
+    std::string again;
+    for (int c = column_; c < column && again.size() < best.size(); ++c) {
+      const std::optional<Look>& look =
+          shown_[static_cast<std::size_t>((row - 1) * columns_ + c - 1)];
+      if (!look || !Shows(*look, style_)) {
+        again = best;
+        break;
+      }
+      again += Glyph(look->character);
+    }
+    consider(again);
+  }
+  out += best;
+  row_ = row;
+  column_ = column;
+}
+
+std::string Renderer::Notice(TerminalSize size) {
+  if (notice_shown_ && notice_shown_->rows == size.rows && notice_shown_->columns == size.columns)
+    return {};
+  std::string text = "Please make the terminal at least 80 x 25 (it is " +
+                     std::to_string(size.columns) + " x " + std::to_string(size.rows) + ").";
+  if (static_cast<int>(text.size()) >= size.columns)
+    text.resize(static_cast<std::size_t>(std::max(0, size.columns - 1)));
+  std::string out = codes_.sgr0 + codes_.clear + text;
+  if (cursor_visible_ != false) out += codes_.civis;
+  notice_shown_ = size;
+  valid_ = false;
+  style_ = Style{};
+  cursor_visible_ = false;
+  row_ = column_ = 0;
+  return out;
+}
+
+std::string Renderer::RedrawAll(const ScreenMemory& screen, TerminalSize size) {
+  (void)size;
+  std::string out = codes_.sgr0;
+  style_ = Style{};
+  Look blank = LookOf(' ', 0x07, screen.video_mode());
+  if (codes_.back_colour_erase) {
+    ChangeStyle(blank, out);
+  } else {
+    blank = Look{};
+  }
+  out += codes_.clear;
+  columns_ = screen.columns();
+  shown_.assign(static_cast<std::size_t>(screen.rows() * screen.columns()), blank);
+  row_ = column_ = 1;
+  video_mode_ = screen.video_mode();
+  valid_ = true;
+  notice_shown_.reset();
+  return out;
+}
+
+std::string Renderer::Render(const ScreenMemory& screen, TerminalSize size) {
+  if (size.rows < screen.rows() || size.columns < screen.columns()) return Notice(size);
+  std::string out;
+  if (!valid_ || screen.video_mode() != video_mode_ || columns_ != screen.columns()) {
+    out = RedrawAll(screen, size);
+  }
+  const int page = screen.visible_page();
+  const bool cursor_visible = screen.cursor_visible();
+  if (!cursor_visible && cursor_visible_ != false) {
+    out += codes_.civis;
+    cursor_visible_ = false;
+  }
+  // A terminal that wraps at once when its last column is written would scroll at the bottom
+  // right cell: that one cell is left alone there.
+  const bool skip_corner =
+      !codes_.pending_wrap && size.rows == screen.rows() && size.columns == screen.columns();
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int column = 1; column <= screen.columns(); ++column) {
+      Look look = LookOf(screen.character(row, column, page), screen.attribute(row, column, page),
+                         video_mode_);
+      std::optional<Look>& shown =
+          shown_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+      if (shown == look) continue;
+      if (skip_corner && row == size.rows && column == size.columns) continue;
+      MoveCursor(row, column, out);
+      ChangeStyle(look, out);
+      out += Glyph(look.character);
+      shown = look;
+      column_ = column + 1;
+      if (column == size.columns) row_ = column_ = 0;  // the terminal may be waiting to wrap
+    }
+  }
+  if (cursor_visible) {
+    int row = std::clamp(screen.cursor_row(page), 1, screen.rows());
+    int column = std::clamp(screen.cursor_column(page), 1, screen.columns());
+    MoveCursor(row, column, out);
+    if (cursor_visible_ != true) {
+      out += codes_.cnorm;
+      cursor_visible_ = true;
+    }
+  }
+  return out;
+}
+
+}  // namespace kesmor

@@ -1,0 +1,81 @@
+#ifndef KESMOR_PLATFORM_RENDERER_H_
+#define KESMOR_PLATFORM_RENDERER_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/screen_memory.h"
+#include "platform/terminal_codes.h"
+
+namespace kesmor {
+
+// The size of the real terminal, in character cells.
+struct TerminalSize {
+  int rows = 25;
+  int columns = 80;
+};
+
+// Turns the screen memory into the bytes that show it on a terminal. It remembers what the
+// terminal shows and sends only the difference: the changed cells, a colour change only where the
+// attribute changes, the cheapest cursor moves. It does no I/O.
+//
+// The screen sits at the top left of a larger terminal. A smaller terminal gets a one-line notice
+// instead; once it is large enough again, the whole screen is drawn anew.
+class Renderer {
+ public:
+  explicit Renderer(TerminalCodes codes) : codes_(std::move(codes)) {}
+
+  // The bytes that bring the terminal from what it showed to the visible page of `screen`, its
+  // cursor and cursor shape. Empty when nothing changed.
+  std::string Render(const ScreenMemory& screen, TerminalSize size);
+  // Forgets what the terminal shows (after a resize, a resume, or lost output): the next Render
+  // clears the terminal and draws everything.
+  void Invalidate();
+
+  const TerminalCodes& codes() const { return codes_; }
+
+ private:
+  // How a cell looks on the terminal. Colours are terminal colour numbers, -1 the terminal's own.
+  struct Style {
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+    bool blink = false;
+    bool underline = false;
+    bool reverse = false;
+    bool operator==(const Style&) const = default;
+  };
+  struct Look {
+    uint8_t character = ' ';
+    Style style;
+    bool operator==(const Look&) const = default;
+  };
+
+  Look LookOf(uint8_t character, uint8_t attribute, uint8_t video_mode) const;
+  std::string Glyph(uint8_t character) const;
+  static bool IsBlankStyle(const Style& style);
+  // True when a cell of this look can be written in the current style without a change.
+  static bool Shows(const Look& look, const std::optional<Style>& current);
+  void ChangeStyle(const Look& look, std::string& out);
+  void MoveCursor(int row, int column, std::string& out);
+  std::string RedrawAll(const ScreenMemory& screen, TerminalSize size);
+  std::string Notice(TerminalSize size);
+
+  TerminalCodes codes_;
+  bool valid_ = false;
+  std::optional<TerminalSize> notice_shown_;
+  uint8_t video_mode_ = 0;
+  int columns_ = 0;
+  std::vector<std::optional<Look>> shown_;  // row-major; nothing where unknown
+  // The terminal's cursor, from 1; 0 when unknown (after a write in the last column).
+  int row_ = 0;
+  int column_ = 0;
+  std::optional<Style> style_;
+  std::optional<bool> cursor_visible_;
+};
+
+}  // namespace kesmor
+
+#endif  // KESMOR_PLATFORM_RENDERER_H_

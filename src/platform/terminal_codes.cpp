@@ -1,0 +1,99 @@
+#include "platform/terminal_codes.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <term.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace kesmor {
+namespace {
+
+std::string Fill(const std::string& capability, int first, int second = 0) {
+  if (capability.empty()) return {};
+  // tiparm only reads the string, but its prototype predates const.
+  const char* filled = tiparm(capability.c_str(), first, second);
+  return filled ? std::string(filled) : std::string();
+}
+
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+}  // namespace
+
+TerminalCodes TerminalCodes::Ansi() {
+  TerminalCodes codes;
+  codes.cup = "\x1b[%i%p1%d;%p2%dH";
+  codes.cuf = "\x1b[%p1%dC";
+  codes.clear = "\x1b[H\x1b[2J";
+  codes.sgr0 = "\x1b[m";
+  codes.setaf = "\x1b[3%p1%dm";
+  codes.setab = "\x1b[4%p1%dm";
+  codes.bold = "\x1b[1m";
+  codes.blink = "\x1b[5m";
+  codes.rev = "\x1b[7m";
+  codes.smul = "\x1b[4m";
+  codes.civis = "\x1b[?25l";
+  codes.cnorm = "\x1b[?25h";
+  return codes;
+}
+
+TerminalCodes TerminalCodes::FromTerminfo(int fd) {
+  TerminalCodes codes = Ansi();
+  codes.charset = CharsetOfCodeset(nl_langinfo(CODESET));
+  int error = 0;
+  if (setupterm(nullptr, fd, &error) != OK) return codes;
+  codes.cup = Capability("cup");
+  codes.cuf = Capability("cuf");
+  codes.clear = Capability("clear");
+  codes.sgr0 = Capability("sgr0");
+  codes.setaf = Capability("setaf");
+  codes.setab = Capability("setab");
+  codes.bold = Capability("bold");
+  codes.blink = Capability("blink");
+  codes.rev = Capability("rev");
+  codes.smul = Capability("smul");
+  codes.civis = Capability("civis");
+  codes.cnorm = Capability("cnorm");
+  codes.smcup = Capability("smcup");
+  codes.rmcup = Capability("rmcup");
+  codes.rmam = Capability("rmam");
+  codes.smam = Capability("smam");
+  codes.bel = Capability("bel");
+  int colours = tigetnum("colors");
+  codes.colours = codes.setaf.empty() || codes.setab.empty() || colours < 8 ? 0 : colours;
+  codes.back_colour_erase = tigetflag("bce") > 0;
+  codes.pending_wrap = tigetflag("xenl") > 0 || tigetflag("am") <= 0;
+  // A terminal that cannot address the cursor is not one we can draw on: assume the common codes.
+  if (codes.cup.empty() || codes.clear.empty()) {
+    TerminalCodes ansi = Ansi();
+    ansi.charset = codes.charset;
+    return ansi;
+  }
+  return codes;
+}
+
+std::string TerminalCodes::MoveTo(int row, int column) const {
+  return Fill(cup, row - 1, column - 1);
+}
+std::string TerminalCodes::Forward(int count) const { return Fill(cuf, count); }
+std::string TerminalCodes::Foreground(int colour) const { return Fill(setaf, colour); }
+std::string TerminalCodes::Background(int colour) const { return Fill(setab, colour); }
+
+Charset CharsetOfCodeset(const std::string& codeset) {
+  std::string name;
+  for (char c : codeset) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
+  if (name == "UTF8") return Charset::kUtf8;
+  if (name == "IBM437" || name == "CP437" || name == "437") return Charset::kCp437;
+  return Charset::kAscii;
+}
+
+}  // namespace kesmor

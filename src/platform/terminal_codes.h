@@ -1,0 +1,54 @@
+#ifndef KESMOR_PLATFORM_TERMINAL_CODES_H_
+#define KESMOR_PLATFORM_TERMINAL_CODES_H_
+
+#include <string>
+
+namespace kesmor {
+
+// How the terminal shows characters beyond ASCII.
+enum class Charset {
+  kUtf8,   // code page 437 bytes become their Unicode glyphs
+  kCp437,  // the bytes are sent as they are
+  kAscii,  // the nearest plain ASCII stand-in
+};
+
+// What a terminal understands: its control strings in terminfo form (parameterised ones are
+// filled by the functions below), its colours and its quirks. An empty string means the terminal
+// lacks the capability.
+struct TerminalCodes {
+  std::string cup;    // move to row %p1, column %p2 (from 0)
+  std::string cuf;    // cursor right %p1 columns
+  std::string clear;  // clear the screen, cursor home
+  std::string sgr0;   // all attributes off
+  std::string setaf;  // foreground colour %p1
+  std::string setab;  // background colour %p1
+  std::string bold, blink, rev, smul;
+  std::string civis, cnorm;  // cursor invisible, normal
+  std::string smcup, rmcup;  // enter and leave the alternate screen
+  std::string rmam, smam;    // automatic margins off and on
+  std::string bel = "\a";
+  int colours = 8;                 // 0: no colours at all
+  bool back_colour_erase = false;  // clearing fills with the current background colour
+  bool pending_wrap = true;        // writing the last column does not wrap at once
+  Charset charset = Charset::kUtf8;
+
+  // The ECMA-48 codes that xterm, tmux, screen, the Linux console and rxvt all follow, with 8
+  // colours and a UTF-8 charset.
+  static TerminalCodes Ansi();
+  // The codes terminfo gives for TERM and the output descriptor; Ansi() when terminfo does not
+  // know the terminal. The charset comes from the locale (LC_CTYPE must already be set).
+  static TerminalCodes FromTerminfo(int fd);
+
+  // The filled-in strings; empty when the capability is missing. Rows and columns from 1.
+  std::string MoveTo(int row, int column) const;
+  std::string Forward(int count) const;
+  std::string Foreground(int colour) const;
+  std::string Background(int colour) const;
+};
+
+// The charset a locale's codeset name stands for ("UTF-8", "IBM437", "ANSI_X3.4-1968", ...).
+Charset CharsetOfCodeset(const std::string& codeset);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_PLATFORM_TERMINAL_CODES_H_

@@ -1,0 +1,200 @@
+#include "platform/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kesmor {
+namespace {
+
+constexpr TerminalSize kExact{25, 80};
+
+ScreenMemory BlankScreen(uint8_t mode = 3) {
+  ScreenMemory screen;
+  screen.set_video_mode(mode);
+  screen.Fill(' ', 0x07);
+  screen.set_cursor_shape(kHiddenCursorShape);
+  return screen;
+}
+
+void Put(ScreenMemory& screen, int row, int column, std::string_view text, uint8_t attribute) {
+  for (char c : text) screen.SetCell(row, column++, static_cast<uint8_t>(c), attribute);
+}
+
+// A renderer that has already drawn `screen` once.
+Renderer DrawnOnce(const ScreenMemory& screen, TerminalCodes codes = TerminalCodes::Ansi()) {
+  Renderer renderer(std::move(codes));
+  renderer.Render(screen, kExact);
+  return renderer;
+}
+
+TEST(RendererTest, SendsOnlyTheChangedCell) {
+  ScreenMemory screen = BlankScreen();
+  Renderer renderer = DrawnOnce(screen);
+  EXPECT_EQ(renderer.Render(screen, kExact), "");
+  screen.SetCell(5, 10, 'X', 0x07);
+  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[5;10H\x1b[37mX");
+  screen.SetCell(5, 11, 'Y', 0x07);
+  EXPECT_EQ(renderer.Render(screen, kExact), "Y");  // the cursor is already there
+  EXPECT_EQ(renderer.Render(screen, kExact), "");
+}
+
+TEST(RendererTest, ColourChangesOnlyWhereTheAttributeChanges) {
+  ScreenMemory screen = BlankScreen();
+  Renderer renderer = DrawnOnce(screen);
+  Put(screen, 2, 1, "AB", 0x1E);  // yellow on blue: bright brown, bold where there are 8 colours
+  Put(screen, 2, 3, "C", 0x17);   // grey on blue: the bold must go
+  Put(screen, 2, 4, "D", 0x47);   // grey on red: only the background changes
+  EXPECT_EQ(renderer.Render(screen, kExact),
+            "\x1b[2;1H\x1b[33m\x1b[44m\x1b[1mAB\x1b[m\x1b[37m\x1b[44mC\x1b[41mD");
+}
+
+TEST(RendererTest, BrightColoursAndBlinkWithSixteenColours) {
+  TerminalCodes codes = TerminalCodes::Ansi();
+  codes.colours = 16;
+  codes.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
+  codes.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
+  ScreenMemory screen = BlankScreen();
+  Renderer with_blink = DrawnOnce(screen, codes);
+  codes.blink.clear();
+  Renderer without_blink = DrawnOnce(screen, codes);
+  Put(screen, 1, 1, "!", 0x9C);  // blinking bright red on blue
+  EXPECT_EQ(with_blink.Render(screen, kExact), "\x1b[1;1H\x1b[91m\x1b[44m\x1b[5m!");
+  EXPECT_EQ(without_blink.Render(screen, kExact), "\x1b[1;1H\x1b[91m\x1b[104m!");
+}
+
+TEST(RendererTest, DrawsCharactersForTheTerminalsCharset) {
+  struct {
+    Charset charset;
+    std::string expected;
+  } cases[] = {
+      {Charset::kUtf8, "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x91\xe2\x96\x92\xc3\xa9\xe2\x98\xba"},
+      {Charset::kCp437, "\xc9\xcd\xba\xb1\x82?"},
+      {Charset::kAscii, "+-|#??"},
+  };
+  for (const auto& c : cases) {
+    TerminalCodes codes = TerminalCodes::Ansi();
+    codes.charset = c.charset;
+    ScreenMemory screen = BlankScreen();
+    Renderer renderer = DrawnOnce(screen, codes);
+    Put(screen, 3, 1, "\xc9\xcd\xba\xb1\x82\x01", 0x07);
+    EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[3;1H\x1b[37m" + c.expected);
+  }
+}
+
+TEST(RendererTest, MonochromeModeUsesTheTerminalsOwnColours) {
+  ScreenMemory screen = BlankScreen(7);
+  Renderer renderer = DrawnOnce(screen);
+  Put(screen, 1, 1, "A", 0x07);
+  Put(screen, 1, 2, "B", 0x0F);
+  Put(screen, 1, 3, "C", 0x01);
+  Put(screen, 1, 4, "D", 0x70);
+  Put(screen, 1, 5, "E", 0x00);  // invisible: stays the blank it is
+  Put(screen, 1, 6, "F", 0x87);
+  EXPECT_EQ(renderer.Render(screen, kExact),
+            "A\x1b[1mB\x1b[m\x1b[4mC\x1b[m\x1b[7mD\x1b[1C\x1b[m\x1b[5mF");
+}
+
+TEST(RendererTest, TerminalWithoutColoursDrawsColourModeInReverse) {
+  TerminalCodes codes = TerminalCodes::Ansi();
+  codes.colours = 0;
+  ScreenMemory screen = BlankScreen(3);
+  Renderer renderer = DrawnOnce(screen, codes);
+  Put(screen, 1, 1, "A", 0x1F);
+  Put(screen, 1, 2, "B", 0x07);
+  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[1m\x1b[7mA\x1b[mB");
+}
+
+TEST(RendererTest, ChoosesTheCheapestCursorMove) {
+  ScreenMemory screen = BlankScreen();
+  Put(screen, 4, 1, "abcdefghijklmnopqrstuvwxyz", 0x07);
+  Renderer renderer = DrawnOnce(screen);
+  Put(screen, 4, 1, "X", 0x07);
+  Put(screen, 4, 4, "Y", 0x07);   // two unchanged cells in the same style: write them again
+  Put(screen, 4, 26, "Z", 0x07);  // far along the row: move right
+  Put(screen, 5, 1, "W", 0x07);   // start of the next row
+  Put(screen, 5, 40, "V", 0x07);
+  Put(screen, 9, 40, "U", 0x07);  // elsewhere: address it
+  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[4;1HXbcY\x1b[21CZ\r\nW\x1b[38CV\x1b[9;40HU");
+}
+
+TEST(RendererTest, CursorFollowsTheCursorShape) {
+  ScreenMemory screen = BlankScreen();
+  Renderer renderer = DrawnOnce(screen);
+  screen.set_cursor_shape(0x0607);
+  screen.SetCursor(18, 28);
+  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[18;28H\x1b[?25h");
+  screen.SetCell(18, 28, '5', 0x07);
+  screen.SetCursor(18, 29);
+  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[37m5");
+  screen.set_cursor_shape(kHiddenCursorShape);
+  screen.SetCursor(25, 1);
+  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[?25l");
+  EXPECT_EQ(renderer.Render(screen, kExact), "");
+}
+
+TEST(RendererTest, ShowsTheVisiblePage) {
+  ScreenMemory screen = BlankScreen();
+  Renderer renderer = DrawnOnce(screen);
+  screen.SetCell(1, 1, 'P', 0x07, 1);
+  EXPECT_EQ(renderer.Render(screen, kExact), "");
+  screen.set_visible_page(1);
+  std::string out = renderer.Render(screen, kExact);
+  EXPECT_NE(out.find('P'), std::string::npos) << out;
+}
+
+TEST(RendererTest, FullDrawClearsAndSkipsBlanksWhereClearingPaintsTheBackground) {
+  ScreenMemory screen = BlankScreen();
+  Put(screen, 1, 32, "KESTRELMOORFIELD", 0x07);
+  TerminalCodes codes = TerminalCodes::Ansi();
+  codes.back_colour_erase = true;
+  Renderer renderer(codes);
+  EXPECT_EQ(renderer.Render(screen, kExact),
+            "\x1b[m\x1b[40m\x1b[H\x1b[2J\x1b[?25l\x1b[31C\x1b[37mKESTRELMOORFIELD");
+  // Without it every blank cell must be painted black: the whole grid is written once.
+  Renderer plain(TerminalCodes::Ansi());
+  std::string out = plain.Render(screen, kExact);
+  EXPECT_EQ(out.substr(0, 21), "\x1b[m\x1b[H\x1b[2J\x1b[?25l\x1b[40m");
+  EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 2000 - 16);
+}
+
+TEST(RendererTest, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
+  ScreenMemory screen = BlankScreen();
+  Put(screen, 10, 10, "hello", 0x07);
+  Renderer renderer = DrawnOnce(screen);
+  EXPECT_EQ(renderer.Render(screen, TerminalSize{24, 80}),
+            "\x1b[m\x1b[H\x1b[2JPlease make the terminal at least 80 x 25 (it is 80 x 24).");
+  EXPECT_EQ(renderer.Render(screen, TerminalSize{24, 80}), "");
+  EXPECT_EQ(renderer.Render(screen, TerminalSize{10, 20}),
+            "\x1b[m\x1b[H\x1b[2JPlease make the ter");
+  std::string out = renderer.Render(screen, TerminalSize{30, 100});
+  EXPECT_EQ(out.substr(0, 10), "\x1b[m\x1b[H\x1b[2J");
+  EXPECT_NE(out.find("hello"), std::string::npos);
+  EXPECT_EQ(renderer.Render(screen, TerminalSize{30, 100}), "");
+}
+
+TEST(RendererTest, InvalidateRedrawsEverything) {
+  ScreenMemory screen = BlankScreen();
+  Put(screen, 10, 10, "hello", 0x07);
+  Renderer renderer = DrawnOnce(screen);
+  renderer.Invalidate();  // the terminal may show the cursor again, say after a stop
+  std::string out = renderer.Render(screen, kExact);
+  EXPECT_EQ(out.substr(0, 16), "\x1b[m\x1b[H\x1b[2J\x1b[?25l");
+  EXPECT_NE(out.find("hello"), std::string::npos);
+}
+
+TEST(RendererTest, LastColumnLeavesTheCursorPositionUnknown) {
+  ScreenMemory screen = BlankScreen();
+  Renderer renderer = DrawnOnce(screen);
+  Put(screen, 3, 80, "Q", 0x07);
+  Put(screen, 4, 1, "R", 0x07);
+  // After the last column the terminal may still wait to wrap: the next cell is addressed.
+  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[3;80H\x1b[37mQ\x1b[4;1HR");
+  // In a wider terminal the cursor simply moves on.
+  Renderer wide(TerminalCodes::Ansi());
+  wide.Render(BlankScreen(), TerminalSize{25, 81});
+  EXPECT_EQ(wide.Render(screen, TerminalSize{25, 81}), "\x1b[3;80H\x1b[37mQ\r\nR");
+}
+
+}  // namespace
+}  // namespace kesmor

@@ -1,0 +1,190 @@
+// The real program and the key probe on the real terminal layer, in tmux.
+#include "platform/terminal_session.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/headless.h"
+#include "support/tmux_board.h"
+#include "support/tmux_session.h"
+
+namespace kesmor::testing {
+namespace {
+
+using std::chrono::seconds;
+
+const std::string kDots(30, '.');
+const std::string kMainScreen[] = {
+    // rows 1, 4, 13, 20, 22, 23 and 24 of the demo board's main screen
+    std::string(31, ' ') + "KESTRELMOORFIELD" + std::string(33, ' '),
+    "    1) Welcome to Harbourlight       " + std::string(7, ' ') + "11) " + kDots + "  ",
+    "   10) " + kDots + std::string(7, ' ') + "20) " + kDots + "  ",
+    "OPTIONS:" + std::string(72, ' '),
+    "    A - Add Bulletin             I - Insert Bulletin          M - Move Bulletin ",
+    "    C - Create Menus             R - Revise Entry             P - Pack Bulletins",
+    "    D - Delete Bulletin          S - Swap Bulletins           X - Exit" + std::string(10, ' '),
+};
+const int kMainScreenRows[] = {1, 4, 13, 20, 22, 23, 24};
+
+// The real program on a copy of the demo board, `stty -a` run in the same terminal after it.
+class ProgramInTmux {
+ public:
+  explicit ProgramInTmux(TmuxOptions options = {}) : session_(Start(options)) {}
+
+  TmuxSession& session() { return session_; }
+  const std::filesystem::path& board() const { return board_.path(); }
+
+  void ExpectMainScreen() {
+    ASSERT_TRUE(session_.WaitForText("OPTIONS:", seconds(20))) << session_.Capture();
+    for (std::size_t i = 0; i < std::size(kMainScreenRows); ++i) {
+      EXPECT_EQ(session_.Row(kMainScreenRows[i]), kMainScreen[i]) << "row " << kMainScreenRows[i];
+    }
+    EXPECT_EQ(session_.Row(18), std::string(80, ' '));
+    EXPECT_EQ(session_.Row(25), std::string(80, ' '));
+  }
+
+  // Once the program ended: the modes `stty -a` reported.
+  std::string SttyAfter() {
+    EXPECT_TRUE(session_.WaitForAfter());
+    return session_.Capture();
+  }
+
+ private:
+  TmuxSession Start(TmuxOptions options) {
+    std::filesystem::remove(board_.path());
+    CopyBoard(KESMOR_DEMO_DIR, board_.path().string());
+    options.directory = board_.path();
+    options.after = "stty -a";
+    return TmuxSession(KESMOR_BINARY, options);
+  }
+
+  TempDirectory board_;
+  TmuxSession session_;
+};
+
+void ExpectTerminalUsable(const std::string& stty) {
+  EXPECT_TRUE(SttyFlagOn(stty, "echo")) << stty;
+  EXPECT_TRUE(SttyFlagOn(stty, "icanon")) << stty;
+  EXPECT_TRUE(SttyFlagOn(stty, "isig")) << stty;
+  EXPECT_TRUE(SttyFlagOn(stty, "icrnl")) << stty;
+}
+
+bool ProcessGone(int pid, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::kill(pid, 0) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+#define REQUIRE_TMUX() \
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"
+
+TEST(ProgramInTerminalTest, ShowsTheMainScreenAndCtrlCEndsWithTheBreakStatus) {
+  REQUIRE_TMUX();
+  ProgramInTmux program;
+  program.ExpectMainScreen();
+  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "0 1");
+  program.session().SendKey("C-c");
+  EXPECT_EQ(program.session().WaitForExit(), 255);
+  std::string after = program.SttyAfter();
+  EXPECT_EQ(program.session().Row(1).substr(0, 3), "^C ");
+  ExpectTerminalUsable(after);
+  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "1 0");
+}
+
+TEST(ProgramInTerminalTest, ExitCommandGivesTheTerminalBack) {
+  REQUIRE_TMUX();
+  ProgramInTmux program;
+  program.ExpectMainScreen();
+  program.session().SendKey("x");
+  EXPECT_EQ(program.session().WaitForExit(), 0);
+  ExpectTerminalUsable(program.SttyAfter());
+  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "1 0");
+}
+
+TEST(ProgramInTerminalTest, TerminationSignalEndsLikeTheKeyboardBreak) {
+  REQUIRE_TMUX();
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    ProgramInTmux program;
+    program.ExpectMainScreen();
+    std::vector<int> pids = program.session().CommandPids();
+    ASSERT_FALSE(pids.empty());
+    for (int pid : pids) ::kill(pid, signal_number);
+    EXPECT_EQ(program.session().WaitForExit(), 255) << signal_number;
+    ExpectTerminalUsable(program.SttyAfter());
+  }
+}
+
+TEST(ProgramInTerminalTest, SmallTerminalShowsANoticeThenTheWholeScreenAgain) {
+  REQUIRE_TMUX();
+  ProgramInTmux program;
+  program.ExpectMainScreen();
+  program.session().Resize(70, 20);
+  ASSERT_TRUE(program.session().WaitForText("at least 80 x 25 (it is 70 x 20)"))
+      << program.session().Capture();
+  program.session().Resize(100, 30);
+  ASSERT_TRUE(program.session().WaitForText("OPTIONS:"));
+  for (std::size_t i = 0; i < std::size(kMainScreenRows); ++i) {
+    EXPECT_EQ(program.session().Row(kMainScreenRows[i]), kMainScreen[i] + std::string(20, ' '));
+  }
+  EXPECT_EQ(program.session().Capture().find("at least"), std::string::npos);
+  program.session().SendKey("x");
+  EXPECT_EQ(program.session().WaitForExit(), 0);
+}
+
+TEST(ProgramInTerminalTest, StopGivesTheTerminalBackAndResumeRedraws) {
+  REQUIRE_TMUX();
+  ProgramInTmux program;
+  program.ExpectMainScreen();
+  std::vector<int> pids = program.session().CommandPids();
+  ASSERT_FALSE(pids.empty());
+  program.session().SendKey("C-z");
+  ASSERT_TRUE(program.session().WaitForText(std::string(80, ' ')));
+  for (int i = 0; i < 100 && program.session().Format("#{alternate_on}") != "0"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "1 0");
+  for (int pid : pids) ::kill(pid, SIGCONT);
+  program.ExpectMainScreen();
+  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "0 1");
+  program.session().SendKey("x");
+  EXPECT_EQ(program.session().WaitForExit(), 0);
+  ExpectTerminalUsable(program.SttyAfter());
+}
+
+TEST(ProgramInTerminalTest, HungUpTerminalEndsTheProgram) {
+  REQUIRE_TMUX();
+  int pid = 0;
+  {
+    ProgramInTmux program;
+    program.ExpectMainScreen();
+    std::vector<int> pids = program.session().CommandPids();
+    ASSERT_FALSE(pids.empty());
+    pid = pids.back();
+  }  // the server and its terminals go away
+  EXPECT_TRUE(ProcessGone(pid, seconds(5)));
+}
+
+TEST(ProgramInTerminalTest, CrashGivesTheTerminalBackBeforeDying) {
+  REQUIRE_TMUX();
+  TempDirectory directory;
+  TmuxOptions options;
+  options.after = "stty -a";
+  TmuxSession probe(std::string(KESMOR_KEY_PROBE) + " " + (directory.path() / "log").string(),
+                    options);
+  ASSERT_TRUE(probe.WaitForText("ready"));
+  probe.SendText("!");  // the probe aborts
+  EXPECT_EQ(probe.WaitForExit(), 128 + SIGABRT);
+  ASSERT_TRUE(probe.WaitForAfter());
+  ExpectTerminalUsable(probe.Capture());
+  EXPECT_EQ(probe.Format("#{cursor_flag} #{alternate_on}"), "1 0");
+}
+
+}  // namespace
+}  // namespace kesmor::testing

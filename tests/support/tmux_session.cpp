@@ -1,0 +1,255 @@
+#include "support/tmux_session.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace kesmor::testing {
+namespace {
+
+struct ProcessResult {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a program with the arguments, no shell in between, and collects its standard output.
+ProcessResult RunProcess(const std::vector<std::string>& arguments) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  ProcessResult result;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      result.output.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string ShellQuote(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string UniqueName() {
+  static std::atomic<int> counter{0};
+  return "kesmor-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+template <typename Condition>
+bool WaitUntil(std::chrono::milliseconds timeout, Condition condition) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+TmuxSession::TmuxSession(const std::string& command, TmuxOptions options)
+    : socket_(UniqueName()), columns_(options.columns) {
+  std::string work_template =
+      (std::filesystem::temp_directory_path() / (socket_ + "-XXXXXX")).string();
+  if (::mkdtemp(work_template.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  work_ = work_template;
+
+  {
+    std::ofstream config(work_ / "tmux.conf");
+    config << "set -g status off\n"
+           << "set -g default-shell /bin/sh\n"
+           << "set -g default-terminal " << options.term << "\n"
+           << "set -g escape-time 0\n"
+           << "set -g history-limit 0\n";
+  }
+
+  // Ctrl+C goes to the whole foreground group, this shell included: it must survive to report the
+  // command's status. (A trap with a command is reset to the default in the command itself.)
+  std::string script = "trap : INT; ";
+  for (const auto& [name, value] : options.environment)
+    script += "export " + name + "=" + ShellQuote(value) + "; ";
+  // A subshell, so that an `exit` in the command ends only the command.
+  script += "( " + command + "\n); echo \"[exit $?]\" > " +
+            ShellQuote((work_ / "status").string()) + "; ";
+  if (!options.after.empty()) script += options.after + "; ";
+  // The shell then stays (silently) so that the last screen can be captured; a dead pane's notice
+  // would scroll it.
+  script += ": > " + ShellQuote((work_ / "after-done").string()) + "; exec sleep 86400";
+
+  std::string directory = options.directory.empty() ? std::filesystem::current_path().string()
+                                                    : options.directory.string();
+  Tmux({"-f", (work_ / "tmux.conf").string(), "new-session", "-d", "-s", "kesmor", "-x",
+        std::to_string(options.columns), "-y", std::to_string(options.rows), "-c", directory,
+        script});
+  server_started_ = true;
+}
+
+TmuxSession::~TmuxSession() {
+  if (server_started_) RunProcess({"tmux", "-L", socket_, "kill-server"});
+  std::error_code ignored;
+  std::filesystem::remove_all(work_, ignored);
+}
+
+bool TmuxSession::Available() { return RunProcess({"tmux", "-V"}).status == 0; }
+
+std::string TmuxSession::Tmux(std::vector<std::string> arguments) const {
+  arguments.insert(arguments.begin(), {"tmux", "-u", "-L", socket_});
+  ProcessResult result = RunProcess(arguments);
+  if (result.status != 0) {
+    std::string line;
+    for (const std::string& argument : arguments) line += argument + " ";
+    throw std::runtime_error("tmux failed (" + std::to_string(result.status) + "): " + line);
+  }
+  return result.output;
+}
+
+void TmuxSession::SendText(std::string_view text) {
+  Tmux({"send-keys", "-t", "kesmor", "-l", std::string(text)});
+}
+
+void TmuxSession::SendKey(std::string_view key_name) {
+  Tmux({"send-keys", "-t", "kesmor", std::string(key_name)});
+}
+
+void TmuxSession::SendBytes(std::string_view bytes) {
+  std::vector<std::string> arguments = {"send-keys", "-t", "kesmor", "-H"};
+  for (char byte : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(byte));
+    arguments.push_back(hex);
+  }
+  Tmux(arguments);
+}
+
+std::string TmuxSession::Capture(bool with_colours) const {
+  std::vector<std::string> arguments = {"capture-pane", "-p", "-N", "-t", "kesmor"};
+  if (with_colours) arguments.push_back("-e");
+  std::string text = Tmux(arguments);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (with_colours) return text;
+  // tmux leaves out the never-written cells at a row's end; give every row its full width.
+  std::string padded;
+  std::istringstream rows(text);
+  for (std::string row; std::getline(rows, row);) {
+    if (!padded.empty()) padded += '\n';
+    padded += Padded(row);
+  }
+  return padded;
+}
+
+std::string TmuxSession::Row(int row) const {
+  std::string line = Tmux({"capture-pane", "-p", "-N", "-t", "kesmor", "-S",
+                           std::to_string(row - 1), "-E", std::to_string(row - 1)});
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return Padded(line);
+}
+
+bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) const {
+  return WaitUntil(timeout, [&] { return Capture().find(text) != std::string::npos; });
+}
+
+std::optional<int> TmuxSession::ReadStatus() const {
+  std::string status = ReadWholeFile(work_ / "status");
+  int value = 0;
+  if (std::sscanf(status.c_str(), "[exit %d]", &value) != 1) return std::nullopt;
+  return value;
+}
+
+std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
+  std::optional<int> status;
+  WaitUntil(timeout, [&] { return (status = ReadStatus()).has_value(); });
+  return status;
+}
+
+bool TmuxSession::WaitForAfter(std::chrono::milliseconds timeout) {
+  return WaitUntil(timeout, [&] { return std::filesystem::exists(work_ / "after-done"); });
+}
+
+std::string TmuxSession::Padded(std::string row) const {
+  // Columns are counted in characters, not UTF-8 bytes.
+  int width = 0;
+  for (char c : row) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (width < columns_) row.append(static_cast<std::size_t>(columns_ - width), ' ');
+  return row;
+}
+
+void TmuxSession::Resize(int columns, int rows) {
+  columns_ = columns;
+  Tmux(
+      {"resize-window", "-t", "kesmor", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+bool TmuxSession::BellRang() const { return Format("#{window_bell_flag}") == "1"; }
+
+std::string TmuxSession::Format(std::string_view format) const {
+  std::string text = Tmux({"display-message", "-p", "-t", "kesmor", std::string(format)});
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+int TmuxSession::pane_pid() const {
+  return std::atoi(Tmux({"display-message", "-p", "-t", "kesmor", "#{pane_pid}"}).c_str());
+}
+
+std::vector<int> TmuxSession::CommandPids() const {
+  std::vector<int> pids;
+  std::vector<int> parents = {pane_pid()};
+  while (!parents.empty()) {
+    int parent = parents.back();
+    parents.pop_back();
+    std::istringstream children(ReadWholeFile("/proc/" + std::to_string(parent) + "/task/" +
+                                              std::to_string(parent) + "/children"));
+    for (int pid; children >> pid;) {
+      pids.push_back(pid);
+      parents.push_back(pid);
+    }
+  }
+  return pids;
+}
+
+}  // namespace kesmor::testing
