@@ -1,0 +1,36 @@
+#ifndef KESMOR_OPERATIONS_SLOT_FILES_H_
+#define KESMOR_OPERATIONS_SLOT_FILES_H_
+
+#include <string>
+
+namespace kesmor {
+
+struct Program;
+
+// The two files of one place on the board: a slot's BULLET<n>.BBS and BULLET<n>.CLR, or the work
+// files TEMP.BBS and TEMP.CLR that hold a bulletin while others move.
+struct BulletinFiles {
+  std::string plain;
+  std::string ansi;
+};
+
+BulletinFiles SlotFiles(int n);
+BulletinFiles ParkedFiles();
+
+// True when slot n is in use, or is free but still has a bulletin file (its plain file, or its
+// ANSI file while AnsiFiles is on), as Add leaves it after an empty description. Such files travel
+// with their slot, so that no move ever copies a bulletin over them.
+bool HoldsFiles(const Program& program, int n);
+
+// Moves the files from one place to another: copies the plain file, copies the ANSI file, then
+// deletes the plain file and deletes the ANSI file. The ANSI commands run only while AnsiFiles is
+// on. Each command goes through RunCommand; a missing source does nothing.
+void MoveFiles(Program& program, const BulletinFiles& from, const BulletinFiles& to);
+
+// Moves the files one kind at a time: copies and deletes the plain file, then copies and deletes
+// the ANSI file (only while AnsiFiles is on).
+void ShiftFiles(Program& program, const BulletinFiles& from, const BulletinFiles& to);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_OPERATIONS_SLOT_FILES_H_

@@ -1,0 +1,105 @@
+// The real program in a real terminal (tmux): a swap and a pack on a copy of the demo board, then
+// X; the bulletin files on disk must be the demo's own, under their new numbers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/headless.h"
+#include "support/tmux_board.h"
+#include "support/tmux_session.h"
+
+namespace kesmor::testing {
+namespace {
+
+using std::chrono::seconds;
+
+std::string Bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "missing " << path;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Slot line n of the main screen with its neighbour n + 10, as a row of the pane.
+std::string SlotRow(int n, const std::string& description) {
+  const std::string dots(30, '.');
+  std::string left = description;
+  left.resize(30, ' ');
+  return (n < 10 ? "    " : "   ") + std::to_string(n) + ") " + left + std::string(7, ' ') +
+         std::to_string(n + 10) + ") " + dots + "  ";
+}
+
+TEST(ReorderInTerminalTest, SwapAndPackMoveTheDemoBulletinFiles) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDirectory board;
+  CopyBoard(KESMOR_DEMO_DIR, board.path().string());
+  TmuxOptions options;
+  options.directory = board.path();
+  TmuxSession session(KESMOR_BINARY, options);
+  ASSERT_TRUE(session.WaitForText("OPTIONS:", seconds(20))) << session.Capture();
+
+  session.SendText("S");
+  ASSERT_TRUE(session.WaitForText("Enter a bulletin number:")) << session.Capture();
+  session.SendText("1");
+  session.SendKey("Enter");
+  ASSERT_TRUE(session.WaitForText("Swap with bulletin number:")) << session.Capture();
+  session.SendText("4");
+  session.SendKey("Enter");
+  ASSERT_TRUE(session.WaitForText("1) Local events this month")) << session.Capture();
+  EXPECT_EQ(session.Row(7), SlotRow(4, "Welcome to Harbourlight"));
+  EXPECT_EQ(session.Row(18), std::string(80, ' '));
+  EXPECT_EQ(session.Format("#{cursor_flag}"), "0");
+
+  session.SendText("P");
+  ASSERT_TRUE(session.WaitForText("6) Sysop contact hours")) << session.Capture();
+  const std::vector<std::string> packed = {"Local events this month", "House rules",
+                                           "Welcome to Harbourlight", "Door games guide",
+                                           "File areas and uploads",  "Sysop contact hours"};
+  for (int n = 1; n <= 10; ++n) {
+    EXPECT_EQ(session.Row(n + 3), SlotRow(n, n <= 6 ? packed[n - 1] : std::string(30, '.')))
+        << "slot " << n;
+  }
+
+  session.SendText("X");
+  ASSERT_TRUE(session.WaitForText("Do yo want to update the menu files? Y/N")) << session.Capture();
+  session.SendText("N");
+  ASSERT_EQ(session.WaitForExit(seconds(10)), 0) << session.Capture();
+
+  // Slot n now holds the demo's bulletin `from`.
+  const std::vector<std::pair<int, int>> now_from = {{1, 4}, {2, 2}, {3, 1},
+                                                     {4, 5}, {5, 7}, {6, 8}};
+  std::vector<std::string> expected_names = {"KESMOR.CFG", "KESMOR.DAT"};
+  for (const auto& [now, from] : now_from) {
+    for (const char* extension : {".BBS", ".CLR"}) {
+      const std::string name = "BULLET" + std::to_string(now) + extension;
+      EXPECT_EQ(Bytes(board.path() / name), Bytes(std::filesystem::path(KESMOR_DEMO_DIR) /
+                                                  ("BULLET" + std::to_string(from) + extension)))
+          << name;
+      expected_names.push_back(name);
+    }
+  }
+  std::string data_file;
+  for (int n = 1; n <= 20; ++n) {
+    std::string line = n <= 6 ? packed[n - 1] : std::string(30, '.');
+    line.resize(30, ' ');
+    data_file += line + "\r\n";
+  }
+  EXPECT_EQ(Bytes(board.path() / "KESMOR.DAT"), data_file);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(board.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::sort(expected_names.begin(), expected_names.end());
+  EXPECT_EQ(names, expected_names);
+}
+
+}  // namespace
+}  // namespace kesmor::testing

@@ -1,0 +1,174 @@
+#include "support/reorder_bench.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace kesmor::testing {
+
+std::string PlainContent(std::string_view bulletin) {
+  return "Plain text of " + std::string(bulletin) + "\r\n";
+}
+
+std::string AnsiContent(std::string_view bulletin) {
+  return "\x1b[1;33mANSI text of " + std::string(bulletin) + "\r\n";
+}
+
+int WatchedKeyboard::ReadKey() {
+  std::string status = screen_.RowText(18);
+  status.erase(status.find_last_not_of(' ') + 1);
+  reads_.push_back(
+      {status, screen_.cursor_column(), screen_.cursor_row(), screen_.cursor_visible()});
+  return ScriptedKeyboard::ReadKey();
+}
+
+ScratchDirectory::ScratchDirectory(const std::filesystem::path& base) {
+  std::string pattern = (base / "kesmor-reorder-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ec;
+  // Read-only files made by a test must not stop the clean-up.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ec)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+
+std::filesystem::path StorageBase(BoardStorage storage) {
+  std::error_code ec;
+  if (storage == BoardStorage::kMemory && std::filesystem::is_directory("/dev/shm", ec) &&
+      ::access("/dev/shm", W_OK) == 0) {
+    return "/dev/shm";
+  }
+  return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
+ReorderBench::ReorderBench(bool ansi_files, BoardStorage storage)
+    : board_(StorageBase(storage)),
+      program_(Platform{screen_, display_, keyboard_, speaker_, clock_, PlatformFacts{}},
+               BoardDirectory(board_.path())) {
+  program_.config.ansi_files = ansi_files;
+  for (int n = 1; n <= kSlotCount; ++n) program_.table.SetSlot(n, kEmptySlotMarker);
+  screen_.Fill(' ', 0x07);
+  screen_.set_cursor_shape(kHiddenCursorShape);
+  program_.commands.set_observer(this);
+}
+
+ReorderBench::~ReorderBench() {
+  program_.commands.set_observer(nullptr);
+  (void)program_.data_file.Close();
+}
+
+void ReorderBench::PutBulletin(int n, std::string_view description) {
+  program_.table.SetSlot(n, description);
+  PutFilesUnderFreeSlot(n, description);
+}
+
+void ReorderBench::PutFilesUnderFreeSlot(int n, std::string_view bulletin) {
+  const std::string number = std::to_string(n);
+  std::ofstream(board_.path() / ("BULLET" + number + ".BBS"), std::ios::binary)
+      << PlainContent(bulletin);
+  std::ofstream(board_.path() / ("BULLET" + number + ".CLR"), std::ios::binary)
+      << AnsiContent(bulletin);
+}
+
+void ReorderBench::PutPattern(std::string_view pattern) {
+  for (int n = 1; n <= kSlotCount && n <= static_cast<int>(pattern.size()); ++n) {
+    if (pattern[n - 1] == 'x') PutBulletin(n, "Bulletin " + std::to_string(n));
+  }
+}
+
+void ReorderBench::ClearCommands() {
+  commands_.clear();
+  outcomes_.clear();
+  hidden_at_commands_ = true;
+}
+
+void ReorderBench::WriteFile(std::string_view name, std::string_view bytes) const {
+  std::ofstream(board_.path() / std::string(name), std::ios::binary) << bytes;
+}
+
+void ReorderBench::RemoveFile(std::string_view name) const {
+  std::filesystem::remove(board_.path() / std::string(name));
+}
+
+std::string ReorderBench::ReadFile(std::string_view name) const {
+  std::ifstream in(board_.path() / std::string(name), std::ios::binary);
+  EXPECT_TRUE(in.good()) << "missing file " << name;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool ReorderBench::FileExists(std::string_view name) const {
+  return std::filesystem::exists(board_.path() / std::string(name));
+}
+
+std::vector<std::string> ReorderBench::FileNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(board_.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void ReorderBench::CommandRun(const Command& command, CommandOutcome outcome) {
+  commands_.push_back(command.text);
+  outcomes_.push_back(outcome);
+  if (screen_.cursor_visible()) hidden_at_commands_ = false;
+  if (break_after_ != 0 && commands_.size() == break_after_) keyboard_.RaiseBreak();
+}
+
+std::string DataFileBytes(const BulletinTable& table) {
+  std::string bytes;
+  for (int n = 1; n <= kSlotCount; ++n) bytes += table.slot(n) + "\r\n";
+  return bytes;
+}
+
+std::string BulletinName(int k) { return "Bulletin " + std::to_string(k); }
+
+void ExpectBoard(const ReorderBench& bench, const std::vector<int>& plain,
+                 const std::vector<int>& ansi) {
+  auto at = [](const std::vector<int>& ids, int n) {
+    return n <= static_cast<int>(ids.size()) ? ids[n - 1] : 0;
+  };
+  std::string data_file;
+  std::vector<std::string> names = {"KESMOR.DAT"};
+  for (int n = 1; n <= kSlotCount; ++n) {
+    SCOPED_TRACE("slot " + std::to_string(n));
+    const std::string number = std::to_string(n);
+    std::string description(kEmptySlotMarker);
+    if (int k = at(plain, n); k != 0) {
+      description = BulletinName(k);
+      description.resize(kDescriptionLength, ' ');
+      EXPECT_EQ(bench.ReadFile("BULLET" + number + ".BBS"), PlainContent(BulletinName(k)));
+      names.push_back("BULLET" + number + ".BBS");
+    }
+    if (int k = at(ansi, n); k != 0) {
+      EXPECT_EQ(bench.ReadFile("BULLET" + number + ".CLR"), AnsiContent(BulletinName(k)));
+      names.push_back("BULLET" + number + ".CLR");
+    }
+    EXPECT_EQ(bench.program().table.slot(n), description);
+    data_file += description + "\r\n";
+  }
+  EXPECT_EQ(bench.ReadFile("KESMOR.DAT"), data_file);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(bench.FileNames(), names);
+}
+
+}  // namespace kesmor::testing

@@ -1,0 +1,129 @@
+#ifndef KESMOR_TESTS_SUPPORT_REORDER_BENCH_H_
+#define KESMOR_TESTS_SUPPORT_REORDER_BENCH_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "operations/command_processor.h"
+#include "shell/program.h"
+#include "support/headless.h"
+
+namespace kesmor::testing {
+
+// The contents the bench gives a bulletin's files: distinct for every bulletin and kind, so a test
+// can tell where each file went.
+std::string PlainContent(std::string_view bulletin);
+std::string AnsiContent(std::string_view bulletin);
+
+// What the screen showed when a key was read: the status line, the cursor and its visibility.
+struct KeyReadView {
+  std::string status_line;  // row 18's text, trailing blanks removed
+  int cursor_column;
+  int cursor_row;
+  bool cursor_visible;
+};
+
+// A keyboard script that also notes what the screen showed at every key read.
+class WatchedKeyboard : public ScriptedKeyboard {
+ public:
+  explicit WatchedKeyboard(const ScreenMemory& screen) : screen_(screen) {}
+  int ReadKey() override;
+  bool BreakPending() override { return raised_ || ScriptedKeyboard::BreakPending(); }
+  const std::vector<KeyReadView>& reads() const { return reads_; }
+  // A keyboard break becomes pending now, as a signal arriving between two key reads does.
+  void RaiseBreak() { raised_ = true; }
+
+ private:
+  const ScreenMemory& screen_;
+  bool raised_ = false;
+  std::vector<KeyReadView> reads_;
+};
+
+// A fresh directory under `base`, removed with everything in it at the end.
+class ScratchDirectory {
+ public:
+  explicit ScratchDirectory(const std::filesystem::path& base);
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Where a bench keeps its board: the system's temporary directory, or memory (/dev/shm where the
+// machine has it) for long runs, where syncing every copy to disk would only cost time.
+enum class BoardStorage { kDisk, kMemory };
+
+// A program on a board in a temporary directory, set up as the command loop leaves it (screen
+// blank, cursor hidden), for calling one operation at a time. It records every command run, and
+// whether the cursor was hidden when it ran.
+class ReorderBench : public CommandObserver {
+ public:
+  explicit ReorderBench(bool ansi_files, BoardStorage storage = BoardStorage::kDisk);
+  ~ReorderBench() override;
+
+  // Slot n in use: the description and both files, with the contents of PlainContent and
+  // AnsiContent for that description.
+  void PutBulletin(int n, std::string_view description);
+  // Slot n free but holding files of the given bulletin, as Add leaves it after an empty
+  // description.
+  void PutFilesUnderFreeSlot(int n, std::string_view bulletin);
+  // Slots 1 to 20 described by their letter: 'x' in use ("Bulletin <n>"), '.' free.
+  void PutPattern(std::string_view pattern);
+
+  Program& program() { return program_; }
+  const Program& program() const { return program_; }
+  WatchedKeyboard& keyboard() { return keyboard_; }
+  ScreenMemory& screen() { return screen_; }
+  EventLog& log() { return log_; }
+  const std::filesystem::path& board_path() const { return board_.path(); }
+
+  const std::vector<std::string>& commands() const { return commands_; }
+  const std::vector<CommandOutcome>& outcomes() const { return outcomes_; }
+  bool cursor_hidden_at_every_command() const { return hidden_at_commands_; }
+  void ClearCommands();
+  // Raises a keyboard break as soon as the given number of commands has run.
+  void BreakAfterCommands(std::size_t count) { break_after_ = count; }
+
+  void WriteFile(std::string_view name, std::string_view bytes) const;
+  void RemoveFile(std::string_view name) const;
+  std::string ReadFile(std::string_view name) const;
+  bool FileExists(std::string_view name) const;
+  // The names of every entry in the board directory, sorted, hidden ones included.
+  std::vector<std::string> FileNames() const;
+
+  void CommandRun(const Command& command, CommandOutcome outcome) override;
+
+ private:
+  ScratchDirectory board_;
+  ScreenMemory screen_;
+  WatchedKeyboard keyboard_{screen_};
+  HeadlessDisplay display_;
+  EventLog log_;
+  RecordingSpeaker speaker_{log_};
+  FakeClock clock_{log_};
+  Program program_;
+  std::vector<std::string> commands_;
+  std::vector<CommandOutcome> outcomes_;
+  bool hidden_at_commands_ = true;
+  std::size_t break_after_ = 0;
+};
+
+// The KESMOR.DAT a table saves as: each slot's 30 bytes and CR LF.
+std::string DataFileBytes(const BulletinTable& table);
+
+// "Bulletin <k>", the description PutPattern gives bulletin k.
+std::string BulletinName(int k);
+
+// Expects the board to hold bulletin plain[n - 1] in slot n (description, KESMOR.DAT line and
+// .BBS file; 0 or past the end: free, no .BBS) and the .CLR file of bulletin ansi[n - 1], with no
+// other file on the board: no work file, nothing kept aside.
+void ExpectBoard(const ReorderBench& bench, const std::vector<int>& plain,
+                 const std::vector<int>& ansi);
+
+}  // namespace kesmor::testing
+
+#endif  // KESMOR_TESTS_SUPPORT_REORDER_BENCH_H_
