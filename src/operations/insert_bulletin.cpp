@@ -1,9 +1,13 @@
+#include <filesystem>
+#include <string_view>
+
 #include "input/read_number.h"
 #include "operations/bulletin_entry.h"
 #include "operations/command_processor.h"
 #include "operations/commands.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
+#include "operations/slot_files.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 
@@ -14,18 +18,30 @@ constexpr char kDescriptionPrompt[] = "Enter the bulletin option:";
 constexpr char kPlainPrompt[] = "Enter NON ANSI bulletin file name:";
 constexpr char kAnsiPrompt[] = "Enter ANSI bulletin file name, ENTER to use same file:";
 
-// Moves slots n to 19 one slot up, descriptions and files; a free slot moves its dots alone.
+// Moves slots n to 19 one slot up, descriptions and files. A free slot moves its dots alone,
+// unless files were left under it: those travel with it, so no copy lands on them.
 void MoveSlotsUp(Program& program, int n) {
   for (int i = kSlotCount; i > n; --i) {
+    const bool holds_files = HoldsFiles(program, i - 1);
     program.table.SetSlot(i, program.table.slot(i - 1));
-    if (program.table.IsFree(i - 1)) continue;
+    if (holds_files) ShiftFiles(program, SlotFiles(i - 1), SlotFiles(i));
+  }
+}
+
+// True when the name is one of the bulletin files of slots n to 20, which the move shifts: the
+// operator named it as it is now, but it would be read after the move.
+bool NamesAShiftedFile(const Program& program, std::string_view name, int n) {
+  std::error_code ec;
+  const std::filesystem::path source = program.board.Resolve(name);
+  for (int k = n; k <= kSlotCount; ++k) {
     for (BulletinKind kind : {BulletinKind::kPlain, BulletinKind::kAnsi}) {
-      if (kind == BulletinKind::kAnsi && !program.config.ansi_files) continue;
-      const std::string source = BulletinFileName(i - 1, kind);
-      RunCommand(program, CopyCommand(source, BulletinFileName(i, kind)));
-      RunCommand(program, DeleteCommand(source));
+      if (std::filesystem::equivalent(source, program.board.Resolve(BulletinFileName(k, kind)),
+                                      ec)) {
+        return true;
+      }
     }
   }
+  return false;
 }
 
 }  // namespace
@@ -38,24 +54,24 @@ void InsertBulletin(Program& program) {
   entry.current_slot = ReadNumber(program, kNumberColumn, kStatusLine);
   const int n = entry.current_slot;
   BlankStatusLine(program);
-  if (IsSlotNumber(n) && program.table.IsFree(kSlotCount)) {
+  // Nothing may fall off the end: slot 20 must be free, and hold no files left under it either.
+  if (IsSlotNumber(n) && !HoldsFiles(program, kSlotCount)) {
     // Every answer is read and the files checked before anything moves, so a refused name leaves
-    // the board as it was.
+    // the board as it was. A name among the files the move shifts is refused too: it would be
+    // read only after the move had put another bulletin, or nothing, in its place.
     const std::string description = ReadAnswer(program, kDescriptionPrompt, 28);
     entry.input_line = ReadAnswer(program, kPlainPrompt, 37);
     if (program.config.ansi_files) {
       entry.ansi_input_line = ReadAnswer(program, kAnsiPrompt, 55);
       if (entry.ansi_input_line.empty()) entry.ansi_input_line = entry.input_line;
     }
-    if (InstallSourcesReadable(program, entry.input_line, entry.ansi_input_line)) {
+    const bool ansi = program.config.ansi_files;
+    if (InstallSourcesReadable(program, entry.input_line, entry.ansi_input_line) &&
+        !NamesAShiftedFile(program, entry.input_line, n) &&
+        !(ansi && NamesAShiftedFile(program, entry.ansi_input_line, n))) {
       MoveSlotsUp(program, n);
       StoreNewDescription(program, n, description);
-      // The move itself may have taken a named file away (a board file given as the source).
-      if (InstallSourcesReadable(program, entry.input_line, entry.ansi_input_line)) {
-        InstallBulletin(program, n, entry.input_line, entry.ansi_input_line);
-      } else {
-        unit.Fail();
-      }
+      InstallBulletin(program, n, entry.input_line, entry.ansi_input_line);
     } else {
       unit.Fail();
     }

@@ -91,6 +91,7 @@ TEST(InsertBulletinTest, PromptsAndFields) {
 TEST(InsertBulletinTest, FreeSlotAtTheInsertionPointMovesUpToo) {
   EntryBoard board(/*ansi_files=*/false, {"One", "Two", "Three", "Four", "Five"});
   board.program().table.SetSlot(3, kDots);
+  std::filesystem::remove(board.path() / "BULLET3.BBS");
   board.WriteFile("NEW.TXT", "new");
   board.keyboard().Line("3").Line("New").Line("NEW.TXT");
   InsertBulletin(board.program());
@@ -131,6 +132,33 @@ TEST(InsertBulletinTest, RefusedNumbersAndAFullLastSlotChangeNothingButTheSave) 
   }
 }
 
+// Files left under a free slot (Add with an empty description leaves such a slot) move up with
+// its dots instead of being overwritten by the bulletin below; and with files under slot 20 nothing
+// may move at all, since they would fall off the end.
+TEST(InsertBulletinTest, FilesUnderAFreeSlotMoveWithItAndNeverFallOffTheEnd) {
+  EntryBoard board(/*ansi_files=*/true, {"One", "Two", "Three", kDots, "Five"});
+  board.WriteFile("NEW.TXT", "new\r\n");
+  board.keyboard().Line("1").Line("New").Line("NEW.TXT").Line("");
+  InsertBulletin(board.program());
+  EXPECT_TRUE(board.program().table.IsFree(5));
+  EXPECT_EQ(board.program().table.slot(6), Padded("Five"));
+  EXPECT_EQ(board.ReadFile("BULLET5.BBS"), "plain 4\r\n");
+  EXPECT_EQ(board.ReadFile("BULLET5.CLR"), "ansi 4\r\n");
+  EXPECT_EQ(board.ReadFile("BULLET6.BBS"), "plain 5\r\n");
+  EXPECT_EQ(board.ReadFile("BULLET4.BBS"), "plain 3\r\n");
+  EXPECT_EQ(board.Files().size(), 3u + 2 * 6);
+
+  EntryBoard full(/*ansi_files=*/false, {"One"});
+  full.WriteFile("BULLET20.BBS", "left under slot 20\r\n");
+  const auto files = full.Files();
+  full.keyboard().Line("1");
+  InsertBulletin(full.program());
+  EXPECT_TRUE(full.commands().empty());
+  EXPECT_EQ(full.keyboard().probes().size(), 2u);  // no question after the number
+  EXPECT_EQ(full.Files().size(), files.size());
+  EXPECT_EQ(full.ReadFile("BULLET20.BBS"), "left under slot 20\r\n");
+}
+
 // Every answer is read and every file checked before anything moves: a missing name refuses the
 // insert with the tone and leaves the board as it was.
 TEST(InsertBulletinTest, MissingFileRefusesBeforeAnythingMoves) {
@@ -167,9 +195,9 @@ TEST(InsertBulletinTest, ReadOnlyBulletinPutsTheWholeMoveBack) {
   EXPECT_TRUE(board.ToneSoundedOnce());
 }
 
-// A board file named as the source that the move itself takes away is refused after the move,
-// which is then put back.
-TEST(InsertBulletinTest, SourceTakenAwayByTheMoveIsRefused) {
+// A board file that the move shifts, named as the source, is refused before anything moves: the
+// move would put another bulletin (here the files left under free slot 2) in its place.
+TEST(InsertBulletinTest, SourceShiftedByTheMoveIsRefused) {
   EntryBoard board(/*ansi_files=*/false, {"One", "", "Three"});
   board.program().table.SetSlot(2, kDots);
   auto bulletin_files = [&board] {
