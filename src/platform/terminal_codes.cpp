@@ -42,11 +42,11 @@ TerminalCodes TerminalCodes::Ansi() {
   return codes;
 }
 
-TerminalCodes TerminalCodes::FromTerminfo(int fd) {
+TerminalCodes TerminalCodes::FromTerminfo(int fd, const char* term) {
   TerminalCodes codes = Ansi();
   codes.charset = CharsetOfCodeset(nl_langinfo(CODESET));
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return codes;
+  if (setupterm(term, fd, &error) != OK) return codes;
   codes.cup = Capability("cup");
   codes.cuf = Capability("cuf");
   codes.clear = Capability("clear");

@@ -35,9 +35,10 @@ struct TerminalCodes {
   // The ECMA-48 codes that xterm, tmux, screen, the Linux console and rxvt all follow, with 8
   // colours and a UTF-8 charset.
   static TerminalCodes Ansi();
-  // The codes terminfo gives for TERM and the output descriptor; Ansi() when terminfo does not
-  // know the terminal. The charset comes from the locale (LC_CTYPE must already be set).
-  static TerminalCodes FromTerminfo(int fd);
+  // The codes terminfo gives for `term` (TERM when null) and the output descriptor; Ansi() when
+  // terminfo does not know the terminal. The charset comes from the locale (LC_CTYPE must already
+  // be set).
+  static TerminalCodes FromTerminfo(int fd, const char* term = nullptr);
 
   // The filled-in strings; empty when the capability is missing. Rows and columns from 1.
   std::string MoveTo(int row, int column) const;
