@@ -17,10 +17,33 @@ std::string Fill(const std::string& capability, int first, int second = 0) {
   return filled ? std::string(filled) : std::string();
 }
 
+}  // namespace
+
+std::string WithoutPadding(std::string_view capability) {
+  // "$<5>" and "$<50/*>" ask tputs for delays that only real hardware terminals needed; the bytes
+  // are written directly, so the requests must go.
+  std::string out;
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    if (capability.substr(i, 2) == "$<") {
+      std::size_t end = capability.find('>', i);
+      if (end != std::string_view::npos &&
+          capability.substr(i + 2, end - i - 2).find_first_not_of("0123456789.*/") ==
+              std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += capability[i];
+  }
+  return out;
+}
+
+namespace {
+
 std::string Capability(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
+  return WithoutPadding(value);
 }
 
 }  // namespace

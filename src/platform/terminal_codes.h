@@ -2,6 +2,7 @@
 #define KESMOR_PLATFORM_TERMINAL_CODES_H_
 
 #include <string>
+#include <string_view>
 
 namespace kesmor {
 
@@ -46,6 +47,9 @@ struct TerminalCodes {
   std::string Foreground(int colour) const;
   std::string Background(int colour) const;
 };
+
+// A terminfo string without its padding requests ("$<5>"), which only tputs understands.
+std::string WithoutPadding(std::string_view capability);
 
 // The charset a locale's codeset name stands for ("UTF-8", "IBM437", "ANSI_X3.4-1968", ...).
 Charset CharsetOfCodeset(const std::string& codeset);
