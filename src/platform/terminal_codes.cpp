@@ -91,6 +91,9 @@ TerminalCodes TerminalCodes::FromTerminfo(int fd, const char* term) {
   codes.colours = codes.setaf.empty() || codes.setab.empty() || colours < 8 ? 0 : colours;
   codes.back_colour_erase = tigetflag("bce") > 0;
   codes.pending_wrap = tigetflag("xenl") > 0 || tigetflag("am") <= 0;
+  // Everything needed is copied; filling in parameters needs no loaded terminal.
+  del_curterm(cur_term);
+  cur_term = nullptr;
   // A terminal that cannot address the cursor is not one we can draw on: assume the common codes.
   if (codes.cup.empty() || codes.clear.empty()) {
     TerminalCodes ansi = Ansi();
