@@ -17,10 +17,33 @@ std::string Fill(const std::string& capability, int first, int second = 0) {
   return filled ? std::string(filled) : std::string();
 }
 
+}  // namespace
+
+std::string WithoutPadding(std::string_view capability) {
+  // "$<5>" and "$<50/*>" ask tputs for delays that only real hardware terminals needed; the bytes
+  // are written directly, so the requests must go.
+  std::string out;
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    if (capability.substr(i, 2) == "$<") {
+      std::size_t end = capability.find('>', i);
+      if (end != std::string_view::npos &&
+          capability.substr(i + 2, end - i - 2).find_first_not_of("0123456789.*/") ==
+              std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += capability[i];
+  }
+  return out;
+}
+
+namespace {
+
 std::string Capability(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
+  return WithoutPadding(value);
 }
 
 }  // namespace
@@ -42,11 +65,11 @@ TerminalCodes TerminalCodes::Ansi() {
   return codes;
 }
 
-TerminalCodes TerminalCodes::FromTerminfo(int fd) {
+TerminalCodes TerminalCodes::FromTerminfo(int fd, const char* term) {
   TerminalCodes codes = Ansi();
   codes.charset = CharsetOfCodeset(nl_langinfo(CODESET));
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return codes;
+  if (setupterm(term, fd, &error) != OK) return codes;
   codes.cup = Capability("cup");
   codes.cuf = Capability("cuf");
   codes.clear = Capability("clear");
@@ -68,6 +91,9 @@ TerminalCodes TerminalCodes::FromTerminfo(int fd) {
   codes.colours = codes.setaf.empty() || codes.setab.empty() || colours < 8 ? 0 : colours;
   codes.back_colour_erase = tigetflag("bce") > 0;
   codes.pending_wrap = tigetflag("xenl") > 0 || tigetflag("am") <= 0;
+  // Everything needed is copied; filling in parameters needs no loaded terminal.
+  del_curterm(cur_term);
+  cur_term = nullptr;
   // A terminal that cannot address the cursor is not one we can draw on: assume the common codes.
   if (codes.cup.empty() || codes.clear.empty()) {
     TerminalCodes ansi = Ansi();

@@ -2,6 +2,7 @@
 #define KESMOR_PLATFORM_TERMINAL_CODES_H_
 
 #include <string>
+#include <string_view>
 
 namespace kesmor {
 
@@ -35,9 +36,10 @@ struct TerminalCodes {
   // The ECMA-48 codes that xterm, tmux, screen, the Linux console and rxvt all follow, with 8
   // colours and a UTF-8 charset.
   static TerminalCodes Ansi();
-  // The codes terminfo gives for TERM and the output descriptor; Ansi() when terminfo does not
-  // know the terminal. The charset comes from the locale (LC_CTYPE must already be set).
-  static TerminalCodes FromTerminfo(int fd);
+  // The codes terminfo gives for `term` (TERM when null) and the output descriptor; Ansi() when
+  // terminfo does not know the terminal. The charset comes from the locale (LC_CTYPE must already
+  // be set).
+  static TerminalCodes FromTerminfo(int fd, const char* term = nullptr);
 
   // The filled-in strings; empty when the capability is missing. Rows and columns from 1.
   std::string MoveTo(int row, int column) const;
@@ -45,6 +47,9 @@ struct TerminalCodes {
   std::string Foreground(int colour) const;
   std::string Background(int colour) const;
 };
+
+// A terminfo string without its padding requests ("$<5>"), which only tputs understands.
+std::string WithoutPadding(std::string_view capability);
 
 // The charset a locale's codeset name stands for ("UTF-8", "IBM437", "ANSI_X3.4-1968", ...).
 Charset CharsetOfCodeset(const std::string& codeset);

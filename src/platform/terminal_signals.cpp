@@ -92,6 +92,7 @@ constexpr Handler kHandlers[] = {
     {SIGFPE, OnCrash, SA_RESETHAND | SA_NODEFER},
     {SIGILL, OnCrash, SA_RESETHAND | SA_NODEFER},
     {SIGABRT, OnCrash, SA_RESETHAND | SA_NODEFER},
+    {SIGQUIT, OnCrash, SA_RESETHAND | SA_NODEFER},
     {SIGPIPE, nullptr, 0},
 };
 

@@ -36,8 +36,8 @@ struct SignalEvents {
 
 // The program's signal handlers, installed for the lifetime of the object (one at a time):
 // SIGINT, SIGTERM and SIGHUP are only recorded; SIGWINCH records a resize; SIGTSTP gives the
-// terminal back and stops, SIGCONT records the resume; SIGSEGV, SIGBUS, SIGFPE, SIGILL and
-// SIGABRT give the terminal back and then die as they would have; SIGPIPE is ignored, so a
+// terminal back and stops, SIGCONT records the resume; SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT
+// and SIGQUIT give the terminal back and then die as they would have; SIGPIPE is ignored, so a
 // hung-up terminal shows as a failed write. Every recorded signal also writes a byte to the
 // restore's wake_fd.
 class SignalHandlers {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,29 @@ TEST(KeyDecoderTest, EndlessGarbageAfterEscapeIsDropped) {
   EXPECT_TRUE(decoder.Feed("\x1b[" + std::string(40, '1')).empty());
   EXPECT_FALSE(decoder.pending());
   EXPECT_EQ(decoder.Feed("z"), (std::vector<int>{'z'}));
+}
+
+TEST(KeyDecoderTest, ArbitraryBytesNeverPileUpOrHang) {
+  // Line noise, split at random: the decoder yields only key codes, never loops, and always
+  // empties on expiry. Biased towards the bytes that start and continue sequences.
+  std::mt19937 random(437);
+  const std::string interesting = "\x1b[O;0123456789~^$@ABCDPQRSabcdZ\xc3\xe2\x82\xac\xf0\x03";
+  KeyDecoder decoder;
+  for (int round = 0; round < 2000; ++round) {
+    std::string chunk;
+    int length = static_cast<int>(random() % 8) + 1;
+    for (int i = 0; i < length; ++i) {
+      chunk += random() % 3 == 0 ? static_cast<char>(random() % 256)
+                                 : interesting[random() % interesting.size()];
+    }
+    for (int code : decoder.Feed(chunk)) {
+      EXPECT_TRUE(code == kKeyBreak || code == kKeyRefused || (code >= 0 && code <= 255)) << code;
+    }
+    if (round % 7 == 0) {
+      decoder.Expire();
+      EXPECT_FALSE(decoder.pending());
+    }
+  }
 }
 
 }  // namespace
