@@ -180,7 +180,8 @@ std::string Renderer::RedrawAll(const ScreenMemory& screen, TerminalSize size) {
   }
   out += codes_.clear;
   columns_ = screen.columns();
-  shown_.assign(static_cast<std::size_t>(screen.rows() * screen.columns()), blank);
+  shown_.assign(
+      static_cast<std::size_t>(screen.rows()) * static_cast<std::size_t>(screen.columns()), blank);
   row_ = column_ = 1;
   video_mode_ = screen.video_mode();
   valid_ = true;

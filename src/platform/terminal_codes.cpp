@@ -42,7 +42,10 @@ namespace {
 
 std::string Capability(const char* name) {
   const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  // tigetstr answers (char*)-1 for a name that is not a string capability.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  const char* not_a_string = reinterpret_cast<const char*>(-1);
+  if (value == nullptr || value == not_a_string) return {};
   return WithoutPadding(value);
 }
 

@@ -311,6 +311,7 @@ PlatformFacts TerminalSession::facts() const {
   PlatformFacts facts;
   if (state_->codes.colours < 8) {
     facts.video_mode = 7;
+    facts.display_combination = 7;  // VGA with a monochrome display
     facts.monochrome_adapter = true;
   }
   return facts;
