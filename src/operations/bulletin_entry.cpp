@@ -1,5 +1,6 @@
 #include "operations/bulletin_entry.h"
 
+#include "input/read_number.h"
 #include "operations/bulletin_headers.h"
 #include "operations/command_processor.h"
 #include "operations/commands.h"
@@ -7,6 +8,13 @@
 #include "shell/program.h"
 
 namespace kesmor {
+
+int ReadSlotNumber(Program& program) {
+  SetCursorShape(program, program.video.initial_cursor_shape);
+  WritePrompt(program, kNumberPrompt);
+  program.entry.current_slot = ReadNumber(program, kNumberColumn, kStatusLine);
+  return program.entry.current_slot;
+}
 
 std::string ReadAnswer(Program& program, std::string_view prompt, int column) {
   WritePrompt(program, prompt);

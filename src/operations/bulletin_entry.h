@@ -12,6 +12,10 @@ struct Program;
 inline constexpr std::string_view kNumberPrompt = "Enter the bulletin number:";
 inline constexpr int kNumberColumn = 28;
 
+// Shows the cursor, asks "Enter the bulletin number:" and reads the number into CurrentSlot, which
+// it gives. The status line still shows the prompt and the answer.
+int ReadSlotNumber(Program& program);
+
 // Writes the prompt on the status line, reads a line at `column` of it, blanks the status line
 // and gives the line (at most 255 bytes).
 std::string ReadAnswer(Program& program, std::string_view prompt, int column);

@@ -1,4 +1,3 @@
-#include "input/read_number.h"
 #include "operations/bulletin_entry.h"
 #include "operations/command_processor.h"
 #include "operations/commands.h"
@@ -17,18 +16,12 @@ constexpr char kQuestion[] = "Are you sure? Y/N";
 void DeleteBulletin(Program& program) {
   EntryState& entry = program.entry;
   OperationUnit unit(program);
-  SetCursorShape(program, program.video.initial_cursor_shape);
-  WritePrompt(program, kNumberPrompt);
-  entry.current_slot = ReadNumber(program, kNumberColumn, kStatusLine);
-  const int n = entry.current_slot;
+  const int n = ReadSlotNumber(program);
   SetCursorShape(program, kHiddenCursorShape);
   BlankStatusLine(program);
   if (IsSlotNumber(n)) {
     WritePrompt(program, kQuestion);
-    uint8_t key;
-    do {
-      key = program.console.ReadKey();
-    } while (key != 'n' && key != 'N' && key != 'y' && key != 'Y');
+    const uint8_t key = ReadYesOrNo(program);
     entry.input_line = std::string(1, static_cast<char>(key));
     BlankStatusLine(program);
     if (key == 'y' || key == 'Y') {

@@ -1,7 +1,6 @@
 #include <filesystem>
 #include <string_view>
 
-#include "input/read_number.h"
 #include "operations/bulletin_entry.h"
 #include "operations/command_processor.h"
 #include "operations/commands.h"
@@ -49,10 +48,7 @@ bool NamesAShiftedFile(const Program& program, std::string_view name, int n) {
 void InsertBulletin(Program& program) {
   EntryState& entry = program.entry;
   OperationUnit unit(program);
-  SetCursorShape(program, program.video.initial_cursor_shape);
-  WritePrompt(program, kNumberPrompt);
-  entry.current_slot = ReadNumber(program, kNumberColumn, kStatusLine);
-  const int n = entry.current_slot;
+  const int n = ReadSlotNumber(program);
   BlankStatusLine(program);
   // Nothing may fall off the end: slot 20 must be free, and hold no files left under it either.
   if (IsSlotNumber(n) && !HoldsFiles(program, kSlotCount)) {

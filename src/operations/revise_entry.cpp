@@ -1,4 +1,3 @@
-#include "input/read_number.h"
 #include "operations/bulletin_entry.h"
 #include "operations/bulletin_headers.h"
 #include "operations/command_processor.h"
@@ -20,10 +19,7 @@ constexpr char kAnsiPrompt[] = "Enter ANSI bulletin file name (ENTER to SKIP):";
 void ReviseEntry(Program& program) {
   EntryState& entry = program.entry;
   OperationUnit unit(program);
-  SetCursorShape(program, program.video.initial_cursor_shape);
-  WritePrompt(program, kNumberPrompt);
-  entry.current_slot = ReadNumber(program, kNumberColumn, kStatusLine);
-  const int n = entry.current_slot;
+  const int n = ReadSlotNumber(program);
   BlankStatusLine(program);
   if (IsSlotNumber(n) && !program.table.IsFree(n)) {
     entry.input_line = ReadAnswer(program, kDescriptionPrompt, 44);

@@ -73,6 +73,13 @@ void BlankStatusLine(Program& program) {
   program.console.WriteLine(std::string(80, ' '));
 }
 
+uint8_t ReadYesOrNo(Program& program) {
+  for (;;) {
+    uint8_t key = program.console.ReadKey();
+    if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') return key;
+  }
+}
+
 CommandKey CommandForCode(uint8_t code) {
   if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - 'a' + 'A');
   switch (code) {

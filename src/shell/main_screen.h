@@ -35,6 +35,9 @@ void DrawScreenFrame(Program& program);
 void WritePrompt(Program& program, std::string_view prompt);
 // Blanks the status line: 80 spaces from column 1, then a line end.
 void BlankStatusLine(Program& program);
+// Reads keys without echo until y, Y, n or N comes (the two codes of an extended key count as two
+// keys) and gives that key; every other key is ignored without a sound.
+uint8_t ReadYesOrNo(Program& program);
 
 // The commands of the main screen's keys.
 enum class CommandKey {

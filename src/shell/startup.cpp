@@ -68,10 +68,7 @@ void PrepareDisplay(Program& program) {
 
 void AskExitQuestion(Program& program) {
   WritePrompt(program, kExitQuestion);
-  uint8_t key;
-  do {
-    key = program.console.ReadKey();
-  } while (key != 'y' && key != 'Y' && key != 'n' && key != 'N');
+  const uint8_t key = ReadYesOrNo(program);
   program.entry.input_line = std::string(1, static_cast<char>(key));
   BlankStatusLine(program);
   if (key == 'y' || key == 'Y') WriteMenuFiles(program);
