@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/demo_in_tmux.h"
 #include "support/headless.h"
 #include "support/tmux_board.h"
 #include "support/tmux_session.h"
@@ -36,39 +37,24 @@ const std::string kMainScreen[] = {
 const int kMainScreenRows[] = {1, 4, 13, 20, 22, 23, 24};
 
 // The real program on a copy of the demo board, `stty -a` run in the same terminal after it.
-class ProgramInTmux {
+class ProgramInTmux : public DemoBoardInTmux {
  public:
-  explicit ProgramInTmux(TmuxOptions options = {}) : session_(Start(options)) {}
-
-  TmuxSession& session() { return session_; }
-  const std::filesystem::path& board() const { return board_.path(); }
+  using DemoBoardInTmux::DemoBoardInTmux;
 
   void ExpectMainScreen() {
-    ASSERT_TRUE(session_.WaitForText("OPTIONS:", seconds(20))) << session_.Capture();
+    ASSERT_TRUE(WaitForMainScreen()) << session().Capture();
     for (std::size_t i = 0; i < std::size(kMainScreenRows); ++i) {
-      EXPECT_EQ(session_.Row(kMainScreenRows[i]), kMainScreen[i]) << "row " << kMainScreenRows[i];
+      EXPECT_EQ(session().Row(kMainScreenRows[i]), kMainScreen[i]) << "row " << kMainScreenRows[i];
     }
-    EXPECT_EQ(session_.Row(18), std::string(80, ' '));
-    EXPECT_EQ(session_.Row(25), std::string(80, ' '));
+    EXPECT_EQ(session().Row(18), std::string(80, ' '));
+    EXPECT_EQ(session().Row(25), std::string(80, ' '));
   }
 
   // Once the program ended: the modes `stty -a` reported.
   std::string SttyAfter() {
-    EXPECT_TRUE(session_.WaitForAfter());
-    return session_.Capture();
+    EXPECT_TRUE(session().WaitForAfter());
+    return session().Capture();
   }
-
- private:
-  TmuxSession Start(TmuxOptions options) {
-    std::filesystem::remove(board_.path());
-    CopyBoard(KESMOR_DEMO_DIR, board_.path().string());
-    options.directory = board_.path();
-    options.after = "stty -a";
-    return TmuxSession(KESMOR_BINARY, options);
-  }
-
-  TempDirectory board_;
-  TmuxSession session_;
 };
 
 void ExpectTerminalUsable(const std::string& stty) {
