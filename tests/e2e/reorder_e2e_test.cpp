@@ -5,27 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/headless.h"
-#include "support/tmux_board.h"
-#include "support/tmux_session.h"
+#include "support/demo_in_tmux.h"
 
 namespace kesmor::testing {
 namespace {
 
 using std::chrono::seconds;
-
-std::string Bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing " << path;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Slot line n of the main screen with its neighbour n + 10, as a row of the pane.
 std::string SlotRow(int n, const std::string& description) {
@@ -38,11 +26,8 @@ std::string SlotRow(int n, const std::string& description) {
 
 TEST(ReorderInTerminalTest, SwapAndPackMoveTheDemoBulletinFiles) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-  TempDirectory board;
-  CopyBoard(KESMOR_DEMO_DIR, board.path().string());
-  TmuxOptions options;
-  options.directory = board.path();
-  TmuxSession session(KESMOR_BINARY, options);
+  DemoBoardInTmux demo;
+  TmuxSession& session = demo.session();
   ASSERT_TRUE(session.WaitForText("OPTIONS:", seconds(20))) << session.Capture();
 
   session.SendText("S");
@@ -79,9 +64,8 @@ TEST(ReorderInTerminalTest, SwapAndPackMoveTheDemoBulletinFiles) {
   for (const auto& [now, from] : now_from) {
     for (const char* extension : {".BBS", ".CLR"}) {
       const std::string name = "BULLET" + std::to_string(now) + extension;
-      EXPECT_EQ(Bytes(board.path() / name), Bytes(std::filesystem::path(KESMOR_DEMO_DIR) /
-                                                  ("BULLET" + std::to_string(from) + extension)))
-          << name;
+      ASSERT_TRUE(demo.FileExists(name));
+      EXPECT_EQ(demo.ReadFile(name), DemoFile("BULLET" + std::to_string(from) + extension)) << name;
       expected_names.push_back(name);
     }
   }
@@ -91,9 +75,9 @@ TEST(ReorderInTerminalTest, SwapAndPackMoveTheDemoBulletinFiles) {
     line.resize(30, ' ');
     data_file += line + "\r\n";
   }
-  EXPECT_EQ(Bytes(board.path() / "KESMOR.DAT"), data_file);
+  EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), data_file);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(board.path())) {
+  for (const auto& entry : std::filesystem::directory_iterator(demo.board())) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
