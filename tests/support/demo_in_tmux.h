@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,7 +28,10 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
 // same pane after it ends.
 class DemoBoardInTmux {
  public:
-  explicit DemoBoardInTmux(TmuxOptions options = {}) : session_(Start(std::move(options))) {}
+  // `prepare` may change the board's files before the program starts.
+  using Prepare = std::function<void(const std::filesystem::path& board)>;
+  explicit DemoBoardInTmux(TmuxOptions options = {}, const Prepare& prepare = {})
+      : session_(Start(std::move(options), prepare)) {}
 
   TmuxSession& session() { return session_; }
   const std::filesystem::path& board() const { return board_.path(); }
@@ -49,9 +53,10 @@ class DemoBoardInTmux {
   }
 
  private:
-  TmuxSession Start(TmuxOptions options) {
+  TmuxSession Start(TmuxOptions options, const Prepare& prepare) {
     std::filesystem::remove(board_.path());
     CopyBoard(KESMOR_DEMO_DIR, board_.path().string());
+    if (prepare) prepare(board_.path());
     options.directory = board_.path();
     if (options.after.empty()) options.after = "stty -a";
     return TmuxSession(KESMOR_BINARY, options);

@@ -1,0 +1,53 @@
+// How the real program ends on a board it cannot use, in a real terminal: the report on the
+// standard output, the error number as exit status, the terminal usable afterwards, and nothing
+// on disk changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/demo_in_tmux.h"
+
+namespace kesmor::testing {
+namespace {
+
+using std::chrono::seconds;
+
+#define REQUIRE_TMUX() \
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"
+
+void ExpectUsableTerminal(DemoBoardInTmux& demo) {
+  ASSERT_TRUE(demo.session().WaitForAfter());
+  std::string stty = demo.session().Capture();
+  for (const char* flag : {"echo", "icanon", "isig", "icrnl"}) {
+    EXPECT_TRUE(SttyFlagOn(stty, flag)) << flag << "\n" << stty;
+  }
+  EXPECT_EQ(demo.session().Format("#{cursor_flag} #{alternate_on}"), "1 0");
+}
+
+TEST(FailureInTerminalTest, MissingConfigurationEndsWithError2AfterTheTitle) {
+  REQUIRE_TMUX();
+  DemoBoardInTmux demo({}, [](const std::filesystem::path& board) {
+    std::filesystem::remove(board / "KESMOR.CFG");
+  });
+  ASSERT_EQ(demo.session().WaitForExit(seconds(20)), 2) << demo.session().Capture();
+  EXPECT_EQ(demo.session().Row(1).substr(0, 31), "Runtime error 002 at 0120:0100.");
+  ExpectUsableTerminal(demo);
+  EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), DemoFile("KESMOR.DAT"));
+}
+
+TEST(FailureInTerminalTest, ReadOnlyDataFileEndsWithError5AtTheSaveOnX) {
+  REQUIRE_TMUX();
+  DemoBoardInTmux demo({}, [](const std::filesystem::path& board) {
+    std::filesystem::permissions(board / "KESMOR.DAT", std::filesystem::perms::owner_read);
+  });
+  ASSERT_TRUE(demo.WaitForMainScreen());
+  demo.session().SendKey("x");
+  ASSERT_EQ(demo.session().WaitForExit(), 5) << demo.session().Capture();
+  EXPECT_EQ(demo.session().Row(1).substr(0, 31), "Runtime error 005 at 0130:0200.");
+  ExpectUsableTerminal(demo);
+  EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), DemoFile("KESMOR.DAT"));
+}
+
+}  // namespace
+}  // namespace kesmor::testing
