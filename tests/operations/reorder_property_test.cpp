@@ -173,8 +173,8 @@ class ReorderRun {
     DeleteBulletin(bench_.program());
   }
 
-  // Where the leftovers of free slot n went is the operations' choice; whether it has any now is
-  // on disk.
+  // The model does not follow where leftovers go, so whether free slot n holds some now is read
+  // from the board.
   bool HoldsLeftover(int n) const {
     const std::string number = std::to_string(n);
     return bench_.FileExists("BULLET" + number + ".BBS") ||

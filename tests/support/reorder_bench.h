@@ -123,9 +123,9 @@ std::vector<std::string> WithoutAnsiCommands(const std::vector<std::string>& com
 // every .CLR file stays where the pattern put it.
 std::vector<int> PatternBulletins(std::string_view pattern);
 
-// A table of cases, each case with AnsiFiles on followed in the table's end by its twin with
-// AnsiFiles off (named <name>AnsiOff) unless the table gives that twin itself: only the commands
-// on .BBS files run, and every .CLR file stays where the pattern `board_of(case)` put it.
+// The table of cases with, at its end, the AnsiFiles-off twin (named <name>AnsiOff) of each case
+// with AnsiFiles on that the table does not give itself: only the commands on .BBS files run, and
+// every .CLR file stays where the case's pattern, `board_of(case)`, put it.
 template <typename Case, typename BoardOf>
 std::vector<Case> WithAnsiOffTwins(std::vector<Case> cases, BoardOf board_of) {
   const std::vector<Case> given = cases;
