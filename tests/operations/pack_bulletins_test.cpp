@@ -31,7 +31,7 @@ std::vector<int> Numbers(int from, int to) {
 }
 
 struct PackCase {
-  const char* name;
+  std::string name;
   bool ansi_files;
   const char* board;
   Lines commands;
@@ -73,34 +73,35 @@ PackCase OnlyOneFree() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PackCaseTest,
-    ::testing::Values(
-        PackCase{"OneThreeFive",
-                 true,
-                 "x.x.x",
-                 {"/C COPY BULLET3.BBS BULLET2.BBS > NUL", "/C COPY BULLET3.CLR BULLET2.CLR > NUL",
-                  "/C DEL BULLET3.BBS > NUL", "/C DEL BULLET3.CLR > NUL",
-                  "/C COPY BULLET5.BBS BULLET3.BBS > NUL", "/C COPY BULLET5.CLR BULLET3.CLR > NUL",
-                  "/C DEL BULLET5.BBS > NUL", "/C DEL BULLET5.CLR > NUL"},
-                 {1, 3, 5},
-                 {1, 3, 5}},
-        PackCase{"OneThreeFiveAnsiOff",
-                 false,
-                 "x.x.x",
-                 {"/C COPY BULLET3.BBS BULLET2.BBS > NUL", "/C DEL BULLET3.BBS > NUL",
-                  "/C COPY BULLET5.BBS BULLET3.BBS > NUL", "/C DEL BULLET5.BBS > NUL"},
-                 {1, 3, 5},
-                 {1, 0, 3, 0, 5}},
-        PackCase{"AllInUse", true, "xxxxxxxxxxxxxxxxxxxx", {}, Numbers(1, 20), Numbers(1, 20)},
-        PackCase{"AllFree", true, "", {}, {}, {}},
-        PackCase{
-            "OnlyTwenty",
-            true,
-            "...................x",
-            {"/C COPY BULLET20.BBS BULLET1.BBS > NUL", "/C COPY BULLET20.CLR BULLET1.CLR > NUL",
-             "/C DEL BULLET20.BBS > NUL", "/C DEL BULLET20.CLR > NUL"},
-            {20},
-            {20}},
-        OnlyOneFree()),
+    ::testing::ValuesIn(WithAnsiOffTwins<PackCase>(
+        {PackCase{"OneThreeFive",
+                  true,
+                  "x.x.x",
+                  {"/C COPY BULLET3.BBS BULLET2.BBS > NUL", "/C COPY BULLET3.CLR BULLET2.CLR > NUL",
+                   "/C DEL BULLET3.BBS > NUL", "/C DEL BULLET3.CLR > NUL",
+                   "/C COPY BULLET5.BBS BULLET3.BBS > NUL", "/C COPY BULLET5.CLR BULLET3.CLR > NUL",
+                   "/C DEL BULLET5.BBS > NUL", "/C DEL BULLET5.CLR > NUL"},
+                  {1, 3, 5},
+                  {1, 3, 5}},
+         PackCase{"OneThreeFiveAnsiOff",
+                  false,
+                  "x.x.x",
+                  {"/C COPY BULLET3.BBS BULLET2.BBS > NUL", "/C DEL BULLET3.BBS > NUL",
+                   "/C COPY BULLET5.BBS BULLET3.BBS > NUL", "/C DEL BULLET5.BBS > NUL"},
+                  {1, 3, 5},
+                  {1, 0, 3, 0, 5}},
+         PackCase{"AllInUse", true, "xxxxxxxxxxxxxxxxxxxx", {}, Numbers(1, 20), Numbers(1, 20)},
+         PackCase{"AllFree", true, "", {}, {}, {}},
+         PackCase{
+             "OnlyTwenty",
+             true,
+             "...................x",
+             {"/C COPY BULLET20.BBS BULLET1.BBS > NUL", "/C COPY BULLET20.CLR BULLET1.CLR > NUL",
+              "/C DEL BULLET20.BBS > NUL", "/C DEL BULLET20.CLR > NUL"},
+             {20},
+             {20}},
+         OnlyOneFree()},
+        [](const PackCase& c) { return std::string_view(c.board); })),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // A free slot that still holds files (Add with an empty description installs them) gives them to

@@ -48,7 +48,6 @@ struct Variant {
   const char* name;
   bool ansi_files;
   bool leftovers;  // free slots holding files, as Add leaves them after an empty description
-  bool inserts;
 };
 
 void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
@@ -84,7 +83,7 @@ class ReorderRun {
 
   // Runs one random operation and checks the board; false at the first fault.
   bool Step() {
-    switch (Pick(variant_.inserts ? 5 : 4)) {
+    switch (Pick(5)) {
       case 0:
         Swap();
         break;
@@ -174,12 +173,21 @@ class ReorderRun {
     DeleteBulletin(bench_.program());
   }
 
+  // The model does not follow where leftovers go, so whether free slot n holds some now is read
+  // from the board.
+  bool HoldsLeftover(int n) const {
+    const std::string number = std::to_string(n);
+    return bench_.FileExists("BULLET" + number + ".BBS") ||
+           (variant_.ansi_files && bench_.FileExists("BULLET" + number + ".CLR"));
+  }
+
   void Insert() {
     const std::string n = Answer();
     const int nn = Number(n);
     last_ = "insert " + n;
     bench_.keyboard().Line(n);
-    if (!Valid(nn) || !model_.IsFree(kSlotCount)) {
+    // Nothing may fall off the end: slot 20 must be free, with no files left under it either.
+    if (!Valid(nn) || !model_.IsFree(kSlotCount) || HoldsLeftover(kSlotCount)) {
       InsertBulletin(bench_.program());
       return;
     }
@@ -300,11 +308,10 @@ TEST_P(ReorderPropertyTest, NothingIsLostOrDuplicated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ReorderPropertyTest,
-                         ::testing::Values(Variant{"AnsiFiles", true, false, true},
-                                           Variant{"AnsiFilesOff", false, false, true},
-                                           Variant{"FilesUnderFreeSlots", true, true, false},
-                                           Variant{"FilesUnderFreeSlotsAnsiOff", false, true,
-                                                   false}),
+                         ::testing::Values(Variant{"AnsiFiles", true, false},
+                                           Variant{"AnsiFilesOff", false, false},
+                                           Variant{"FilesUnderFreeSlots", true, true},
+                                           Variant{"FilesUnderFreeSlotsAnsiOff", false, true}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

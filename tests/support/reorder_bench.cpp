@@ -140,6 +140,22 @@ std::string DataFileBytes(const BulletinTable& table) {
   return bytes;
 }
 
+std::vector<std::string> WithoutAnsiCommands(const std::vector<std::string>& commands) {
+  std::vector<std::string> kept;
+  for (const std::string& command : commands) {
+    if (command.find(".CLR") == std::string::npos) kept.push_back(command);
+  }
+  return kept;
+}
+
+std::vector<int> PatternBulletins(std::string_view pattern) {
+  std::vector<int> bulletins;
+  for (int n = 1; n <= kSlotCount && n <= static_cast<int>(pattern.size()); ++n) {
+    bulletins.push_back(pattern[n - 1] == 'x' ? n : 0);
+  }
+  return bulletins;
+}
+
 std::string BulletinName(int k) { return "Bulletin " + std::to_string(k); }
 
 void ExpectBoard(const ReorderBench& bench, const std::vector<int>& plain,

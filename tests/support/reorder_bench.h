@@ -115,6 +115,34 @@ class ReorderBench : public CommandObserver {
 // The KESMOR.DAT a table saves as: each slot's 30 bytes and CR LF.
 std::string DataFileBytes(const BulletinTable& table);
 
+// The commands that still run with AnsiFiles off: those on .CLR files are exactly the ones that
+// run only while AnsiFiles is on.
+std::vector<std::string> WithoutAnsiCommands(const std::vector<std::string>& commands);
+
+// The bulletin PutPattern puts in each slot of the pattern (0 for a free slot): with AnsiFiles off
+// every .CLR file stays where the pattern put it.
+std::vector<int> PatternBulletins(std::string_view pattern);
+
+// The table of cases with, at its end, the AnsiFiles-off twin (named <name>AnsiOff) of each case
+// with AnsiFiles on that the table does not give itself: only the commands on .BBS files run, and
+// every .CLR file stays where the case's pattern, `board_of(case)`, put it.
+template <typename Case, typename BoardOf>
+std::vector<Case> WithAnsiOffTwins(std::vector<Case> cases, BoardOf board_of) {
+  const std::vector<Case> given = cases;
+  for (const Case& c : given) {
+    if (!c.ansi_files) continue;
+    Case off = c;
+    off.name += "AnsiOff";
+    off.ansi_files = false;
+    off.commands = WithoutAnsiCommands(c.commands);
+    off.ansi = PatternBulletins(board_of(c));
+    bool twin_given = false;
+    for (const Case& other : given) twin_given = twin_given || other.name == off.name;
+    if (!twin_given) cases.push_back(off);
+  }
+  return cases;
+}
+
 // "Bulletin <k>", the description PutPattern gives bulletin k.
 std::string BulletinName(int k);
 
