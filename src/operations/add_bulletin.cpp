@@ -5,13 +5,6 @@
 #include "shell/program.h"
 
 namespace kesmor {
-namespace {
-
-constexpr char kDescriptionPrompt[] = "Enter the bulletin option:";
-constexpr char kPlainPrompt[] = "Enter NON ANSI bulletin file name:";
-constexpr char kAnsiPrompt[] = "Enter ANSI bulletin file name, ENTER to use same file:";
-
-}  // namespace
 
 void AddBulletin(Program& program) {
   EntryState& entry = program.entry;
@@ -19,13 +12,7 @@ void AddBulletin(Program& program) {
   const int n = ReadSlotNumber(program);
   BlankStatusLine(program);
   if (IsSlotNumber(n) && program.table.IsFree(n)) {
-    entry.input_line = ReadAnswer(program, kDescriptionPrompt, 28);
-    StoreNewDescription(program, n, entry.input_line);
-    entry.input_line = ReadAnswer(program, kPlainPrompt, 36);
-    if (program.config.ansi_files) {
-      entry.ansi_input_line = ReadAnswer(program, kAnsiPrompt, 55);
-      if (entry.ansi_input_line.empty()) entry.ansi_input_line = entry.input_line;
-    }
+    StoreNewDescription(program, n, AskNewBulletin(program, 36));
     // A name that opens no file refuses the bulletin before anything is copied.
     if (InstallSourcesReadable(program, entry.input_line, entry.ansi_input_line)) {
       InstallBulletin(program, n, entry.input_line, entry.ansi_input_line);

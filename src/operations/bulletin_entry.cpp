@@ -8,6 +8,13 @@
 #include "shell/program.h"
 
 namespace kesmor {
+namespace {
+
+constexpr char kDescriptionPrompt[] = "Enter the bulletin option:";
+constexpr char kPlainPrompt[] = "Enter NON ANSI bulletin file name:";
+constexpr char kAnsiPrompt[] = "Enter ANSI bulletin file name, ENTER to use same file:";
+
+}  // namespace
 
 int ReadSlotNumber(Program& program) {
   SetCursorShape(program, program.video.initial_cursor_shape);
@@ -22,6 +29,17 @@ std::string ReadAnswer(Program& program, std::string_view prompt, int column) {
   std::string line = program.console.ReadLine().substr(0, kInputLineLength);
   BlankStatusLine(program);
   return line;
+}
+
+std::string AskNewBulletin(Program& program, int plain_column) {
+  EntryState& entry = program.entry;
+  std::string description = ReadAnswer(program, kDescriptionPrompt, 28);
+  entry.input_line = ReadAnswer(program, kPlainPrompt, plain_column);
+  if (program.config.ansi_files) {
+    entry.ansi_input_line = ReadAnswer(program, kAnsiPrompt, 55);
+    if (entry.ansi_input_line.empty()) entry.ansi_input_line = entry.input_line;
+  }
+  return description;
 }
 
 bool IsSlotNumber(int n) { return n >= 1 && n <= kSlotCount; }

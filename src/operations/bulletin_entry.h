@@ -20,6 +20,11 @@ int ReadSlotNumber(Program& program);
 // and gives the line (at most 255 bytes).
 std::string ReadAnswer(Program& program, std::string_view prompt, int column);
 
+// Asks for a new bulletin as Add and Insert do: the description (which it gives), the plain file
+// name read at `plain_column` into InputLine and, with ANSI files on, the ANSI file name into
+// AnsiInputLine, which takes the plain name when left empty.
+std::string AskNewBulletin(Program& program, int plain_column);
+
 // True for a slot number of the board, 1 to 20.
 bool IsSlotNumber(int n);
 

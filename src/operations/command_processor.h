@@ -55,7 +55,6 @@ class CommandProcessor {
 
   // Opens a unit: from now on replaced and deleted files are kept aside.
   void BeginUnit();
-  bool in_unit() const { return in_unit_; }
   bool unit_failed() const { return failed_; }
   // Marks the unit failed, as a failed command does: its remaining commands are skipped.
   void FailUnit() { failed_ = in_unit_; }

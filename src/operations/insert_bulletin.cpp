@@ -13,10 +13,6 @@
 namespace kesmor {
 namespace {
 
-constexpr char kDescriptionPrompt[] = "Enter the bulletin option:";
-constexpr char kPlainPrompt[] = "Enter NON ANSI bulletin file name:";
-constexpr char kAnsiPrompt[] = "Enter ANSI bulletin file name, ENTER to use same file:";
-
 // Moves slots n to 19 one slot up, descriptions and files. A free slot moves its dots alone,
 // unless files were left under it: those travel with it, so no copy lands on them.
 void MoveSlotsUp(Program& program, int n) {
@@ -55,12 +51,7 @@ void InsertBulletin(Program& program) {
     // Every answer is read and the files checked before anything moves, so a refused name leaves
     // the board as it was. A name among the files the move shifts is refused too: it would be
     // read only after the move had put another bulletin, or nothing, in its place.
-    const std::string description = ReadAnswer(program, kDescriptionPrompt, 28);
-    entry.input_line = ReadAnswer(program, kPlainPrompt, 37);
-    if (program.config.ansi_files) {
-      entry.ansi_input_line = ReadAnswer(program, kAnsiPrompt, 55);
-      if (entry.ansi_input_line.empty()) entry.ansi_input_line = entry.input_line;
-    }
+    const std::string description = AskNewBulletin(program, 37);
     const bool ansi = program.config.ansi_files;
     if (InstallSourcesReadable(program, entry.input_line, entry.ansi_input_line) &&
         !NamesAShiftedFile(program, entry.input_line, n) &&

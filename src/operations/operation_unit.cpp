@@ -15,8 +15,6 @@ OperationUnit::~OperationUnit() {
   program_.table = table_before_;
 }
 
-bool OperationUnit::failed() const { return rolled_back_ || program_.commands.unit_failed(); }
-
 void OperationUnit::Fail() { program_.commands.FailUnit(); }
 
 bool OperationUnit::EndCommands() {

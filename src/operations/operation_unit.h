@@ -25,8 +25,6 @@ class OperationUnit {
   OperationUnit(const OperationUnit&) = delete;
   OperationUnit& operator=(const OperationUnit&) = delete;
 
-  // True once a command of the unit failed (or Fail was called).
-  bool failed() const;
   // Fails the unit as a failed command does: the remaining commands are skipped.
   void Fail();
 

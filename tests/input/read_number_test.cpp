@@ -63,11 +63,12 @@ TEST(ReadNumberTest, AcceptedEntriesAndTheirValues) {
 }
 
 // A refused entry sounds the tone while its cells are blanked, then the field is read again: the
-// second entry, 7, then stands alone at the field's column.
+// second entry, 7, then stands alone at the field's column. An entry with commas is blanked over
+// its length as typed, commas included.
 TEST(ReadNumberTest, RefusedEntriesSoundTheToneBlankTheFieldAndReadAgain) {
   const std::vector<std::string> refused = {
-      "32768", "32767.4", "-32768.5", "-40000", std::string(60, '9'), "abc", "1a", " 15",
-      "15 ",   "1 5",     "15#",      "1e3",
+      "32768", "32767.4", "-32768.5", "-40000", std::string(60, '9'), "abc", "1a", " 15", "15 ",
+      "1 5",   "15#",     "1e3",      "40,000",
   };
   for (const std::string& entry : refused) {
     HeadlessMachine machine;
