@@ -16,11 +16,7 @@ namespace {
 // Moves slots n to 19 one slot up, descriptions and files. A free slot moves its dots alone,
 // unless files were left under it: those travel with it, so no copy lands on them.
 void MoveSlotsUp(Program& program, int n) {
-  for (int i = kSlotCount; i > n; --i) {
-    const bool holds_files = HoldsFiles(program, i - 1);
-    program.table.SetSlot(i, program.table.slot(i - 1));
-    if (holds_files) ShiftFiles(program, SlotFiles(i - 1), SlotFiles(i));
-  }
+  for (int i = kSlotCount; i > n; --i) ShiftSlot(program, i - 1, i);
 }
 
 // True when the name is one of the bulletin files of slots n to 20, which the move shifts: the
@@ -30,6 +26,7 @@ bool NamesAShiftedFile(const Program& program, std::string_view name, int n) {
   const std::filesystem::path source = program.board.Resolve(name);
   for (int k = n; k <= kSlotCount; ++k) {
     for (BulletinKind kind : {BulletinKind::kPlain, BulletinKind::kAnsi}) {
+      if (kind == BulletinKind::kAnsi && !program.config.ansi_files) continue;  // they stay put
       if (std::filesystem::equivalent(source, program.board.Resolve(BulletinFileName(k, kind)),
                                       ec)) {
         return true;

@@ -12,13 +12,6 @@
 namespace kesmor {
 namespace {
 
-// Slot `to` takes slot `from`'s description, and its files when it holds any.
-void ShiftSlot(Program& program, int from, int to) {
-  const bool holds_files = HoldsFiles(program, from);
-  program.table.SetSlot(to, program.table.slot(from));
-  if (holds_files) ShiftFiles(program, SlotFiles(from), SlotFiles(to));
-}
-
 // Takes the source out of the list and opens its place at the target, the slots between closing
 // up behind it; the source's files wait in the work files meanwhile.
 void InsertAt(Program& program, int source, int target) {

@@ -49,4 +49,10 @@ void ShiftFiles(Program& program, const BulletinFiles& from, const BulletinFiles
   }
 }
 
+void ShiftSlot(Program& program, int from, int to) {
+  const bool holds_files = HoldsFiles(program, from);
+  program.table.SetSlot(to, program.table.slot(from));
+  if (holds_files) ShiftFiles(program, SlotFiles(from), SlotFiles(to));
+}
+
 }  // namespace kesmor

@@ -31,6 +31,9 @@ void MoveFiles(Program& program, const BulletinFiles& from, const BulletinFiles&
 // the ANSI file (only while AnsiFiles is on).
 void ShiftFiles(Program& program, const BulletinFiles& from, const BulletinFiles& to);
 
+// Slot `to` takes slot `from`'s description, and its files (ShiftFiles) when it holds any.
+void ShiftSlot(Program& program, int from, int to);
+
 }  // namespace kesmor
 
 #endif  // KESMOR_OPERATIONS_SLOT_FILES_H_
