@@ -85,7 +85,10 @@ int DosErrorFromErrno(int error) {
 bool IsReadOnly(const std::filesystem::path& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return false;
-  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  // Replacing by rename or unlinking asks only the directory; writing in place would have asked
+  // the file itself.
+  return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
 BoardDirectory::BoardDirectory(std::filesystem::path root) : root_(std::move(root)) {}
