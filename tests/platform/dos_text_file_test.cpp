@@ -1,6 +1,7 @@
 #include "platform/dos_text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,25 @@ TEST(DosTextFileTest, AFileThisUserMayNotWriteIsProtectedToo) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user could replace or delete the file";
   EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), "old");
   EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"KESMOR.DAT"});
+}
+
+// A save run by root on a board that belongs to another user leaves the file that user's, as a
+// rewrite in place would.
+TEST(DosTextFileTest, TheNewFileKeepsTheOwnerOfTheOldOne) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to someone else";
+  HeadlessMachine machine;
+  machine.WriteFile("KESMOR.DAT", "old");
+  const std::filesystem::path path = machine.board_path() / "KESMOR.DAT";
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  DosTextFile file;
+  ASSERT_EQ(file.Create(machine.program().board, "KESMOR.DAT"), 0);
+  ASSERT_EQ(file.WriteLine("new"), 0);
+  ASSERT_EQ(file.Close(), 0);
+  struct stat info;
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), "new\r\n");
 }
 
 TEST(DosTextFileTest, ErrorNumbersOfMissingFilesAndPaths) {
