@@ -85,7 +85,10 @@ int DosErrorFromErrno(int error) {
 bool IsReadOnly(const std::filesystem::path& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return false;
-  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  // Replacing by rename or unlinking asks only the directory; writing in place would have asked
+  // the file itself.
+  return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
 BoardDirectory::BoardDirectory(std::filesystem::path root) : root_(std::move(root)) {}
@@ -174,9 +177,15 @@ int DosTextFile::Create(const BoardDirectory& directory, std::string_view name) 
     work_.clear();
     return error;
   }
-  // The new file keeps the permissions of the file it replaces.
+  // The new file keeps the owner and permissions of the file it replaces, as a rewrite in place
+  // would. Only root may give a file away; for anyone else the new file stays their own.
   struct stat info;
-  if (::stat(target_.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
+  if (::stat(target_.c_str(), &info) == 0) {
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+      // Not root: nothing to keep that this user could have kept.
+    }
+    ::fchmod(fd, info.st_mode & 07777);
+  }
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
     int error = DosErrorFromErrno(errno);

@@ -22,8 +22,8 @@ inline constexpr int kDosGeneralFailure = 162;
 // The DOS error number for a POSIX errno value.
 int DosErrorFromErrno(int error);
 
-// True when the file exists and has no write permission bits: the DOS read-only attribute. The
-// program treats such a file as protected whoever runs it, root included.
+// True when the file exists and has no write permission bits, the DOS read-only attribute, which
+// protects it whoever runs the program, root included; or when this user may not write it.
 bool IsReadOnly(const std::filesystem::path& path);
 
 // The board directory: every name the program uses is resolved in it the way DOS resolves names.

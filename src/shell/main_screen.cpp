@@ -37,10 +37,7 @@ void DrawSlotLine(Program& program, int n) {
 }
 
 void RedrawSlotList(Program& program) {
-  for (int n = 1; n <= kSlotCount; ++n) {
-    program.table.SetSlot(n, program.table.slot(n));
-    DrawSlotLine(program, n);
-  }
+  for (int n = 1; n <= kSlotCount; ++n) DrawSlotLine(program, n);
 }
 
 void RedrawDescription(Program& program, int n) {

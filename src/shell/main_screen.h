@@ -23,7 +23,7 @@ ScreenPosition DescriptionPosition(int n);
 
 // Writes slot n's line (" 1) " and the description) at its position, then a line end.
 void DrawSlotLine(Program& program, int n);
-// Redraws all twenty slot lines, padding every description in the table to 30 bytes first.
+// Redraws all twenty slot lines.
 void RedrawSlotList(Program& program);
 // Writes slot n's description alone at its description position, then a line end.
 void RedrawDescription(Program& program, int n);

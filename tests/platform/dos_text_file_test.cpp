@@ -1,6 +1,9 @@
 #include "platform/dos_text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/headless.h"
 
@@ -33,6 +36,58 @@ TEST(DosTextFileTest, ReadOnlyFilesAreProtectedForEveryone) {
   EXPECT_EQ(file.Create(machine.program().board, "MENU.BBS"), kDosAccessDenied);
   EXPECT_EQ(DeleteDosFile(machine.program().board, "MENU.BBS"), kDosAccessDenied);
   EXPECT_EQ(machine.ReadFile("MENU.BBS"), "old");
+}
+
+// Replacing a file by rename needs only the directory's permission; a file this user may not write
+// is refused all the same, as writing it in place would be.
+TEST(DosTextFileTest, AFileThisUserMayNotWriteIsProtectedToo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file that belongs to someone else";
+  HeadlessMachine machine;
+  namespace fs = std::filesystem;
+  fs::permissions(machine.board_path(), fs::perms::all);  // anyone may make files here
+  machine.WriteFile("KESMOR.DAT", "old");
+  fs::permissions(machine.board_path() / "KESMOR.DAT",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Another user, who may read the file and make new files beside it, but not write it.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    DosTextFile file;
+    int create = file.Create(machine.program().board, "KESMOR.DAT");
+    if (create == 0) {
+      (void)file.WriteLine("new");
+      (void)file.Close();
+    }
+    int deleted = DeleteDosFile(machine.program().board, "KESMOR.DAT");
+    ::_exit(create == kDosAccessDenied && deleted == kDosAccessDenied ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user could replace or delete the file";
+  EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), "old");
+  EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"KESMOR.DAT"});
+}
+
+// A save run by root on a board that belongs to another user leaves the file that user's, as a
+// rewrite in place would.
+TEST(DosTextFileTest, TheNewFileKeepsTheOwnerOfTheOldOne) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to someone else";
+  HeadlessMachine machine;
+  machine.WriteFile("KESMOR.DAT", "old");
+  const std::filesystem::path path = machine.board_path() / "KESMOR.DAT";
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  DosTextFile file;
+  ASSERT_EQ(file.Create(machine.program().board, "KESMOR.DAT"), 0);
+  ASSERT_EQ(file.WriteLine("new"), 0);
+  ASSERT_EQ(file.Close(), 0);
+  struct stat info;
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), "new\r\n");
 }
 
 TEST(DosTextFileTest, ErrorNumbersOfMissingFilesAndPaths) {
