@@ -31,7 +31,8 @@ TEST(FailureInTerminalTest, MissingConfigurationEndsWithError2AfterTheTitle) {
     std::filesystem::remove(board / "KESMOR.CFG");
   });
   ASSERT_EQ(demo.session().WaitForExit(seconds(20)), 2) << demo.session().Capture();
-  EXPECT_EQ(demo.session().Row(1).substr(0, 31), "Runtime error 002 at 0120:0100.");
+  // The report stands alone on the shell's first row, after the terminal was given back.
+  EXPECT_EQ(demo.session().Row(1), "Runtime error 002 at 0120:0100." + std::string(49, ' '));
   ExpectUsableTerminal(demo);
   EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), DemoFile("KESMOR.DAT"));
 }
@@ -44,7 +45,7 @@ TEST(FailureInTerminalTest, ReadOnlyDataFileEndsWithError5AtTheSaveOnX) {
   ASSERT_TRUE(demo.WaitForMainScreen());
   demo.session().SendKey("x");
   ASSERT_EQ(demo.session().WaitForExit(), 5) << demo.session().Capture();
-  EXPECT_EQ(demo.session().Row(1).substr(0, 31), "Runtime error 005 at 0130:0200.");
+  EXPECT_EQ(demo.session().Row(1), "Runtime error 005 at 0130:0200." + std::string(49, ' '));
   ExpectUsableTerminal(demo);
   EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), DemoFile("KESMOR.DAT"));
 }
