@@ -123,8 +123,7 @@ CommandOutcome CommandProcessor::Write(const std::vector<std::string>& sources,
     if (!ok) break;
     ok = AppendFile(source, out);
   }
-  struct stat info;
-  if (ok && ::stat(target.c_str(), &info) == 0) ::fchmod(out, info.st_mode & 07777);
+  if (ok) KeepAttributesOf(target, out);
   if (ok) ok = ::fsync(out) == 0;
   if (::close(out) != 0) ok = false;
   // The sources are read whole before the target moves, so a copy of a file onto itself keeps it.

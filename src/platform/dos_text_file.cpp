@@ -91,6 +91,15 @@ bool IsReadOnly(const std::filesystem::path& path) {
   return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
+void KeepAttributesOf(const std::filesystem::path& replaced, int fd) {
+  struct stat info;
+  if (::stat(replaced.c_str(), &info) != 0) return;
+  if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+    // Not root: the new file stays this user's own, as it would have been anyway.
+  }
+  ::fchmod(fd, info.st_mode & 07777);
+}
+
 BoardDirectory::BoardDirectory(std::filesystem::path root) : root_(std::move(root)) {}
 
 std::filesystem::path BoardDirectory::Resolve(std::string_view dos_name) const {
@@ -177,15 +186,7 @@ int DosTextFile::Create(const BoardDirectory& directory, std::string_view name) 
     work_.clear();
     return error;
   }
-  // The new file keeps the owner and permissions of the file it replaces, as a rewrite in place
-  // would. Only root may give a file away; for anyone else the new file stays their own.
-  struct stat info;
-  if (::stat(target_.c_str(), &info) == 0) {
-    if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
-      // Not root: nothing to keep that this user could have kept.
-    }
-    ::fchmod(fd, info.st_mode & 07777);
-  }
+  KeepAttributesOf(target_, fd);
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
     int error = DosErrorFromErrno(errno);

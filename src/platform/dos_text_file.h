@@ -26,6 +26,11 @@ int DosErrorFromErrno(int error);
 // protects it whoever runs the program, root included; or when this user may not write it.
 bool IsReadOnly(const std::filesystem::path& path);
 
+// Gives the new file open at `fd` the permissions, owner and group of the file it is about to
+// replace, as a rewrite in place would keep them (the owner only where this user may give files
+// away). Does nothing when there is no such file.
+void KeepAttributesOf(const std::filesystem::path& replaced, int fd);
+
 // The board directory: every name the program uses is resolved in it the way DOS resolves names.
 class BoardDirectory {
  public:

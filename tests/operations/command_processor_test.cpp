@@ -86,6 +86,22 @@ TEST_F(CommandProcessorTest, CopyReplacesTheWholeTargetAndKeepsTheSource) {
   EXPECT_EQ(recorder_.texts(), std::vector<std::string>{"/C COPY NEWS.TXT BULLET5.BBS > NUL"});
 }
 
+TEST_F(CommandProcessorTest, CopyKeepsTheOwnerAndPermissionsOfTheTargetItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to someone else";
+  Write("NEWS.TXT", "new");
+  Write("BULLET5.BBS", "old");
+  const std::filesystem::path target = directory_.path() / "BULLET5.BBS";
+  ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET5.BBS")), CommandOutcome::kDone);
+  struct stat info;
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Read("BULLET5.BBS"), "new");
+}
+
 TEST_F(CommandProcessorTest, JoinWritesBothSourcesByteForByte) {
   Write("HEADER", "\x0c\r\n");
   Write("TFILE", std::string("text\x1a more\r\n", 12));
