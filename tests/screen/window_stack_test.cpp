@@ -247,6 +247,31 @@ TEST_F(WindowStackTest, SelectWindowTakesTheHigherOfTwoWithOneIdentifier) {
   EXPECT_EQ(console().text_attribute(), 0x2E);
 }
 
+TEST_F(WindowStackTest, CloseWindowRemovesTheTopWindowWhenALowerPermanentOneIsCurrent) {
+  // The whole screen (identifier 0) and a permanent window (7) can be made current while an
+  // ordinary window lies above them; closing then still takes the top window away.
+  for (int selected : {0, 7}) {
+    SCOPED_TRACE(selected);
+    InitWindows(program(), 0x07, true);
+    SetWindowOptions(program(), kPermanent);
+    OpenWindow(program(), 2, 2, 5, 10, 0x1E, 0x1E, 2, 7);
+    SetWindowOptions(program(), 0);
+    Paint();
+    const std::vector<uint8_t> before = Cells();
+    const std::size_t free_before = program().windows.heap.total_free();
+    OpenWindow(program(), 10, 30, 6, 20, 0x2E, 0x4E, 2, 9);
+    SelectWindow(program(), selected);
+
+    CloseWindow(program());
+    EXPECT_EQ(Cells(), before);
+    EXPECT_EQ(program().windows.heap.total_free(), free_before);
+    EXPECT_EQ(program().windows.window_count, 1);
+    EXPECT_EQ(program().windows.permanent_count, 1);
+    ExpectViewport(3, 3, 10, 5);
+    EXPECT_EQ(console().text_attribute(), 0x1E);
+  }
+}
+
 TEST_F(WindowStackTest, FrameStyleZeroHasNoFrame) {
   Paint();
   OpenWindow(program(), 5, 5, 3, 10, 0x2F, 0x4E, 0, 1);
