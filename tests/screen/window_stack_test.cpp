@@ -18,10 +18,9 @@ namespace {
 using testing::CellAttributes;
 using testing::CellText;
 using testing::HeadlessMachine;
+using testing::Pauses;
 using testing::Repeat;
-using testing::SoundEvent;
-
-std::string Spaces(int count) { return std::string(count, ' '); }
+using testing::Spaces;
 
 // Runs `action` and gives the ProgramEnd it throws; fails the test when it throws none.
 ProgramEnd EndOf(const std::function<void()>& action) {
@@ -102,11 +101,7 @@ TEST(ExplodeTest, TitleWindowGrowsInFourFrames) {
     SetWindowOptions(machine.program(), kExplode | kHideCursor);
     OpenWindow(machine.program(), 7, 28, 8, 23, 0x1E, 0x4E, 3, 6);
 
-    std::vector<int> pauses;
-    for (const SoundEvent& event : machine.log().events()) {
-      if (event.kind == SoundEvent::kDelay) pauses.push_back(event.value);
-    }
-    EXPECT_EQ(pauses, c.pauses);
+    EXPECT_EQ(Pauses(machine.log()), c.pauses);
     // Each pause shows the frame drawn before it.
     const auto& frames = machine.display().frames();
     if (!c.pauses.empty()) {
