@@ -55,7 +55,6 @@ void ExpectTitleFrame(const ScreenMemory& screen, int top, int left, int rows, i
 
 class WindowStackTest : public ::testing::Test {
  protected:
-  explicit WindowStackTest(PlatformFacts facts = {}) : machine_(facts) {}
   void SetUp() override { testing::StartScreen(program()); }
   Program& program() { return machine_.program(); }
   ScreenMemory& screen() { return machine_.screen(); }

@@ -13,7 +13,6 @@
 namespace kesmor {
 namespace {
 
-using testing::CellAttributes;
 using testing::CellText;
 using testing::HeadlessMachine;
 using testing::Pauses;
