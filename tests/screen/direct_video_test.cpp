@@ -29,7 +29,7 @@ class DirectVideoTest : public ::testing::Test {
 
 TEST_F(DirectVideoTest, CellsLieRowByRowFromTheBufferStart) {
   WriteAt(program(), 3, 5, 0x1E, "A");
-  const std::size_t offset = ((3 - 1) * 80 + (5 - 1)) * 2;
+  const std::size_t offset = std::size_t{(3 - 1) * 80 + (5 - 1)} * 2;
   EXPECT_EQ(screen().bytes()[offset], 'A');
   EXPECT_EQ(screen().bytes()[offset + 1], 0x1E);
 }
@@ -109,7 +109,7 @@ TEST_F(DirectVideoTest, SaveBoxAndRestoreBoxRoundTripExactly) {
     WriteAt(program(), row, 1, static_cast<uint16_t>(row * 7), std::string(80, 'a' + row % 26));
   }
   const std::vector<uint8_t> before = Snapshot();
-  std::vector<uint8_t> buffer(3 * 5 * 2);
+  std::vector<uint8_t> buffer(std::size_t{3} * 5 * 2);
   SaveBox(program(), 6, 10, 3, 5, buffer);
   // The buffer holds the cells row after row, character then attribute.
   EXPECT_EQ(buffer[0], 'a' + 6);

@@ -114,6 +114,13 @@ TEST(DetectVideoTest, DecidesFromThePlatformFacts) {
          f.rows_minus_one = 42;
        },
        {4, 3, false, 43, 0xB800}},
+      {"display combination EGA answers even when the EGA is not the active display",
+       [](PlatformFacts& f) {
+         f.display_combination = 4;
+         f.ega = PlatformFacts::EgaInformation{false, false};
+         f.ega_miscellaneous = 0x08;
+       },
+       {4, 7, false, 25, 0xB800}},
       {"display combination CGA without an EGA keeps the colour defaults",
        [](PlatformFacts& f) { f.display_combination = 2; },
        {2, 3, true, 25, 0xB800}},

@@ -18,10 +18,9 @@ namespace {
 using testing::CellAttributes;
 using testing::CellText;
 using testing::HeadlessMachine;
+using testing::Pauses;
 using testing::Repeat;
-using testing::SoundEvent;
-
-std::string Spaces(int count) { return std::string(count, ' '); }
+using testing::Spaces;
 
 // Runs `action` and gives the ProgramEnd it throws; fails the test when it throws none.
 ProgramEnd EndOf(const std::function<void()>& action) {
@@ -56,7 +55,6 @@ void ExpectTitleFrame(const ScreenMemory& screen, int top, int left, int rows, i
 
 class WindowStackTest : public ::testing::Test {
  protected:
-  explicit WindowStackTest(PlatformFacts facts = {}) : machine_(facts) {}
   void SetUp() override { testing::StartScreen(program()); }
   Program& program() { return machine_.program(); }
   ScreenMemory& screen() { return machine_.screen(); }
@@ -102,11 +100,7 @@ TEST(ExplodeTest, TitleWindowGrowsInFourFrames) {
     SetWindowOptions(machine.program(), kExplode | kHideCursor);
     OpenWindow(machine.program(), 7, 28, 8, 23, 0x1E, 0x4E, 3, 6);
 
-    std::vector<int> pauses;
-    for (const SoundEvent& event : machine.log().events()) {
-      if (event.kind == SoundEvent::kDelay) pauses.push_back(event.value);
-    }
-    EXPECT_EQ(pauses, c.pauses);
+    EXPECT_EQ(Pauses(machine.log()), c.pauses);
     // Each pause shows the frame drawn before it.
     const auto& frames = machine.display().frames();
     if (!c.pauses.empty()) {
@@ -245,6 +239,31 @@ TEST_F(WindowStackTest, SelectWindowTakesTheHigherOfTwoWithOneIdentifier) {
   EXPECT_EQ(program().windows.current_index, 2);
   ExpectViewport(11, 11, 28, 13);
   EXPECT_EQ(console().text_attribute(), 0x2E);
+}
+
+TEST_F(WindowStackTest, CloseWindowRemovesTheTopWindowWhenALowerPermanentOneIsCurrent) {
+  // The whole screen (identifier 0) and a permanent window (7) can be made current while an
+  // ordinary window lies above them; closing then still takes the top window away.
+  for (int selected : {0, 7}) {
+    SCOPED_TRACE(selected);
+    InitWindows(program(), 0x07, true);
+    SetWindowOptions(program(), kPermanent);
+    OpenWindow(program(), 2, 2, 5, 10, 0x1E, 0x1E, 2, 7);
+    SetWindowOptions(program(), 0);
+    Paint();
+    const std::vector<uint8_t> before = Cells();
+    const std::size_t free_before = program().windows.heap.total_free();
+    OpenWindow(program(), 10, 30, 6, 20, 0x2E, 0x4E, 2, 9);
+    SelectWindow(program(), selected);
+
+    CloseWindow(program());
+    EXPECT_EQ(Cells(), before);
+    EXPECT_EQ(program().windows.heap.total_free(), free_before);
+    EXPECT_EQ(program().windows.window_count, 1);
+    EXPECT_EQ(program().windows.permanent_count, 1);
+    ExpectViewport(3, 3, 10, 5);
+    EXPECT_EQ(console().text_attribute(), 0x1E);
+  }
 }
 
 TEST_F(WindowStackTest, FrameStyleZeroHasNoFrame) {

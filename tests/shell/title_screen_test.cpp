@@ -13,21 +13,11 @@
 namespace kesmor {
 namespace {
 
-using testing::CellAttributes;
 using testing::CellText;
 using testing::HeadlessMachine;
+using testing::Pauses;
 using testing::Repeat;
-using testing::SoundEvent;
-
-std::string Spaces(int count) { return std::string(count, ' '); }
-
-std::vector<int> Pauses(HeadlessMachine& machine) {
-  std::vector<int> pauses;
-  for (const SoundEvent& event : machine.log().events()) {
-    if (event.kind == SoundEvent::kDelay) pauses.push_back(event.value);
-  }
-  return pauses;
-}
+using testing::Spaces;
 
 // The title as it stands during its four seconds: rows 7 to 16, characters and attributes.
 void ExpectTitlePicture(const ScreenMemory& screen) {
@@ -86,7 +76,7 @@ TEST(TitleScreenTest, ShowsTheTitleForFourSecondsAndLeavesABlankScreen) {
 
   ShowTitleScreen(program);
 
-  EXPECT_EQ(Pauses(machine), (std::vector<int>{18, 18, 18, 18, 4000}));
+  EXPECT_EQ(Pauses(machine.log()), (std::vector<int>{18, 18, 18, 18, 4000}));
   // The last picture shown is the one of the four-second wait.
   ASSERT_EQ(machine.display().frames().size(), 5u);
   ExpectTitlePicture(machine.display().frames().back());
@@ -114,7 +104,7 @@ TEST(TitleScreenTest, WithSnowCheckingTheWindowOpensWithoutPauses) {
   ASSERT_TRUE(machine.program().video.snow_check);
   machine.display().KeepFrames();
   ShowTitleScreen(machine.program());
-  EXPECT_EQ(Pauses(machine), (std::vector<int>{4000}));
+  EXPECT_EQ(Pauses(machine.log()), (std::vector<int>{4000}));
   ASSERT_EQ(machine.display().frames().size(), 1u);
   ExpectTitlePicture(machine.display().frames().back());
 }
@@ -128,7 +118,7 @@ TEST(TitleScreenTest, StartUpShowsTheTitleThenTheMainScreen) {
   // The script holds no key: the run stops where the command loop waits for the first one.
   EXPECT_THROW(machine.Run(), std::runtime_error);
 
-  EXPECT_EQ(Pauses(machine), (std::vector<int>{18, 18, 18, 18, 4000}));
+  EXPECT_EQ(Pauses(machine.log()), (std::vector<int>{18, 18, 18, 18, 4000}));
   const auto& frames = machine.display().frames();
   ASSERT_GE(frames.size(), 5u);
   ExpectTitlePicture(frames[4]);

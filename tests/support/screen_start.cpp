@@ -40,4 +40,14 @@ std::string Repeat(const std::string& text, int count) {
   return repeated;
 }
 
+std::string Spaces(int count) { return std::string(count, ' '); }
+
+std::vector<int> Pauses(EventLog& log) {
+  std::vector<int> pauses;
+  for (const SoundEvent& event : log.events()) {
+    if (event.kind == SoundEvent::kDelay) pauses.push_back(event.value);
+  }
+  return pauses;
+}
+
 }  // namespace kesmor::testing

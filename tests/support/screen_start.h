@@ -2,9 +2,11 @@
 #define KESMOR_TESTS_SUPPORT_SCREEN_START_H_
 
 #include <string>
+#include <vector>
 
 #include "platform/screen_memory.h"
 #include "shell/program.h"
+#include "support/headless.h"
 
 namespace kesmor::testing {
 
@@ -17,8 +19,12 @@ std::string CellText(const ScreenMemory& screen, int row, int first, int last);
 // The attributes of those cells, two hexadecimal digits each.
 std::string CellAttributes(const ScreenMemory& screen, int row, int first, int last);
 
-// `text` repeated `count` times.
+// `text` repeated `count` times, and `count` spaces.
 std::string Repeat(const std::string& text, int count);
+std::string Spaces(int count);
+
+// The delays the machine has taken so far, in milliseconds, in order.
+std::vector<int> Pauses(EventLog& log);
 
 }  // namespace kesmor::testing
 
