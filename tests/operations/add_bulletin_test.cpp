@@ -63,7 +63,7 @@ TEST(AddBulletinTest, PromptsAndFieldsOnTheStatusLineWithTheCursorShown) {
   EXPECT_EQ(board.FieldColumn("Enter the bulletin option:"), 28);
   EXPECT_EQ(board.FieldColumn("Enter NON ANSI bulletin file name:"), 36);
   EXPECT_EQ(board.FieldColumn("Enter ANSI bulletin file name, ENTER to use same file:"), 55);
-  for (const auto& probe : board.keyboard().probes()) {
+  for (const auto& probe : board.keyboard().reads()) {
     EXPECT_TRUE(probe.cursor_visible);
     EXPECT_EQ(probe.cursor_row, 18);
   }
@@ -142,7 +142,7 @@ TEST(AddBulletinTest, RefusedNumbersChangeNothingButTheSave) {
     board.keyboard().Line(number);
     AddBulletin(board.program());
     EXPECT_TRUE(board.commands().empty()) << number;
-    EXPECT_EQ(board.keyboard().probes().size(), number.size() + 1) << number;
+    EXPECT_EQ(board.keyboard().reads().size(), number.size() + 1) << number;
     EXPECT_EQ(board.program().table, table) << number;
     EXPECT_EQ(board.ReadFile("KESMOR.DAT").size(), 640u) << number;
     EXPECT_TRUE(board.program().data_changed) << number;
@@ -220,7 +220,7 @@ TEST(AddBulletinTest, KeyboardBreakDuringTheCommandsPutsTheFilesBack) {
   board.WriteFile("NEWS.TXT", "x");
   const auto files = board.Files();
   struct BreakAtLastCommand : CommandObserver {
-    testing::ProbingKeyboard* keyboard;
+    testing::WatchedKeyboard* keyboard;
     int seen = 0;
     void CommandRun(const Command&, CommandOutcome) override {
       if (++seen == 6) keyboard->RaiseBreak();

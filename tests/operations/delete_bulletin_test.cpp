@@ -36,7 +36,7 @@ TEST(DeleteBulletinTest, QuestionAndCursor) {
   board.keyboard().Line("12").Type("y");
   DeleteBulletin(board.program());
   EXPECT_EQ(board.FieldColumn("Enter the bulletin number:"), 28);
-  const auto& probes = board.keyboard().probes();
+  const auto& probes = board.keyboard().reads();
   EXPECT_TRUE(probes.front().cursor_visible);
   // The cursor is hidden as soon as the number is read, the question included.
   EXPECT_TRUE(probes.back().status_line.starts_with("Are you sure? Y/N"));
@@ -87,7 +87,7 @@ TEST(DeleteBulletinTest, NumbersOutsideTheBoardAskNothing) {
     board.keyboard().Line(number);
     DeleteBulletin(board.program());
     EXPECT_TRUE(board.commands().empty());
-    EXPECT_EQ(board.keyboard().probes().size(), number.size() + 1) << number;
+    EXPECT_EQ(board.keyboard().reads().size(), number.size() + 1) << number;
     EXPECT_TRUE(board.program().data_changed);
     EXPECT_EQ(board.Files().size(), files.size());
   }

@@ -124,7 +124,7 @@ TEST(InsertBulletinTest, RefusedNumbersAndAFullLastSlotChangeNothingButTheSave) 
     board.keyboard().Line(c.number);
     InsertBulletin(board.program());
     EXPECT_TRUE(board.commands().empty()) << c.number;
-    EXPECT_EQ(board.keyboard().probes().size(), c.number.size() + 1) << c.number;
+    EXPECT_EQ(board.keyboard().reads().size(), c.number.size() + 1) << c.number;
     EXPECT_EQ(board.program().table, table);
     EXPECT_TRUE(board.program().data_changed);
     EXPECT_EQ(board.Files().size(), files.size());
@@ -154,7 +154,7 @@ TEST(InsertBulletinTest, FilesUnderAFreeSlotMoveWithItAndNeverFallOffTheEnd) {
   full.keyboard().Line("1");
   InsertBulletin(full.program());
   EXPECT_TRUE(full.commands().empty());
-  EXPECT_EQ(full.keyboard().probes().size(), 2u);  // no question after the number
+  EXPECT_EQ(full.keyboard().reads().size(), 2u);  // no question after the number
   EXPECT_EQ(full.Files().size(), files.size());
   EXPECT_EQ(full.ReadFile("BULLET20.BBS"), "left under slot 20\r\n");
 }

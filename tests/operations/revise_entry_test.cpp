@@ -120,7 +120,7 @@ TEST(ReviseEntryTest, RefusedNumbersAndFreeSlotsAskNothing) {
     const auto files = board.Files();
     board.keyboard().Line(number);
     ReviseEntry(board.program());
-    EXPECT_EQ(board.keyboard().probes().size(), number.size() + 1) << number;
+    EXPECT_EQ(board.keyboard().reads().size(), number.size() + 1) << number;
     EXPECT_TRUE(board.commands().empty());
     EXPECT_EQ(board.Files(), files);
     EXPECT_TRUE(board.program().data_changed);

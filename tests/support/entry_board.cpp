@@ -12,12 +12,6 @@
 
 namespace kesmor::testing {
 
-int ProbingKeyboard::ReadKey() {
-  probes_.push_back({screen_.RowText(kStatusLine), screen_.cursor_column(), screen_.cursor_row(),
-                     screen_.cursor_visible()});
-  return ScriptedKeyboard::ReadKey();
-}
-
 EntryBoard::EntryBoard(bool ansi_files, const std::vector<std::string>& descriptions)
     : program_(std::make_unique<Program>(
           Platform{screen_, display_, keyboard_, speaker_, clock_, PlatformFacts{}},
@@ -85,7 +79,7 @@ std::string EntryBoard::TextAt(int column, int row, int length) const {
 }
 
 int EntryBoard::FieldColumn(std::string_view prompt) const {
-  for (const KeyProbe& probe : keyboard_.probes()) {
+  for (const KeyReadView& probe : keyboard_.reads()) {
     if (probe.status_line.starts_with(prompt)) return probe.cursor_column;
   }
   return -1;

@@ -11,30 +11,6 @@
 
 namespace kesmor::testing {
 
-// What the screen looked like when a key was read.
-struct KeyProbe {
-  std::string status_line;  // row 18's text
-  int cursor_column;
-  int cursor_row;
-  bool cursor_visible;
-};
-
-// Scripted keys that note the status line and the cursor at every key read.
-class ProbingKeyboard : public ScriptedKeyboard {
- public:
-  explicit ProbingKeyboard(const ScreenMemory& screen) : screen_(screen) {}
-  int ReadKey() override;
-  bool BreakPending() override { return raised_ || ScriptedKeyboard::BreakPending(); }
-  // A keyboard break arrives now, whatever the script holds: the next screen write sees it.
-  void RaiseBreak() { raised_ = true; }
-  const std::vector<KeyProbe>& probes() const { return probes_; }
-
- private:
-  const ScreenMemory& screen_;
-  std::vector<KeyProbe> probes_;
-  bool raised_ = false;
-};
-
 // A program on a board in a temporary directory, started as far as the command loop: the
 // configuration read, KESMOR.DAT loaded, the slot lines drawn, the cursor hidden. Operations are
 // then called directly; every command they run is recorded.
@@ -45,7 +21,7 @@ class EntryBoard {
   EntryBoard(bool ansi_files, const std::vector<std::string>& descriptions);
 
   Program& program() { return *program_; }
-  ProbingKeyboard& keyboard() { return keyboard_; }
+  WatchedKeyboard& keyboard() { return keyboard_; }
   ScreenMemory& screen() { return screen_; }
   EventLog& log() { return log_; }
   const std::vector<std::string>& commands() const { return recorder_.texts(); }
@@ -70,7 +46,7 @@ class EntryBoard {
  private:
   TempDirectory directory_;
   ScreenMemory screen_;
-  ProbingKeyboard keyboard_{screen_};
+  WatchedKeyboard keyboard_{screen_};
   HeadlessDisplay display_;
   EventLog log_;
   RecordingSpeaker speaker_{log_};

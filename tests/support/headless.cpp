@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "shell/main_screen.h"
 #include "shell/startup.h"
 
 namespace kesmor::testing {
@@ -61,6 +62,14 @@ bool ScriptedKeyboard::KeyAvailable() {
 
 void ScriptedKeyboard::DiscardTypeahead() {
   std::erase_if(keys_, [](const Step& step) { return std::holds_alternative<int>(step); });
+}
+
+int WatchedKeyboard::ReadKey() {
+  std::string status = screen_.RowText(kStatusLine);
+  status.erase(status.find_last_not_of(' ') + 1);
+  reads_.push_back(
+      {status, screen_.cursor_column(), screen_.cursor_row(), screen_.cursor_visible()});
+  return ScriptedKeyboard::ReadKey();
 }
 
 TempDirectory::TempDirectory() {

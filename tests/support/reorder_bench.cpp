@@ -20,14 +20,6 @@ std::string AnsiContent(std::string_view bulletin) {
   return "\x1b[1;33mANSI text of " + std::string(bulletin) + "\r\n";
 }
 
-int WatchedKeyboard::ReadKey() {
-  std::string status = screen_.RowText(18);
-  status.erase(status.find_last_not_of(' ') + 1);
-  reads_.push_back(
-      {status, screen_.cursor_column(), screen_.cursor_row(), screen_.cursor_visible()});
-  return ScriptedKeyboard::ReadKey();
-}
-
 ScratchDirectory::ScratchDirectory(const std::filesystem::path& base) {
   std::string pattern = (base / "kesmor-reorder-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -16,30 +16,6 @@ namespace kesmor::testing {
 std::string PlainContent(std::string_view bulletin);
 std::string AnsiContent(std::string_view bulletin);
 
-// What the screen showed when a key was read: the status line, the cursor and its visibility.
-struct KeyReadView {
-  std::string status_line;  // row 18's text, trailing blanks removed
-  int cursor_column;
-  int cursor_row;
-  bool cursor_visible;
-};
-
-// A keyboard script that also notes what the screen showed at every key read.
-class WatchedKeyboard : public ScriptedKeyboard {
- public:
-  explicit WatchedKeyboard(const ScreenMemory& screen) : screen_(screen) {}
-  int ReadKey() override;
-  bool BreakPending() override { return raised_ || ScriptedKeyboard::BreakPending(); }
-  const std::vector<KeyReadView>& reads() const { return reads_; }
-  // A keyboard break becomes pending now, as a signal arriving between two key reads does.
-  void RaiseBreak() { raised_ = true; }
-
- private:
-  const ScreenMemory& screen_;
-  bool raised_ = false;
-  std::vector<KeyReadView> reads_;
-};
-
 // A fresh directory under `base`, removed with everything in it at the end.
 class ScratchDirectory {
  public:
