@@ -18,6 +18,7 @@ namespace kesmor {
 namespace {
 
 using testing::CommandRecorder;
+using testing::TempBoard;
 using testing::TempDirectory;
 
 TEST(CommandsTest, TextsAreTheCommandLines) {
@@ -42,36 +43,29 @@ TEST(CommandsTest, BulletinFileNames) {
 
 class CommandProcessorTest : public ::testing::Test {
  protected:
-  CommandProcessorTest() : board_(directory_.path()), processor_(board_) {
+  CommandProcessorTest() : board_(files_.board_path()), processor_(board_) {
     processor_.set_observer(&recorder_);
   }
 
   void Write(const std::string& name, const std::string& bytes) {
-    std::filesystem::create_directories((directory_.path() / name).parent_path());
-    std::ofstream(directory_.path() / name, std::ios::binary) << bytes;
+    std::filesystem::create_directories((files_.board_path() / name).parent_path());
+    files_.WriteFile(name, bytes);
   }
-  std::string Read(const std::string& name) {
-    std::ifstream in(directory_.path() / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-  void MakeReadOnly(const std::string& name) {
-    std::filesystem::permissions(directory_.path() / name, std::filesystem::perms::owner_read);
-  }
+  std::string Read(const std::string& name) { return files_.ReadFile(name); }
+  void MakeReadOnly(const std::string& name) { files_.MakeReadOnly(name); }
   // Every file below the directory with its bytes: a picture of the whole board.
   std::vector<std::pair<std::string, std::string>> Files() {
     std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory_.path())) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(files_.board_path())) {
       if (!entry.is_regular_file()) continue;
-      std::string name = std::filesystem::relative(entry.path(), directory_.path()).string();
+      std::string name = std::filesystem::relative(entry.path(), files_.board_path()).string();
       files.emplace_back(name, Read(name));
     }
     std::sort(files.begin(), files.end());
     return files;
   }
 
-  TempDirectory directory_;
+  TempBoard files_;
   BoardDirectory board_;
   CommandProcessor processor_;
   CommandRecorder recorder_;
@@ -90,7 +84,7 @@ TEST_F(CommandProcessorTest, CopyKeepsTheOwnerAndPermissionsOfTheTargetItReplace
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to someone else";
   Write("NEWS.TXT", "new");
   Write("BULLET5.BBS", "old");
-  const std::filesystem::path target = directory_.path() / "BULLET5.BBS";
+  const std::filesystem::path target = files_.board_path() / "BULLET5.BBS";
   ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
   EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET5.BBS")), CommandOutcome::kDone);
@@ -151,7 +145,7 @@ TEST_F(CommandProcessorTest, MissingSourcesChangeNothingAndAreNoFailure) {
 TEST_F(CommandProcessorTest, OnlyRegularFilesAreReadable) {
   EXPECT_FALSE(processor_.CanRead("NOPE.TXT"));
   EXPECT_FALSE(processor_.CanRead("."));
-  ASSERT_EQ(::mkfifo((directory_.path() / "PIPE").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((files_.board_path() / "PIPE").c_str(), 0644), 0);
   EXPECT_FALSE(processor_.CanRead("PIPE"));
   EXPECT_EQ(processor_.Run(CopyCommand("PIPE", "BULLET3.BBS")), CommandOutcome::kFailed);
 }

@@ -91,7 +91,7 @@ TEST(InsertBulletinTest, PromptsAndFields) {
 TEST(InsertBulletinTest, FreeSlotAtTheInsertionPointMovesUpToo) {
   EntryBoard board(/*ansi_files=*/false, {"One", "Two", "Three", "Four", "Five"});
   board.program().table.SetSlot(3, kDots);
-  std::filesystem::remove(board.path() / "BULLET3.BBS");
+  board.RemoveFile("BULLET3.BBS");
   board.WriteFile("NEW.TXT", "new");
   board.keyboard().Line("3").Line("New").Line("NEW.TXT");
   InsertBulletin(board.program());

@@ -26,7 +26,7 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
 
 // The real program started in a tmux pane on a fresh copy of the demo board, `stty -a` run in the
 // same pane after it ends.
-class DemoBoardInTmux {
+class DemoBoardInTmux : public TempBoard {
  public:
   // `prepare` may change the board's files before the program starts.
   using Prepare = std::function<void(const std::filesystem::path& board)>;
@@ -34,13 +34,7 @@ class DemoBoardInTmux {
       : session_(Start(std::move(options), prepare)) {}
 
   TmuxSession& session() { return session_; }
-  const std::filesystem::path& board() const { return board_.path(); }
-
-  // The bytes of a file of the board; empty when it is missing.
-  std::string ReadFile(std::string_view name) const { return ReadBytes(board_.path() / name); }
-  bool FileExists(std::string_view name) const {
-    return std::filesystem::exists(board_.path() / name);
-  }
+  const std::filesystem::path& board() const { return board_path(); }
 
   // Waits until the main screen is up (the title screen takes four seconds).
   bool WaitForMainScreen(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
@@ -54,15 +48,14 @@ class DemoBoardInTmux {
 
  private:
   TmuxSession Start(TmuxOptions options, const Prepare& prepare) {
-    std::filesystem::remove(board_.path());
-    CopyBoard(KESMOR_DEMO_DIR, board_.path().string());
-    if (prepare) prepare(board_.path());
-    options.directory = board_.path();
+    std::filesystem::remove(board_path());
+    CopyBoard(KESMOR_DEMO_DIR, board_path().string());
+    if (prepare) prepare(board_path());
+    options.directory = board_path();
     if (options.after.empty()) options.after = "stty -a";
     return TmuxSession(KESMOR_BINARY, options);
   }
 
-  TempDirectory board_;
   TmuxSession session_;
 };
 

@@ -15,7 +15,7 @@ namespace kesmor::testing {
 EntryBoard::EntryBoard(bool ansi_files, const std::vector<std::string>& descriptions)
     : program_(std::make_unique<Program>(
           Platform{screen_, display_, keyboard_, speaker_, clock_, PlatformFacts{}},
-          BoardDirectory(directory_.path()))) {
+          BoardDirectory(board_path()))) {
   WriteFile(kConfigurationFileName, std::string(ansi_files ? "Yes" : "No") +
                                         "\r\nNo\r\nTest board\r\n0;33;44;\r\n0;30;47;\r\n");
   WriteFile(kDataFileName, DataFileOf(descriptions));
@@ -35,40 +35,6 @@ EntryBoard::EntryBoard(bool ansi_files, const std::vector<std::string>& descript
   DrawScreenFrame(program);
   SetCursorShape(program, kHiddenCursorShape);
   program.commands.set_observer(&recorder_);
-}
-
-void EntryBoard::WriteFile(std::string_view name, std::string_view bytes) const {
-  std::ofstream out(directory_.path() / std::string(name), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string EntryBoard::ReadFile(std::string_view name) const {
-  std::ifstream in(directory_.path() / std::string(name), std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing file " << name;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool EntryBoard::FileExists(std::string_view name) const {
-  return std::filesystem::exists(directory_.path() / std::string(name));
-}
-
-void EntryBoard::MakeReadOnly(std::string_view name) const {
-  std::filesystem::permissions(directory_.path() / std::string(name),
-                               std::filesystem::perms::owner_read |
-                                   std::filesystem::perms::group_read |
-                                   std::filesystem::perms::others_read);
-}
-
-std::vector<std::pair<std::string, std::string>> EntryBoard::Files() const {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& entry : std::filesystem::directory_iterator(directory_.path())) {
-    const std::string name = entry.path().filename().string();
-    files.emplace_back(name, entry.is_regular_file() ? ReadFile(name) : "<directory>");
-  }
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 std::string EntryBoard::TextAt(int column, int row, int length) const {

@@ -14,7 +14,7 @@ namespace kesmor::testing {
 // A program on a board in a temporary directory, started as far as the command loop: the
 // configuration read, KESMOR.DAT loaded, the slot lines drawn, the cursor hidden. Operations are
 // then called directly; every command they run is recorded.
-class EntryBoard {
+class EntryBoard : public TempBoard {
  public:
   // `descriptions` fill slots 1, 2, ...; the rest are free. Each taken slot n gets the files
   // BULLETn.BBS ("plain n\r\n") and, with ANSI files on, BULLETn.CLR ("ansi n\r\n").
@@ -26,14 +26,6 @@ class EntryBoard {
   EventLog& log() { return log_; }
   const std::vector<std::string>& commands() const { return recorder_.texts(); }
   const std::vector<CommandOutcome>& outcomes() const { return recorder_.outcomes(); }
-  const std::filesystem::path& path() const { return directory_.path(); }
-
-  void WriteFile(std::string_view name, std::string_view bytes) const;
-  std::string ReadFile(std::string_view name) const;
-  bool FileExists(std::string_view name) const;
-  void MakeReadOnly(std::string_view name) const;
-  // Every file of the board directory with its bytes, sorted by name: a picture to compare.
-  std::vector<std::pair<std::string, std::string>> Files() const;
 
   // The screen text from (column, row) on, `length` cells.
   std::string TextAt(int column, int row, int length) const;
@@ -44,7 +36,6 @@ class EntryBoard {
   bool ToneSoundedOnce();
 
  private:
-  TempDirectory directory_;
   ScreenMemory screen_;
   WatchedKeyboard keyboard_{screen_};
   HeadlessDisplay display_;

@@ -72,8 +72,8 @@ int WatchedKeyboard::ReadKey() {
   return ScriptedKeyboard::ReadKey();
 }
 
-TempDirectory::TempDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kesmor-test-XXXXXX").string();
+TempDirectory::TempDirectory(const std::filesystem::path& base) {
+  std::string pattern = (base / "kesmor-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -88,36 +88,56 @@ TempDirectory::~TempDirectory() {
   std::filesystem::remove_all(path_, ec);
 }
 
-HeadlessMachine::HeadlessMachine(PlatformFacts facts)
-    : program_(
-          std::make_unique<Program>(Platform{screen_, display_, keyboard_, speaker_, clock_, facts},
-                                    BoardDirectory(board_.path()))) {}
-
-void HeadlessMachine::WriteFile(std::string_view name, std::string_view bytes) const {
-  std::ofstream out(board_.path() / std::string(name), std::ios::binary | std::ios::trunc);
+void TempBoard::WriteFile(std::string_view name, std::string_view bytes) const {
+  std::ofstream out(board_path() / std::string(name), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string HeadlessMachine::ReadFile(std::string_view name) const {
-  std::ifstream in(board_.path() / std::string(name), std::ios::binary);
+std::string TempBoard::ReadFile(std::string_view name) const {
+  std::ifstream in(board_path() / std::string(name), std::ios::binary);
   EXPECT_TRUE(in.good()) << "missing file " << name;
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
-bool HeadlessMachine::FileExists(std::string_view name) const {
-  return std::filesystem::exists(board_.path() / std::string(name));
+bool TempBoard::FileExists(std::string_view name) const {
+  return std::filesystem::exists(board_path() / std::string(name));
 }
 
-std::vector<std::string> HeadlessMachine::FileNames() const {
+void TempBoard::RemoveFile(std::string_view name) const {
+  std::filesystem::remove(board_path() / std::string(name));
+}
+
+void TempBoard::MakeReadOnly(std::string_view name) const {
+  std::filesystem::permissions(board_path() / std::string(name),
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
+}
+
+std::vector<std::string> TempBoard::FileNames() const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(board_.path())) {
+  for (const auto& entry : std::filesystem::directory_iterator(board_path())) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
+
+std::vector<std::pair<std::string, std::string>> TempBoard::Files() const {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& name : FileNames()) {
+    const bool regular = std::filesystem::is_regular_file(board_path() / name);
+    files.emplace_back(name, regular ? ReadFile(name) : "<directory>");
+  }
+  return files;
+}
+
+HeadlessMachine::HeadlessMachine(PlatformFacts facts)
+    : program_(
+          std::make_unique<Program>(Platform{screen_, display_, keyboard_, speaker_, clock_, facts},
+                                    BoardDirectory(board_path()))) {}
 
 ProgramEnd HeadlessMachine::Run() { return RunProgram(*program_); }
 

@@ -150,10 +150,12 @@ class FakeClock : public Clock {
   EventLog& log_;
 };
 
-// A fresh temporary directory, removed with everything in it at the end of the test.
+// A fresh temporary directory, removed with everything in it at the end of the test (read-only
+// files included). `base` is where it is made: the system's temporary directory by default.
 class TempDirectory {
  public:
-  TempDirectory();
+  explicit TempDirectory(
+      const std::filesystem::path& base = std::filesystem::temp_directory_path());
   ~TempDirectory();
   TempDirectory(const TempDirectory&) = delete;
   TempDirectory& operator=(const TempDirectory&) = delete;
@@ -163,19 +165,34 @@ class TempDirectory {
   std::filesystem::path path_;
 };
 
-// A whole headless machine with a program on a board in a temporary directory.
-class HeadlessMachine {
+// A board directory of the tests' own, fresh and temporary, with the file helpers they use.
+class TempBoard {
  public:
-  explicit HeadlessMachine(PlatformFacts facts = {});
+  explicit TempBoard(const std::filesystem::path& base = std::filesystem::temp_directory_path())
+      : directory_(base) {}
 
-  const std::filesystem::path& board_path() const { return board_.path(); }
+  const std::filesystem::path& board_path() const { return directory_.path(); }
   // Writes a file into the board directory, bytes as given.
   void WriteFile(std::string_view name, std::string_view bytes) const;
   // The bytes of a file in the board directory; fails the test when it is missing.
   std::string ReadFile(std::string_view name) const;
   bool FileExists(std::string_view name) const;
-  // The names of the files in the board directory, sorted.
+  void RemoveFile(std::string_view name) const;
+  // Takes every write permission bit away, as the DOS read-only attribute would.
+  void MakeReadOnly(std::string_view name) const;
+  // The names of the entries in the board directory, sorted, hidden ones included.
   std::vector<std::string> FileNames() const;
+  // Every entry with its bytes, sorted by name: a picture of the whole board to compare.
+  std::vector<std::pair<std::string, std::string>> Files() const;
+
+ private:
+  TempDirectory directory_;
+};
+
+// A whole headless machine with a program on a board in a temporary directory.
+class HeadlessMachine : public TempBoard {
+ public:
+  explicit HeadlessMachine(PlatformFacts facts = {});
 
   ScreenMemory& screen() { return screen_; }
   ScriptedKeyboard& keyboard() { return keyboard_; }
@@ -187,7 +204,6 @@ class HeadlessMachine {
   ProgramEnd Run();
 
  private:
-  TempDirectory board_;
   ScreenMemory screen_;
   ScriptedKeyboard keyboard_;
   HeadlessDisplay display_;

@@ -20,22 +20,6 @@ std::string AnsiContent(std::string_view bulletin) {
   return "\x1b[1;33mANSI text of " + std::string(bulletin) + "\r\n";
 }
 
-ScratchDirectory::ScratchDirectory(const std::filesystem::path& base) {
-  std::string pattern = (base / "kesmor-reorder-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ec;
-  // Read-only files made by a test must not stop the clean-up.
-  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ec)) {
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-  }
-  std::filesystem::remove_all(path_, ec);
-}
-
 namespace {
 
 std::filesystem::path StorageBase(BoardStorage storage) {
@@ -50,9 +34,9 @@ std::filesystem::path StorageBase(BoardStorage storage) {
 }  // namespace
 
 ReorderBench::ReorderBench(bool ansi_files, BoardStorage storage)
-    : board_(StorageBase(storage)),
+    : TempBoard(StorageBase(storage)),
       program_(Platform{screen_, display_, keyboard_, speaker_, clock_, PlatformFacts{}},
-               BoardDirectory(board_.path())) {
+               BoardDirectory(board_path())) {
   program_.config.ansi_files = ansi_files;
   for (int n = 1; n <= kSlotCount; ++n) program_.table.SetSlot(n, kEmptySlotMarker);
   screen_.Fill(' ', 0x07);
@@ -72,9 +56,9 @@ void ReorderBench::PutBulletin(int n, std::string_view description) {
 
 void ReorderBench::PutFilesUnderFreeSlot(int n, std::string_view bulletin) {
   const std::string number = std::to_string(n);
-  std::ofstream(board_.path() / ("BULLET" + number + ".BBS"), std::ios::binary)
+  std::ofstream(board_path() / ("BULLET" + number + ".BBS"), std::ios::binary)
       << PlainContent(bulletin);
-  std::ofstream(board_.path() / ("BULLET" + number + ".CLR"), std::ios::binary)
+  std::ofstream(board_path() / ("BULLET" + number + ".CLR"), std::ios::binary)
       << AnsiContent(bulletin);
 }
 
@@ -88,35 +72,6 @@ void ReorderBench::ClearCommands() {
   commands_.clear();
   outcomes_.clear();
   hidden_at_commands_ = true;
-}
-
-void ReorderBench::WriteFile(std::string_view name, std::string_view bytes) const {
-  std::ofstream(board_.path() / std::string(name), std::ios::binary) << bytes;
-}
-
-void ReorderBench::RemoveFile(std::string_view name) const {
-  std::filesystem::remove(board_.path() / std::string(name));
-}
-
-std::string ReorderBench::ReadFile(std::string_view name) const {
-  std::ifstream in(board_.path() / std::string(name), std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing file " << name;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool ReorderBench::FileExists(std::string_view name) const {
-  return std::filesystem::exists(board_.path() / std::string(name));
-}
-
-std::vector<std::string> ReorderBench::FileNames() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(board_.path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 void ReorderBench::CommandRun(const Command& command, CommandOutcome outcome) {

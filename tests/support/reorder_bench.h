@@ -16,19 +16,6 @@ namespace kesmor::testing {
 std::string PlainContent(std::string_view bulletin);
 std::string AnsiContent(std::string_view bulletin);
 
-// A fresh directory under `base`, removed with everything in it at the end.
-class ScratchDirectory {
- public:
-  explicit ScratchDirectory(const std::filesystem::path& base);
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // Where a bench keeps its board: the system's temporary directory, or memory (/dev/shm where the
 // machine has it) for long runs, where syncing every copy to disk would only cost time.
 enum class BoardStorage { kDisk, kMemory };
@@ -36,7 +23,7 @@ enum class BoardStorage { kDisk, kMemory };
 // A program on a board in a temporary directory, set up as the command loop leaves it (screen
 // blank, cursor hidden), for calling one operation at a time. It records every command run, and
 // whether the cursor was hidden when it ran.
-class ReorderBench : public CommandObserver {
+class ReorderBench : public TempBoard, public CommandObserver {
  public:
   explicit ReorderBench(bool ansi_files, BoardStorage storage = BoardStorage::kDisk);
   ~ReorderBench() override;
@@ -55,7 +42,6 @@ class ReorderBench : public CommandObserver {
   WatchedKeyboard& keyboard() { return keyboard_; }
   ScreenMemory& screen() { return screen_; }
   EventLog& log() { return log_; }
-  const std::filesystem::path& board_path() const { return board_.path(); }
 
   const std::vector<std::string>& commands() const { return commands_; }
   const std::vector<CommandOutcome>& outcomes() const { return outcomes_; }
@@ -64,17 +50,9 @@ class ReorderBench : public CommandObserver {
   // Raises a keyboard break as soon as the given number of commands has run.
   void BreakAfterCommands(std::size_t count) { break_after_ = count; }
 
-  void WriteFile(std::string_view name, std::string_view bytes) const;
-  void RemoveFile(std::string_view name) const;
-  std::string ReadFile(std::string_view name) const;
-  bool FileExists(std::string_view name) const;
-  // The names of every entry in the board directory, sorted, hidden ones included.
-  std::vector<std::string> FileNames() const;
-
   void CommandRun(const Command& command, CommandOutcome outcome) override;
 
  private:
-  ScratchDirectory board_;
   ScreenMemory screen_;
   WatchedKeyboard keyboard_{screen_};
   HeadlessDisplay display_;
