@@ -1,0 +1,121 @@
+// The real program in tmux on a copy of the demo board that lies on a small file system of its own,
+// which fills up: a bulletin that does not fit is refused whole, and menus that cannot be written
+// end the program with the disk-full error, leaving the old menu file as it was.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "support/demo_in_tmux.h"
+
+namespace kesmor::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::uintmax_t kPage = 4096;
+
+// A 128 KB memory file system mounted on a fresh directory for the test's life (root only).
+class SmallDisk {
+ public:
+  SmallDisk() : mount_point_(scratch_.path() / "disk") {
+    std::filesystem::create_directory(mount_point_);
+    mounted_ =
+        ::geteuid() == 0 && ::mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=128k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(mount_point_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::filesystem::path& path() const { return mount_point_; }
+
+  std::uintmax_t FreeBytes() const {
+    struct statvfs facts {};
+    ::statvfs(mount_point_.c_str(), &facts);
+    return static_cast<std::uintmax_t>(facts.f_bavail) * facts.f_frsize;
+  }
+  // Fills the disk with a file of its own until `keep` bytes are left free.
+  void LeaveFree(std::uintmax_t keep, const std::string& name) {
+    std::ofstream filler(mount_point_ / name, std::ios::binary);
+    filler << std::string(FreeBytes() - keep, 'f');
+  }
+
+ private:
+  TempDirectory scratch_;
+  std::filesystem::path mount_point_;
+  bool mounted_ = false;
+};
+
+std::map<std::string, std::string> FilesOf(const std::filesystem::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    files[entry.path().filename().string()] = ReadBytes(entry.path());
+  }
+  return files;
+}
+
+TEST(AcceptanceFullDiskTest, BulletinThatDoesNotFitIsRefusedWholeAndMenusEndWithError101) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  const std::filesystem::path board = disk.path() / "board";
+  std::filesystem::create_directory(board);
+  CopyBoard(KESMOR_DEMO_DIR, board.string());
+  // Six pages: one copy of it fits in the room left below, the plain and the ANSI copy do not.
+  std::ofstream(board / "BIG.TXT", std::ios::binary) << std::string(6 * kPage, 'b');
+  std::ofstream(board / "BULLETIN.BBS", std::ios::binary) << "old menu\r\n";
+  disk.LeaveFree(9 * kPage, "filler");
+  const std::map<std::string, std::string> before = FilesOf(board);
+
+  TmuxOptions options;
+  options.directory = board;
+  TmuxSession session(KESMOR_BINARY, options);
+  ASSERT_TRUE(session.WaitForText("OPTIONS:", std::chrono::seconds(20))) << session.Capture();
+  ASSERT_FALSE(session.BellRang());
+
+  session.SendKey("a");
+  ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
+  session.SendText("3");
+  session.SendKey("Enter");
+  ASSERT_TRUE(session.WaitForText("Enter the bulletin option:"));
+  session.SendText("Too big");
+  session.SendKey("Enter");
+  ASSERT_TRUE(session.WaitForText("Enter NON ANSI bulletin file name:"));
+  session.SendText("BIG.TXT");
+  session.SendKey("Enter");
+  ASSERT_TRUE(session.WaitForText("ENTER to use same file:"));
+  session.SendKey("Enter");
+  bool bell = false;
+  for (int i = 0; i < 100 && !bell; ++i) {
+    bell = session.BellRang();
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  EXPECT_TRUE(bell);
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(session.Row(6),
+            "    3) " + std::string(30, '.') + "       13) " + std::string(30, '.') + "  ");
+  EXPECT_EQ(FilesOf(board), before);
+
+  // Nothing left at all: the new menu cannot be written, the old one stays whole.
+  disk.LeaveFree(0, "filler2");
+  session.SendKey("c");
+  EXPECT_EQ(session.WaitForExit(), 101);
+  EXPECT_TRUE(std::regex_match(session.Row(1),
+                               std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\. *")))
+      << session.Capture();
+  EXPECT_EQ(FilesOf(board), before);
+}
+
+}  // namespace
+}  // namespace kesmor::testing
