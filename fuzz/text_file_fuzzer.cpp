@@ -1,8 +1,6 @@
 // Feeds arbitrary bytes to the readers of KESMOR.DAT and KESMOR.CFG: whatever the file holds,
 // every slot must come out as exactly 30 bytes, the title as 30, the colours as at most 255, and
 // a save must give 640 bytes.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,11 +13,15 @@
 
 namespace {
 
+// One board directory for every run, emptied at the start: the fuzzer ends without running
+// clean-up code, so this leaves at most one directory behind.
 const std::filesystem::path& Board() {
   static const std::filesystem::path path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kesmor-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return std::filesystem::path(pattern);
+    std::filesystem::path board = std::filesystem::temp_directory_path() / "kesmor-fuzz-board";
+    std::error_code ec;
+    std::filesystem::remove_all(board, ec);
+    if (!std::filesystem::create_directory(board, ec)) std::abort();
+    return board;
   }();
   return path;
 }
