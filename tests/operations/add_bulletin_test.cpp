@@ -195,6 +195,16 @@ TEST(AddBulletinTest, ReadOnlyTargetPutsTheWholeOperationBack) {
   }
 }
 
+// Runs Add to the end of the program and gives the status it ended with (-1 if it went on).
+int EndStatusOfAdd(EntryBoard& board) {
+  try {
+    AddBulletin(board.program());
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+  return -1;
+}
+
 // A failure that ends the program in the middle (a work file it cannot create) leaves the board
 // as KESMOR.DAT still describes it.
 TEST(AddBulletinTest, ProgramEndingMidOperationPutsTheFilesBack) {
@@ -204,12 +214,7 @@ TEST(AddBulletinTest, ProgramEndingMidOperationPutsTheFilesBack) {
   board.MakeReadOnly("HEADER");
   const auto files = board.Files();
   board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT").Line("");
-  try {
-    AddBulletin(board.program());
-    ADD_FAILURE() << "the program went on";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 5);
-  }
+  EXPECT_EQ(EndStatusOfAdd(board), 5);
   EXPECT_EQ(board.Files(), files);
 }
 
@@ -229,12 +234,7 @@ TEST(AddBulletinTest, KeyboardBreakDuringTheCommandsPutsTheFilesBack) {
   observer.keyboard = &board.keyboard();
   board.program().commands.set_observer(&observer);
   board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT").Line("");
-  try {
-    AddBulletin(board.program());
-    ADD_FAILURE() << "the program went on";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 255);
-  }
+  EXPECT_EQ(EndStatusOfAdd(board), 255);
   EXPECT_EQ(observer.seen, 6);
   EXPECT_EQ(board.Files(), files);
 }
@@ -247,12 +247,7 @@ TEST(AddBulletinTest, FailedSaveLeavesTheFilesAsKesmorDatDescribesThem) {
   board.MakeReadOnly("KESMOR.DAT");
   const auto files = board.Files();
   board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT").Line("");
-  try {
-    AddBulletin(board.program());
-    ADD_FAILURE() << "the program went on";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 5);
-  }
+  EXPECT_EQ(EndStatusOfAdd(board), 5);
   EXPECT_EQ(board.Files(), files);
 }
 
