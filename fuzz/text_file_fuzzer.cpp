@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/program_end.h"
-#include "shell/bulletin_table.h"
-#include "shell/configuration.h"
+#include "board/bulletin_table.h"
+#include "board/configuration.h"
 
 namespace {
 

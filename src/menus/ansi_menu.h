@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/bulletin_table.h"
-#include "shell/configuration.h"
+#include "board/bulletin_table.h"
+#include "board/configuration.h"
 
 namespace kesmor {
 

@@ -2,8 +2,8 @@
 
 #include "input/read_number.h"
 #include "operations/bulletin_headers.h"
-#include "operations/command_processor.h"
-#include "operations/commands.h"
+#include "platform/command_processor.h"
+#include "platform/commands.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 

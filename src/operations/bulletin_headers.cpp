@@ -1,7 +1,7 @@
 #include "operations/bulletin_headers.h"
 
-#include "operations/command_processor.h"
-#include "operations/commands.h"
+#include "platform/command_processor.h"
+#include "platform/commands.h"
 #include "platform/dos_text_file.h"
 #include "platform/program_end.h"
 #include "shell/program.h"

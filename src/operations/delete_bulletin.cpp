@@ -1,8 +1,8 @@
 #include "operations/bulletin_entry.h"
-#include "operations/command_processor.h"
-#include "operations/commands.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
+#include "platform/command_processor.h"
+#include "platform/commands.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 

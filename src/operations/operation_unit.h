@@ -1,7 +1,7 @@
 #ifndef KESMOR_OPERATIONS_OPERATION_UNIT_H_
 #define KESMOR_OPERATIONS_OPERATION_UNIT_H_
 
-#include "shell/bulletin_table.h"
+#include "board/bulletin_table.h"
 
 namespace kesmor {
 

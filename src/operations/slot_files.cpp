@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "operations/command_processor.h"
-#include "operations/commands.h"
+#include "platform/command_processor.h"
+#include "platform/commands.h"
 #include "shell/program.h"
 
 namespace kesmor {

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
-#include "operations/command_processor.h"
+#include "board/bulletin_table.h"
+#include "board/configuration.h"
 #include "platform/board_lock.h"
 #include "platform/clock.h"
+#include "platform/command_processor.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/dos_text_file.h"
@@ -16,8 +18,6 @@
 #include "platform/speaker.h"
 #include "screen/video.h"
 #include "screen/window_stack.h"
-#include "shell/bulletin_table.h"
-#include "shell/configuration.h"
 #include "shell/entry_state.h"
 
 namespace kesmor {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/configuration.h"
+#include "board/configuration.h"
 #include "shell/startup.h"
 #include "support/headless.h"
 #include "support/menu_board.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/command_processor.h"
+#include "platform/command_processor.h"
 
 namespace kesmor::testing {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "board/configuration.h"
 #include "screen/video.h"
-#include "shell/configuration.h"
 #include "shell/main_screen.h"
 
 namespace kesmor::testing {

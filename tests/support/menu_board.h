@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/bulletin_table.h"
+#include "board/bulletin_table.h"
 
 namespace kesmor::testing {
 

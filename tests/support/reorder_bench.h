@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "operations/command_processor.h"
+#include "platform/command_processor.h"
 #include "shell/program.h"
 #include "support/headless.h"
 

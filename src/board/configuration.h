@@ -1,5 +1,5 @@
-#ifndef KESMOR_SHELL_CONFIGURATION_H_
-#define KESMOR_SHELL_CONFIGURATION_H_
+#ifndef KESMOR_BOARD_CONFIGURATION_H_
+#define KESMOR_BOARD_CONFIGURATION_H_
 
 #include <string>
 
@@ -26,4 +26,4 @@ Configuration ReadConfiguration(const BoardDirectory& board);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_SHELL_CONFIGURATION_H_
+#endif  // KESMOR_BOARD_CONFIGURATION_H_

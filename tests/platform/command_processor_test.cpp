@@ -1,4 +1,4 @@
-#include "operations/command_processor.h"
+#include "platform/command_processor.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/commands.h"
+#include "platform/commands.h"
 #include "support/command_recorder.h"
 #include "support/headless.h"
 

@@ -1,4 +1,4 @@
-#include "shell/bulletin_table.h"
+#include "board/bulletin_table.h"
 
 #include <gtest/gtest.h>
 

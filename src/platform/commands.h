@@ -1,5 +1,5 @@
-#ifndef KESMOR_OPERATIONS_COMMANDS_H_
-#define KESMOR_OPERATIONS_COMMANDS_H_
+#ifndef KESMOR_PLATFORM_COMMANDS_H_
+#define KESMOR_PLATFORM_COMMANDS_H_
 
 #include <string>
 #include <string_view>
@@ -46,4 +46,4 @@ std::string SlotNumberText(int n);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_OPERATIONS_COMMANDS_H_
+#endif  // KESMOR_PLATFORM_COMMANDS_H_

@@ -1,4 +1,4 @@
-#include "operations/commands.h"
+#include "platform/commands.h"
 
 namespace kesmor {
 

@@ -1,12 +1,12 @@
-#ifndef KESMOR_OPERATIONS_COMMAND_PROCESSOR_H_
-#define KESMOR_OPERATIONS_COMMAND_PROCESSOR_H_
+#ifndef KESMOR_PLATFORM_COMMAND_PROCESSOR_H_
+#define KESMOR_PLATFORM_COMMAND_PROCESSOR_H_
 
 #include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "operations/commands.h"
+#include "platform/commands.h"
 #include "platform/dos_text_file.h"
 
 namespace kesmor {
@@ -95,4 +95,4 @@ CommandOutcome RunCommand(Program& program, const Command& command);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_OPERATIONS_COMMAND_PROCESSOR_H_
+#endif  // KESMOR_PLATFORM_COMMAND_PROCESSOR_H_

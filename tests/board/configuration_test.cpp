@@ -1,4 +1,4 @@
-#include "shell/configuration.h"
+#include "board/configuration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#ifndef KESMOR_SHELL_BULLETIN_TABLE_H_
-#define KESMOR_SHELL_BULLETIN_TABLE_H_
+#ifndef KESMOR_BOARD_BULLETIN_TABLE_H_
+#define KESMOR_BOARD_BULLETIN_TABLE_H_
 
 #include <array>
 #include <string>
@@ -47,4 +47,4 @@ void WriteBulletinTable(const BoardDirectory& board, const BulletinTable& table,
 
 }  // namespace kesmor
 
-#endif  // KESMOR_SHELL_BULLETIN_TABLE_H_
+#endif  // KESMOR_BOARD_BULLETIN_TABLE_H_

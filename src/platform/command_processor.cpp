@@ -1,4 +1,4 @@
-#include "operations/command_processor.h"
+#include "platform/command_processor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
