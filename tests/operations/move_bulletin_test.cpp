@@ -52,6 +52,11 @@ struct MoveCase {
   std::vector<int> ansi;   // bulletin whose .CLR file each slot has afterwards
 };
 
+void PrintTo(const MoveCase& c, std::ostream* out) {
+  *out << "move \"" << c.source << "\" to \"" << c.target << "\" on " << c.board
+       << (c.ansi_files ? "" : ", ANSI files off");
+}
+
 class MoveCaseTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(MoveCaseTest, MovesDescriptionsAndFilesWithTheseCommands) {

@@ -39,6 +39,10 @@ struct PackCase {
   std::vector<int> ansi;   // bulletin whose .CLR file each slot has afterwards
 };
 
+void PrintTo(const PackCase& c, std::ostream* out) {
+  *out << "pack " << c.board << (c.ansi_files ? "" : ", ANSI files off");
+}
+
 class PackCaseTest : public ::testing::TestWithParam<PackCase> {};
 
 TEST_P(PackCaseTest, SqueezesOutTheFreeSlotsWithTheseCommands) {

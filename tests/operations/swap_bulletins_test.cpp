@@ -23,6 +23,11 @@ struct SwapCase {
   std::vector<int> ansi;   // bulletin whose .CLR file each slot has afterwards
 };
 
+void PrintTo(const SwapCase& c, std::ostream* out) {
+  *out << "swap \"" << c.first << "\" with \"" << c.second << "\""
+       << (c.ansi_files ? "" : ", ANSI files off");
+}
+
 class SwapCaseTest : public ::testing::TestWithParam<SwapCase> {};
 
 TEST_P(SwapCaseTest, ExchangesDescriptionsAndFilesWithTheseCommands) {
