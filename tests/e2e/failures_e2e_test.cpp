@@ -22,7 +22,7 @@ void ExpectUsableTerminal(DemoBoardInTmux& demo) {
   for (const char* flag : {"echo", "icanon", "isig", "icrnl"}) {
     EXPECT_TRUE(SttyFlagOn(stty, flag)) << flag << "\n" << stty;
   }
-  EXPECT_EQ(demo.session().Format("#{cursor_flag} #{alternate_on}"), "1 0");
+  EXPECT_TRUE(demo.session().WaitForFormat("#{cursor_flag} #{alternate_on}", "1 0"));
 }
 
 TEST(FailureInTerminalTest, MissingConfigurationEndsWithError2AfterTheTitle) {
@@ -30,9 +30,10 @@ TEST(FailureInTerminalTest, MissingConfigurationEndsWithError2AfterTheTitle) {
   DemoBoardInTmux demo({}, [](const std::filesystem::path& board) {
     std::filesystem::remove(board / "KESMOR.CFG");
   });
-  ASSERT_EQ(demo.session().WaitForExit(seconds(20)), 2) << demo.session().Capture();
+  ASSERT_EQ(demo.session().WaitForExit(seconds(60)), 2) << demo.session().Capture();
   // The report stands alone on the shell's first row, after the terminal was given back.
-  EXPECT_EQ(demo.session().Row(1), "Runtime error 002 at 0120:0100." + std::string(49, ' '));
+  EXPECT_TRUE(
+      demo.session().WaitForRow(1, "Runtime error 002 at 0120:0100." + std::string(49, ' ')));
   ExpectUsableTerminal(demo);
   EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), DemoFile("KESMOR.DAT"));
 }
@@ -45,7 +46,8 @@ TEST(FailureInTerminalTest, ReadOnlyDataFileEndsWithError5AtTheSaveOnX) {
   ASSERT_TRUE(demo.WaitForMainScreen());
   demo.session().SendKey("x");
   ASSERT_EQ(demo.session().WaitForExit(), 5) << demo.session().Capture();
-  EXPECT_EQ(demo.session().Row(1), "Runtime error 005 at 0130:0200." + std::string(49, ' '));
+  EXPECT_TRUE(
+      demo.session().WaitForRow(1, "Runtime error 005 at 0130:0200." + std::string(49, ' ')));
   ExpectUsableTerminal(demo);
   EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), DemoFile("KESMOR.DAT"));
 }

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "support/demo_in_tmux.h"
 #include "support/headless.h"
@@ -20,8 +19,6 @@
 
 namespace kesmor::testing {
 namespace {
-
-using std::chrono::seconds;
 
 const std::string kDots(30, '.');
 const std::string kMainScreen[] = {
@@ -44,10 +41,10 @@ class ProgramInTmux : public DemoBoardInTmux {
   void ExpectMainScreen() {
     ASSERT_TRUE(WaitForMainScreen()) << session().Capture();
     for (std::size_t i = 0; i < std::size(kMainScreenRows); ++i) {
-      EXPECT_EQ(session().Row(kMainScreenRows[i]), kMainScreen[i]) << "row " << kMainScreenRows[i];
+      EXPECT_TRUE(session().WaitForRow(kMainScreenRows[i], kMainScreen[i]));
     }
-    EXPECT_EQ(session().Row(18), std::string(80, ' '));
-    EXPECT_EQ(session().Row(25), std::string(80, ' '));
+    EXPECT_TRUE(session().WaitForRow(18, std::string(80, ' ')));
+    EXPECT_TRUE(session().WaitForRow(25, std::string(80, ' ')));
   }
 
   // Once the program ended: the modes `stty -a` reported.
@@ -64,13 +61,8 @@ void ExpectTerminalUsable(const std::string& stty) {
   EXPECT_TRUE(SttyFlagOn(stty, "icrnl")) << stty;
 }
 
-bool ProcessGone(int pid, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (::kill(pid, 0) != 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+bool ProcessGone(int pid) {
+  return WaitUntil([pid] { return ::kill(pid, 0) != 0; });
 }
 
 #define REQUIRE_TMUX() \
@@ -80,13 +72,13 @@ TEST(ProgramInTerminalTest, ShowsTheMainScreenAndCtrlCEndsWithTheBreakStatus) {
   REQUIRE_TMUX();
   ProgramInTmux program;
   program.ExpectMainScreen();
-  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "0 1");
+  EXPECT_TRUE(program.session().WaitForFormat("#{cursor_flag} #{alternate_on}", "0 1"));
   program.session().SendKey("C-c");
   EXPECT_EQ(program.session().WaitForExit(), 255);
   std::string after = program.SttyAfter();
   EXPECT_EQ(program.session().Row(1).substr(0, 3), "^C ");
   ExpectTerminalUsable(after);
-  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "1 0");
+  EXPECT_TRUE(program.session().WaitForFormat("#{cursor_flag} #{alternate_on}", "1 0"));
 }
 
 TEST(ProgramInTerminalTest, ExitCommandGivesTheTerminalBack) {
@@ -96,7 +88,7 @@ TEST(ProgramInTerminalTest, ExitCommandGivesTheTerminalBack) {
   program.session().SendKey("x");
   EXPECT_EQ(program.session().WaitForExit(), 0);
   ExpectTerminalUsable(program.SttyAfter());
-  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "1 0");
+  EXPECT_TRUE(program.session().WaitForFormat("#{cursor_flag} #{alternate_on}", "1 0"));
 }
 
 TEST(ProgramInTerminalTest, TerminationSignalEndsLikeTheKeyboardBreak) {
@@ -122,9 +114,12 @@ TEST(ProgramInTerminalTest, SmallTerminalShowsANoticeThenTheWholeScreenAgain) {
   program.session().Resize(100, 30);
   ASSERT_TRUE(program.session().WaitForText("OPTIONS:"));
   for (std::size_t i = 0; i < std::size(kMainScreenRows); ++i) {
-    EXPECT_EQ(program.session().Row(kMainScreenRows[i]), kMainScreen[i] + std::string(20, ' '));
+    EXPECT_TRUE(
+        program.session().WaitForRow(kMainScreenRows[i], kMainScreen[i] + std::string(20, ' ')));
   }
-  EXPECT_EQ(program.session().Capture().find("at least"), std::string::npos);
+  EXPECT_TRUE(WaitUntil([&] {
+    return program.session().Capture().find("at least") == std::string::npos;
+  })) << program.session().Capture();
   program.session().SendKey("x");
   EXPECT_EQ(program.session().WaitForExit(), 0);
 }
@@ -137,12 +132,10 @@ TEST(ProgramInTerminalTest, StopGivesTheTerminalBackAndResumeRedraws) {
   ASSERT_FALSE(pids.empty());
   program.session().SendKey("C-z");
   ASSERT_TRUE(program.session().WaitForText(std::string(80, ' ')));
-  for (int i = 0; i < 100 && program.session().Format("#{alternate_on}") != "0"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "1 0");
+  EXPECT_TRUE(program.session().WaitForFormat("#{cursor_flag} #{alternate_on}", "1 0"));
   for (int pid : pids) ::kill(pid, SIGCONT);
   program.ExpectMainScreen();
-  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "0 1");
+  EXPECT_TRUE(program.session().WaitForFormat("#{cursor_flag} #{alternate_on}", "0 1"));
   program.session().SendKey("x");
   EXPECT_EQ(program.session().WaitForExit(), 0);
   ExpectTerminalUsable(program.SttyAfter());
@@ -158,7 +151,7 @@ TEST(ProgramInTerminalTest, HungUpTerminalEndsTheProgram) {
     ASSERT_FALSE(pids.empty());
     pid = pids.back();
   }  // the server and its terminals go away
-  EXPECT_TRUE(ProcessGone(pid, seconds(5)));
+  EXPECT_TRUE(ProcessGone(pid)) << "process " << pid << " still runs";
 }
 
 TEST(ProgramInTerminalTest, ColourTerminalGetsColoursAndOthersTheMonochromeMode) {
@@ -193,7 +186,7 @@ TEST(ProgramInTerminalTest, CrashGivesTheTerminalBackBeforeDying) {
   EXPECT_EQ(probe.WaitForExit(), 128 + SIGABRT);
   ASSERT_TRUE(probe.WaitForAfter());
   ExpectTerminalUsable(probe.Capture());
-  EXPECT_EQ(probe.Format("#{cursor_flag} #{alternate_on}"), "1 0");
+  EXPECT_TRUE(probe.WaitForFormat("#{cursor_flag} #{alternate_on}", "1 0"));
 }
 
 // Runs `body` in a child process whose standard input and output are a pseudo-terminal that
@@ -205,11 +198,14 @@ int RunOnHungUpTerminal(const std::function<bool(TerminalSession&)>& body) {
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
   std::string slave_name = ::ptsname(master);
   int started[2];
-  if (::pipe(started) != 0) return -1;
+  int hung_up[2];
+  if (::pipe(started) != 0 || ::pipe(hung_up) != 0) return -1;
   pid_t pid = ::fork();
   if (pid == 0) {
-    ::alarm(10);  // a hang ends the child with SIGALRM
+    ::alarm(30);  // a hang ends the child with SIGALRM
     ::close(master);
+    ::close(started[0]);
+    ::close(hung_up[1]);
     int slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
     ::dup2(slave, STDIN_FILENO);
     ::dup2(slave, STDOUT_FILENO);
@@ -218,16 +214,18 @@ int RunOnHungUpTerminal(const std::function<bool(TerminalSession&)>& body) {
       TerminalSession terminal;
       char byte = 1;
       ::write(started[1], &byte, 1);
-      ::sleep(1);  // the parent closes the other end meanwhile
+      ::read(hung_up[0], &byte, 1);  // returns once the parent has closed the other end
       ok = body(terminal);
     }
     ::_exit(ok ? 0 : 1);
   }
+  ::close(started[1]);
+  ::close(hung_up[0]);
   char byte;
   ::read(started[0], &byte, 1);
   ::close(master);
   ::close(started[0]);
-  ::close(started[1]);
+  ::close(hung_up[1]);
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,8 @@ std::string ShellQuote(std::string_view text) {
   return quoted + "'";
 }
 
+constexpr char kAfterMarker[] = "[after]";
+
 std::string UniqueName() {
   static std::atomic<int> counter{0};
   return "kesmor-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
@@ -80,8 +83,9 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-template <typename Condition>
-bool WaitUntil(std::chrono::milliseconds timeout, Condition condition) {
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (condition()) return true;
@@ -90,10 +94,8 @@ bool WaitUntil(std::chrono::milliseconds timeout, Condition condition) {
   }
 }
 
-}  // namespace
-
 TmuxSession::TmuxSession(const std::string& command, TmuxOptions options)
-    : socket_(UniqueName()), columns_(options.columns) {
+    : socket_(UniqueName()), columns_(options.columns), has_after_(!options.after.empty()) {
   std::string work_template =
       (std::filesystem::temp_directory_path() / (socket_ + "-XXXXXX")).string();
   if (::mkdtemp(work_template.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -116,10 +118,11 @@ TmuxSession::TmuxSession(const std::string& command, TmuxOptions options)
   // A subshell, so that an `exit` in the command ends only the command.
   script += "( " + command + "\n); echo \"[exit $?]\" > " +
             ShellQuote((work_ / "status").string()) + "; ";
-  if (!options.after.empty()) script += options.after + "; ";
+  // The marker line shows when everything before it has reached the pane.
+  if (!options.after.empty()) script += options.after + "; echo " + ShellQuote(kAfterMarker) + "; ";
   // The shell then stays (silently) so that the last screen can be captured; a dead pane's notice
   // would scroll it.
-  script += ": > " + ShellQuote((work_ / "after-done").string()) + "; exec sleep 86400";
+  script += "exec sleep 86400";
 
   std::string directory = options.directory.empty() ? std::filesystem::current_path().string()
                                                     : options.directory.string();
@@ -190,7 +193,35 @@ std::string TmuxSession::Row(int row) const {
 }
 
 bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) const {
-  return WaitUntil(timeout, [&] { return Capture().find(text) != std::string::npos; });
+  return WaitUntil([&] { return Capture().find(text) != std::string::npos; }, timeout);
+}
+
+::testing::AssertionResult TmuxSession::WaitForRow(int row, std::string_view expected,
+                                                   std::chrono::milliseconds timeout) const {
+  std::string last;
+  if (WaitUntil([&] { return (last = Row(row)) == expected; }, timeout)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "row " << row << " stayed \"" << last
+                                       << "\"\n   instead of \"" << expected << "\"; the pane:\n"
+                                       << Capture();
+}
+
+::testing::AssertionResult TmuxSession::WaitForFormat(std::string_view format,
+                                                      std::string_view expected,
+                                                      std::chrono::milliseconds timeout) const {
+  std::string last;
+  if (WaitUntil([&] { return (last = Format(format)) == expected; }, timeout)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << format << " stayed \"" << last << "\" instead of \"" << expected << "\"; the pane:\n"
+         << Capture();
+}
+
+::testing::AssertionResult TmuxSession::WaitForBell(std::chrono::milliseconds timeout) const {
+  if (WaitUntil([&] { return BellRang(); }, timeout)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the bell never rang; the pane:\n" << Capture();
 }
 
 std::optional<int> TmuxSession::ReadStatus() const {
@@ -202,12 +233,17 @@ std::optional<int> TmuxSession::ReadStatus() const {
 
 std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   std::optional<int> status;
-  WaitUntil(timeout, [&] { return (status = ReadStatus()).has_value(); });
+  WaitUntil([&] { return (status = ReadStatus()).has_value(); }, timeout);
   return status;
 }
 
 bool TmuxSession::WaitForAfter(std::chrono::milliseconds timeout) {
-  return WaitUntil(timeout, [&] { return std::filesystem::exists(work_ / "after-done"); });
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  if (!WaitForExit(timeout)) return false;
+  if (!has_after_) return true;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return WaitForText(kAfterMarker, std::max(left, std::chrono::milliseconds(0)));
 }
 
 std::string TmuxSession::Padded(std::string row) const {
