@@ -58,7 +58,8 @@ std::string DemoTable() {
 TEST(DemoBoardTest, TitleInItsColoursThenTheMainScreenThenXLeavesTheBoardAsItWas) {
   REQUIRE_TMUX();
   DemoBoardInTmux demo;
-  // The description on row 16 is the title's lowest line: once it shows, the rest is there too.
+  // The description comes last, below the window, and the screen is sent top to bottom: once it
+  // shows, the whole title is there.
   ASSERT_TRUE(WaitUntil([&] {
     return demo.session().Row(16).substr(20, 39) == "Keeps a board's bulletins and its menus";
   })) << demo.session().Capture();
