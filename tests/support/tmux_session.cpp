@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -238,12 +237,8 @@ std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
 }
 
 bool TmuxSession::WaitForAfter(std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  if (!WaitForExit(timeout)) return false;
-  if (!has_after_) return true;
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return WaitForText(kAfterMarker, std::max(left, std::chrono::milliseconds(0)));
+  if (!has_after_) return WaitForExit(timeout).has_value();
+  return WaitForText(kAfterMarker, timeout);
 }
 
 std::string TmuxSession::Padded(std::string row) const {
