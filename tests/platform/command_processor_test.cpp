@@ -205,6 +205,33 @@ TEST_F(CommandProcessorTest, AfterAFailureTheUnitsRemainingCommandsAreSkipped) {
   EXPECT_FALSE(processor_.unit_failed());
 }
 
+// With BULLET3.BBS and bullet3.bbs both there, a copy replaces the upper-case one, also after a
+// delete of it in the same unit; the twin is never touched, and a roll-back gives it all back.
+TEST_F(CommandProcessorTest, CopyReplacesTheUpperCaseFileNeverItsCaseTwin) {
+  Write("NEWS.TXT", "news");
+  Write("BULLET3.BBS", "three");
+  Write("bullet3.bbs", "twin");
+  Write("bullet4.bbs", "four");
+  const auto before = Files();
+  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET3.BBS")), CommandOutcome::kDone);
+  EXPECT_EQ(Read("BULLET3.BBS"), "news");
+
+  processor_.BeginUnit();
+  EXPECT_EQ(processor_.Run(DeleteCommand("BULLET3.BBS")), CommandOutcome::kDone);
+  EXPECT_EQ(processor_.Run(CopyCommand("BULLET3.BBS", "BULLET5.BBS")), CommandOutcome::kNoSource);
+  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET3.BBS")), CommandOutcome::kDone);
+  // Alone in its case, a name is still the file the upper-case name stands for.
+  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET4.BBS")), CommandOutcome::kDone);
+  EXPECT_EQ(Read("BULLET3.BBS"), "news");
+  EXPECT_EQ(Read("bullet3.bbs"), "twin");
+  EXPECT_EQ(Read("bullet4.bbs"), "news");
+  EXPECT_FALSE(files_.FileExists("BULLET4.BBS"));
+  processor_.RollBackUnit();
+  std::vector<std::pair<std::string, std::string>> expected = before;
+  expected[0].second = "news";  // the copy before the unit stays
+  EXPECT_EQ(Files(), expected);
+}
+
 TEST_F(CommandProcessorTest, CopyOfAFileOntoItselfKeepsIt) {
   Write("BULLET6.BBS", "six");
   processor_.BeginUnit();

@@ -27,6 +27,29 @@ TEST(BoardDirectoryTest, ResolvesNamesTheWayDosDoes) {
   EXPECT_EQ(board.Resolve((root / "Files" / "News.txt").string()), root / "Files" / "News.txt");
 }
 
+// Of names that differ only in case, the DOS upper-case form is the file, then the spelling
+// given, then the first in byte order. A held name stays the file it names while it is away.
+TEST(BoardDirectoryTest, UpperCaseFormWinsAndAHeldNameKeepsItsFile) {
+  HeadlessMachine machine;
+  for (const char* name : {"BULLET3.BBS", "bullet3.bbs", "news.txt", "News.txt", "tfile", "Tfile"}) {
+    machine.WriteFile(name, name);
+  }
+  BoardDirectory& board = machine.program().board;
+  const std::filesystem::path& root = machine.board_path();
+  EXPECT_EQ(board.Resolve("BULLET3.BBS"), root / "BULLET3.BBS");
+  EXPECT_EQ(board.Resolve("bullet3.bbs"), root / "BULLET3.BBS");
+  EXPECT_EQ(board.Resolve("news.txt"), root / "news.txt");
+  EXPECT_EQ(board.Resolve("NEWS.TXT"), root / "News.txt");
+  EXPECT_EQ(board.Resolve("TFILE"), root / "Tfile");
+
+  board.Hold(root / "BULLET3.BBS");
+  machine.RemoveFile("BULLET3.BBS");
+  EXPECT_EQ(board.Resolve("BULLET3.BBS"), root / "BULLET3.BBS");
+  EXPECT_EQ(board.Resolve("Bullet3.Bbs"), root / "BULLET3.BBS");
+  board.ReleaseAll();
+  EXPECT_EQ(board.Resolve("BULLET3.BBS"), root / "bullet3.bbs");
+}
+
 TEST(DosTextFileTest, ReadOnlyFilesAreProtectedForEveryone) {
   HeadlessMachine machine;
   machine.WriteFile("MENU.BBS", "old");
