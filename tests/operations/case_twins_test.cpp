@@ -48,43 +48,42 @@ TEST_P(CaseTwinTest, OnlyTheUpperCaseFileIsTheBoards) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, CaseTwinTest,
-    ::testing::Values(
-        TwinCase{"Swap",
-                 "..x...x",
-                 {"bullet3.bbs", "bullet7.clr"},
-                 [](ReorderBench& bench) {
-                   bench.keyboard().Line("3").Line("7");
-                   SwapBulletins(bench.program());
-                 },
-                 {{"BULLET3.BBS", P(7)},
-                  {"BULLET3.CLR", A(7)},
-                  {"BULLET7.BBS", P(3)},
-                  {"BULLET7.CLR", A(3)},
-                  {"bullet3.bbs", "twin"},
-                  {"bullet7.clr", "twin"}}},
-        // Slot 5 closes up to 4 and is then free for a moment: its twin must not pass for files
-        // left under it.
-        TwinCase{"Move",
-                 "..x.x",
-                 {"bullet3.bbs", "bullet5.bbs"},
-                 [](ReorderBench& bench) {
-                   bench.keyboard().Line("3").Line("5");
-                   MoveBulletin(bench.program());
-                 },
-                 {{"BULLET4.BBS", P(5)},
-                  {"BULLET4.CLR", A(5)},
-                  {"BULLET5.BBS", P(3)},
-                  {"BULLET5.CLR", A(3)},
-                  {"bullet3.bbs", "twin"},
-                  {"bullet5.bbs", "twin"}}},
-        TwinCase{"Delete",
-                 "..x",
-                 {"bullet3.bbs", "Bullet3.Clr"},
-                 [](ReorderBench& bench) {
-                   bench.keyboard().Line("3").Type("Y");
-                   DeleteBulletin(bench.program());
-                 },
-                 {{"Bullet3.Clr", "twin"}, {"bullet3.bbs", "twin"}}}),
+    ::testing::Values(TwinCase{"Swap",
+                               "..x...x",
+                               {"bullet3.bbs", "bullet7.clr"},
+                               [](ReorderBench& bench) {
+                                 bench.keyboard().Line("3").Line("7");
+                                 SwapBulletins(bench.program());
+                               },
+                               {{"BULLET3.BBS", P(7)},
+                                {"BULLET3.CLR", A(7)},
+                                {"BULLET7.BBS", P(3)},
+                                {"BULLET7.CLR", A(3)},
+                                {"bullet3.bbs", "twin"},
+                                {"bullet7.clr", "twin"}}},
+                      // Slot 5 closes up to 4 and is then free for a moment: its twin must not pass
+                      // for files left under it.
+                      TwinCase{"Move",
+                               "..x.x",
+                               {"bullet3.bbs", "bullet5.bbs"},
+                               [](ReorderBench& bench) {
+                                 bench.keyboard().Line("3").Line("5");
+                                 MoveBulletin(bench.program());
+                               },
+                               {{"BULLET4.BBS", P(5)},
+                                {"BULLET4.CLR", A(5)},
+                                {"BULLET5.BBS", P(3)},
+                                {"BULLET5.CLR", A(3)},
+                                {"bullet3.bbs", "twin"},
+                                {"bullet5.bbs", "twin"}}},
+                      TwinCase{"Delete",
+                               "..x",
+                               {"bullet3.bbs", "Bullet3.Clr"},
+                               [](ReorderBench& bench) {
+                                 bench.keyboard().Line("3").Type("Y");
+                                 DeleteBulletin(bench.program());
+                               },
+                               {{"Bullet3.Clr", "twin"}, {"bullet3.bbs", "twin"}}}),
     [](const ::testing::TestParamInfo<TwinCase>& param) { return param.param.name; });
 
 }  // namespace

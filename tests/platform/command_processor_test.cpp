@@ -13,6 +13,7 @@
 #include "platform/commands.h"
 #include "support/command_recorder.h"
 #include "support/headless.h"
+#include "support/special_files.h"
 
 namespace kesmor {
 namespace {
@@ -148,6 +149,30 @@ TEST_F(CommandProcessorTest, OnlyRegularFilesAreReadable) {
   ASSERT_EQ(::mkfifo((files_.board_path() / "PIPE").c_str(), 0644), 0);
   EXPECT_FALSE(processor_.CanRead("PIPE"));
   EXPECT_EQ(processor_.Run(CopyCommand("PIPE", "BULLET3.BBS")), CommandOutcome::kFailed);
+}
+
+// A pipe, a device or a socket under a board name is refused as a directory is: a copy from it or
+// onto it fails, and so does its delete, without waiting and leaving it as it was.
+TEST_F(CommandProcessorTest, FilesThatAreNotRegularFailEveryCommandOnThem) {
+  Write("NEWS.TXT", "news");
+  for (testing::SpecialFile kind : testing::MakeableSpecialFiles()) {
+    SCOPED_TRACE(testing::SpecialFileName(kind));
+    const std::filesystem::path path = files_.board_path() / "BULLET3.BBS";
+    testing::MakeSpecialFile(path, kind);
+    const auto type = std::filesystem::symlink_status(path).type();
+    EXPECT_FALSE(processor_.CanRead("BULLET3.BBS"));
+    processor_.BeginUnit();
+    EXPECT_EQ(processor_.Run(CopyCommand("BULLET3.BBS", "BULLET4.BBS")), CommandOutcome::kFailed);
+    processor_.RollBackUnit();
+    processor_.BeginUnit();
+    EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET3.BBS")), CommandOutcome::kFailed);
+    processor_.RollBackUnit();
+    processor_.BeginUnit();
+    EXPECT_EQ(processor_.Run(DeleteCommand("BULLET3.BBS")), CommandOutcome::kFailed);
+    processor_.RollBackUnit();
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+    EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"NEWS.TXT", "news"}}));
+  }
 }
 
 TEST_F(CommandProcessorTest, ReadOnlyFilesFailCopyOntoThemAndTheirDelete) {

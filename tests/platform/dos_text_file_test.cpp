@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "support/headless.h"
+#include "support/special_files.h"
 
 namespace kesmor {
 namespace {
@@ -31,7 +32,8 @@ TEST(BoardDirectoryTest, ResolvesNamesTheWayDosDoes) {
 // given, then the first in byte order. A held name stays the file it names while it is away.
 TEST(BoardDirectoryTest, UpperCaseFormWinsAndAHeldNameKeepsItsFile) {
   HeadlessMachine machine;
-  for (const char* name : {"BULLET3.BBS", "bullet3.bbs", "news.txt", "News.txt", "tfile", "Tfile"}) {
+  for (const char* name :
+       {"BULLET3.BBS", "bullet3.bbs", "news.txt", "News.txt", "tfile", "Tfile"}) {
     machine.WriteFile(name, name);
   }
   BoardDirectory& board = machine.program().board;
@@ -48,6 +50,25 @@ TEST(BoardDirectoryTest, UpperCaseFormWinsAndAHeldNameKeepsItsFile) {
   EXPECT_EQ(board.Resolve("Bullet3.Bbs"), root / "BULLET3.BBS");
   board.ReleaseAll();
   EXPECT_EQ(board.Resolve("BULLET3.BBS"), root / "bullet3.bbs");
+}
+
+// A pipe, a device or a socket is refused as a directory is, at once: never read, never waited
+// on, never replaced or deleted.
+TEST(DosTextFileTest, FilesThatAreNotRegularGiveError5AtOnce) {
+  HeadlessMachine machine;
+  const BoardDirectory& board = machine.program().board;
+  for (testing::SpecialFile kind : testing::MakeableSpecialFiles()) {
+    SCOPED_TRACE(testing::SpecialFileName(kind));
+    const std::filesystem::path path = machine.board_path() / "KESMOR.DAT";
+    testing::MakeSpecialFile(path, kind);
+    const auto type = std::filesystem::symlink_status(path).type();
+    DosTextFile file;
+    EXPECT_EQ(file.OpenRead(board, "KESMOR.DAT"), kDosAccessDenied);
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(file.Create(board, "kesmor.dat"), kDosAccessDenied);
+    EXPECT_EQ(DeleteDosFile(board, "KESMOR.DAT"), kDosAccessDenied);
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+  }
 }
 
 TEST(DosTextFileTest, ReadOnlyFilesAreProtectedForEveryone) {
