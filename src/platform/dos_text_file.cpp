@@ -40,7 +40,7 @@ bool HasEntry(const std::filesystem::path& path) {
 // the first (in byte order) of the entries whose names differ from it only in case; `part` itself
 // when none does.
 std::string MatchEntry(const std::filesystem::path& directory, const std::string& part) {
-  const std::string upper = UpperCase(part);
+  std::string upper = UpperCase(part);
   if (HasEntry(directory / upper)) return upper;
   if (HasEntry(directory / part)) return part;
   std::error_code ec;
@@ -133,7 +133,7 @@ void BoardDirectory::Hold(const std::filesystem::path& path) {
 std::string BoardDirectory::HeldOrMatchingEntry(const std::filesystem::path& directory,
                                                 const std::string& part) const {
   for (const std::filesystem::path& held : held_) {
-    const std::string name = held.filename().string();
+    std::string name = held.filename().string();
     if (SameIgnoringCase(name, part) && directory / name == held) return name;
   }
   return MatchEntry(directory, part);

@@ -3,7 +3,10 @@
 // afterwards, as it was. One that is not a regular file refuses the operation.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -158,6 +161,24 @@ TEST(StaleWorkFileTest, ComesBackWhenTheOperationIsPutBack) {
   SwapBulletins(bench.program());
   EXPECT_EQ(bench.outcomes().back(), CommandOutcome::kFailed);
   EXPECT_EQ(BoardFiles(bench), before);
+}
+
+// A work file planted as a symlink to a file outside the board is set aside as it is: nothing is
+// written through it, and the link is back afterwards.
+TEST(StaleWorkFileTest, SymlinkIsSetAsideNeverWrittenThrough) {
+  TempDirectory outside;
+  const std::filesystem::path victim = outside.path() / "victim";
+  std::ofstream(victim, std::ios::binary) << "outside";
+  ReorderBench bench(/*ansi_files=*/false);
+  bench.PutPattern("..x...x");
+  std::filesystem::create_symlink(victim, bench.board_path() / "TEMP.BBS");
+  bench.keyboard().Line("3").Line("7");
+  SwapBulletins(bench.program());
+  std::ifstream in(victim, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside");
+  EXPECT_EQ(std::filesystem::read_symlink(bench.board_path() / "TEMP.BBS"), victim);
+  EXPECT_EQ(bench.ReadFile("BULLET3.BBS"), P(7));
+  EXPECT_EQ(bench.ReadFile("BULLET7.BBS"), P(3));
 }
 
 // A pipe, a device or a socket as a work file is never opened: a command on it fails and the
