@@ -1,5 +1,6 @@
 #include "operations/bulletin_entry.h"
 
+#include "board/bulletin_file_name.h"
 #include "input/read_number.h"
 #include "operations/bulletin_headers.h"
 #include "platform/command_processor.h"

@@ -1,5 +1,6 @@
 #include "operations/bulletin_headers.h"
 
+#include "board/bulletin_file_name.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
 #include "platform/dos_text_file.h"

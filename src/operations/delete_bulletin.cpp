@@ -1,3 +1,4 @@
+#include "board/bulletin_file_name.h"
 #include "operations/bulletin_entry.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "board/bulletin_file_name.h"
 #include "operations/bulletin_entry.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"

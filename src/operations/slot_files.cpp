@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "board/bulletin_file_name.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
 #include "shell/program.h"

@@ -34,13 +34,6 @@ TEST(CommandsTest, TextsAreTheCommandLines) {
   for (const auto& [command, text] : cases) EXPECT_EQ(command.text, text);
 }
 
-TEST(CommandsTest, BulletinFileNames) {
-  EXPECT_EQ(BulletinFileName(3, BulletinKind::kPlain), "BULLET3.BBS");
-  EXPECT_EQ(BulletinFileName(20, BulletinKind::kPlain), "BULLET20.BBS");
-  EXPECT_EQ(BulletinFileName(20, BulletinKind::kAnsi), "BULLET20.CLR");
-  EXPECT_EQ(BulletinFileName(1, BulletinKind::kAnsi), "BULLET1.CLR");
-}
-
 class CommandProcessorTest : public ::testing::Test {
  protected:
   CommandProcessorTest() : board_(files_.board_path()), processor_(board_) {
