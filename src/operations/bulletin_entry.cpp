@@ -50,15 +50,15 @@ void StoreNewDescription(Program& program, int n, std::string_view description) 
 }
 
 bool InstallSourcesReadable(const Program& program, std::string_view plain, std::string_view ansi) {
-  if (!program.commands.CanRead(plain)) return false;
-  return !program.config.ansi_files || ansi == plain || program.commands.CanRead(ansi);
+  if (!program.board.CanRead(plain)) return false;
+  return !program.config.ansi_files || ansi == plain || program.board.CanRead(ansi);
 }
 
 void InstallBulletin(Program& program, int n, std::string_view plain, std::string_view ansi) {
   program.entry.slot_number_text = SlotNumberText(n);
-  RunCommand(program, CopyCommand(plain, BulletinFileName(n, BulletinKind::kPlain)));
+  program.commands.Run(CopyCommand(plain, BulletinFileName(n, BulletinKind::kPlain)));
   if (program.config.ansi_files) {
-    RunCommand(program, CopyCommand(ansi, BulletinFileName(n, BulletinKind::kAnsi)));
+    program.commands.Run(CopyCommand(ansi, BulletinFileName(n, BulletinKind::kAnsi)));
   }
   PrependBulletinHeaders(program, n, plain == ansi ? kBothFiles : kPlainFileOnly);
 }

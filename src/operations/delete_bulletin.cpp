@@ -27,9 +27,9 @@ void DeleteBulletin(Program& program) {
     BlankStatusLine(program);
     if (key == 'y' || key == 'Y') {
       entry.slot_number_text = SlotNumberText(n);
-      RunCommand(program, DeleteCommand(BulletinFileName(n, BulletinKind::kPlain)));
+      program.commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kPlain)));
       if (program.config.ansi_files) {
-        RunCommand(program, DeleteCommand(BulletinFileName(n, BulletinKind::kAnsi)));
+        program.commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kAnsi)));
       }
       program.table.SetSlot(n, kEmptySlotMarker);
       if (unit.EndCommands()) RedrawDescription(program, n);

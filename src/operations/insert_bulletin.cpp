@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <string_view>
 
 #include "board/bulletin_file_name.h"
@@ -23,15 +22,10 @@ void MoveSlotsUp(Program& program, int n) {
 // True when the name is one of the bulletin files of slots n to 20, which the move shifts: the
 // operator named it as it is now, but it would be read after the move.
 bool NamesAShiftedFile(const Program& program, std::string_view name, int n) {
-  std::error_code ec;
-  const std::filesystem::path source = program.board.Resolve(name);
   for (int k = n; k <= kSlotCount; ++k) {
     for (BulletinKind kind : {BulletinKind::kPlain, BulletinKind::kAnsi}) {
       if (kind == BulletinKind::kAnsi && !program.config.ansi_files) continue;  // they stay put
-      if (std::filesystem::equivalent(source, program.board.Resolve(BulletinFileName(k, kind)),
-                                      ec)) {
-        return true;
-      }
+      if (program.board.SameFile(name, BulletinFileName(k, kind))) return true;
     }
   }
   return false;

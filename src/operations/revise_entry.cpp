@@ -34,18 +34,18 @@ void ReviseEntry(Program& program) {
     }
     const std::string& ansi = entry.ansi_input_line;
     // A name that opens no file refuses the whole revision before anything is copied.
-    if ((!plain.empty() && !program.commands.CanRead(plain)) ||
-        (new_ansi && !program.commands.CanRead(ansi))) {
+    if ((!plain.empty() && !program.board.CanRead(plain)) ||
+        (new_ansi && !program.board.CanRead(ansi))) {
       unit.Fail();
     } else {
       if (!plain.empty()) {
         entry.slot_number_text = SlotNumberText(n);
-        RunCommand(program, CopyCommand(plain, BulletinFileName(n, BulletinKind::kPlain)));
+        program.commands.Run(CopyCommand(plain, BulletinFileName(n, BulletinKind::kPlain)));
         PrependBulletinHeaders(program, n, kPlainFileOnly);
       }
       if (new_ansi) {
         entry.slot_number_text = SlotNumberText(n);
-        RunCommand(program, CopyCommand(ansi, BulletinFileName(n, BulletinKind::kAnsi)));
+        program.commands.Run(CopyCommand(ansi, BulletinFileName(n, BulletinKind::kAnsi)));
         PrependBulletinHeaders(program, n, kAnsiFileOnly);
       }
     }

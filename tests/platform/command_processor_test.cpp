@@ -109,7 +109,7 @@ TEST_F(CommandProcessorTest, OperatorNamesArePathsNeverCommandText) {
     std::filesystem::path source = board.Resolve(name);
     std::filesystem::create_directories(source.parent_path());
     std::ofstream(source, std::ios::binary) << "content of " << name;
-    EXPECT_TRUE(processor.CanRead(name)) << name;
+    EXPECT_TRUE(board.CanRead(name)) << name;
     EXPECT_EQ(processor.Run(CopyCommand(name, "BULLET1.BBS")), CommandOutcome::kDone) << name;
     std::ifstream in(directory.path() / "BULLET1.BBS", std::ios::binary);
     std::ostringstream bytes;
@@ -136,10 +136,10 @@ TEST_F(CommandProcessorTest, MissingSourcesChangeNothingAndAreNoFailure) {
 
 // Only a regular file that opens is a source to install from; a pipe must not hold the program.
 TEST_F(CommandProcessorTest, OnlyRegularFilesAreReadable) {
-  EXPECT_FALSE(processor_.CanRead("NOPE.TXT"));
-  EXPECT_FALSE(processor_.CanRead("."));
+  EXPECT_FALSE(board_.CanRead("NOPE.TXT"));
+  EXPECT_FALSE(board_.CanRead("."));
   ASSERT_EQ(::mkfifo((files_.board_path() / "PIPE").c_str(), 0644), 0);
-  EXPECT_FALSE(processor_.CanRead("PIPE"));
+  EXPECT_FALSE(board_.CanRead("PIPE"));
   EXPECT_EQ(processor_.Run(CopyCommand("PIPE", "BULLET3.BBS")), CommandOutcome::kFailed);
 }
 
