@@ -1,6 +1,7 @@
 #include "operations/bulletin_entry.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
+#include "screen/direct_video.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 
@@ -23,7 +24,7 @@ void AddBulletin(Program& program) {
   }
   SaveBulletinTable(program);
   unit.Finish();
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
 }
 
 }  // namespace kesmor

@@ -5,6 +5,7 @@
 #include "operations/bulletin_headers.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
+#include "screen/direct_video.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 
@@ -18,9 +19,9 @@ constexpr char kAnsiPrompt[] = "Enter ANSI bulletin file name, ENTER to use same
 }  // namespace
 
 int ReadSlotNumber(Program& program) {
-  SetCursorShape(program, program.video.initial_cursor_shape);
+  SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   WritePrompt(program, kNumberPrompt);
-  program.entry.current_slot = ReadNumber(program, kNumberColumn, kStatusLine);
+  program.entry.current_slot = ReadNumber(program.console, kNumberColumn, kStatusLine);
   return program.entry.current_slot;
 }
 

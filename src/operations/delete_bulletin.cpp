@@ -4,6 +4,7 @@
 #include "operations/operations.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
+#include "screen/direct_video.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 
@@ -18,7 +19,7 @@ void DeleteBulletin(Program& program) {
   EntryState& entry = program.entry;
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
   BlankStatusLine(program);
   if (IsSlotNumber(n)) {
     WritePrompt(program, kQuestion);
@@ -37,7 +38,7 @@ void DeleteBulletin(Program& program) {
   }
   SaveBulletinTable(program);
   unit.Finish();
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
 }
 
 }  // namespace kesmor

@@ -7,6 +7,7 @@
 #include "operations/slot_files.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
+#include "screen/direct_video.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 
@@ -56,7 +57,7 @@ void InsertBulletin(Program& program) {
     }
     if (unit.EndCommands()) RedrawSlotList(program);
   }
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
   SaveBulletinTable(program);
   unit.Finish();
 }

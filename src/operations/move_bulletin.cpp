@@ -6,6 +6,7 @@
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
 #include "operations/slot_files.h"
+#include "screen/direct_video.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 
@@ -28,16 +29,16 @@ void InsertAt(Program& program, int source, int target) {
 }  // namespace
 
 void MoveBulletin(Program& program) {
-  SetCursorShape(program, program.video.initial_cursor_shape);
+  SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   WritePrompt(program, "Enter a bulletin number:");
-  const int source = ReadNumber(program, 26, kStatusLine);
+  const int source = ReadNumber(program.console, 26, kStatusLine);
   BlankStatusLine(program);
   int target = 0;
   const bool source_taken = IsSlotNumber(source) && !program.table.IsFree(source);
   if (source_taken) {
     WritePrompt(program, "Move to number:");
-    target = ReadNumber(program, 17, kStatusLine);
-    SetCursorShape(program, kHiddenCursorShape);
+    target = ReadNumber(program.console, 17, kStatusLine);
+    SetCursorShape(program.screen, kHiddenCursorShape);
     BlankStatusLine(program);
   }
 
@@ -55,7 +56,7 @@ void MoveBulletin(Program& program) {
   }
   SaveBulletinTable(program);
   unit.Finish();
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
 }
 
 }  // namespace kesmor

@@ -5,6 +5,7 @@
 #include "operations/operations.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
+#include "screen/direct_video.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 
@@ -53,7 +54,7 @@ void ReviseEntry(Program& program) {
   }
   SaveBulletinTable(program);
   unit.Finish();
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
 }
 
 }  // namespace kesmor

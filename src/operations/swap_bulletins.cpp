@@ -5,19 +5,20 @@
 #include "operations/exchange_slots.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
+#include "screen/direct_video.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 
 namespace kesmor {
 
 void SwapBulletins(Program& program) {
-  SetCursorShape(program, program.video.initial_cursor_shape);
+  SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   WritePrompt(program, "Enter a bulletin number:");
-  int a = ReadNumber(program, 26, kStatusLine);
+  int a = ReadNumber(program.console, 26, kStatusLine);
   BlankStatusLine(program);
   WritePrompt(program, "Swap with bulletin number:");
-  int b = ReadNumber(program, 28, kStatusLine);
-  SetCursorShape(program, kHiddenCursorShape);
+  int b = ReadNumber(program.console, 28, kStatusLine);
+  SetCursorShape(program.screen, kHiddenCursorShape);
   BlankStatusLine(program);
 
   OperationUnit unit(program);
@@ -30,7 +31,7 @@ void SwapBulletins(Program& program) {
   }
   SaveBulletinTable(program);
   unit.Finish();
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
 }
 
 }  // namespace kesmor

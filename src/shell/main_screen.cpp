@@ -103,6 +103,11 @@ CommandKey CommandForCode(uint8_t code) {
   }
 }
 
+void CreateMenus(Program& program) {
+  WriteMenuFiles(program.board, program.config, program.table);
+  program.data_changed = false;
+}
+
 void CommandLoop(Program& program) {
   for (;;) {
     uint8_t code = program.console.ReadKey();
@@ -112,7 +117,7 @@ void CommandLoop(Program& program) {
         AddBulletin(program);
         break;
       case CommandKey::kCreateMenus:
-        WriteMenuFiles(program);
+        CreateMenus(program);
         break;
       case CommandKey::kDelete:
         DeleteBulletin(program);

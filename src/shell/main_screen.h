@@ -57,6 +57,10 @@ enum class CommandKey {
 // code equals one (F7 and Ctrl+F4 are A, Shift+F5 and Alt+1 are X); every other code names none.
 CommandKey CommandForCode(uint8_t code);
 
+// Writes the menu files and clears data_changed; a failure ends the program with the flag still
+// set, so the menus are offered again at exit.
+void CreateMenus(Program& program);
+
 // Reads keys until one names a command, runs it, and returns after X. Extended keys are read as
 // their scan code; letters in either case.
 void CommandLoop(Program& program);

@@ -16,8 +16,7 @@
 #include "platform/program_end.h"
 #include "platform/screen_memory.h"
 #include "platform/speaker.h"
-#include "screen/video.h"
-#include "screen/window_stack.h"
+#include "screen/screen_context.h"
 #include "shell/entry_state.h"
 
 namespace kesmor {
@@ -41,8 +40,7 @@ struct Program {
   BoardDirectory board;
   BoardLock lock;
   Console console;
-  VideoState video;
-  WindowStack windows;
+  ScreenContext screen;
   Configuration config;
   BulletinTable table;
   bool data_changed = false;
@@ -50,9 +48,6 @@ struct Program {
   DosTextFile data_file;
   CommandProcessor commands;
 };
-
-// Sets the text cursor's shape (kHiddenCursorShape hides it).
-void SetCursorShape(Program& program, uint16_t shape);
 
 // Writes the table to KESMOR.DAT (640 bytes, atomically) and sets data_changed.
 void SaveBulletinTable(Program& program);

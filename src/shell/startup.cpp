@@ -3,6 +3,7 @@
 #include <string>
 
 #include "menus/menu_files.h"
+#include "screen/direct_video.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 #include "shell/title_screen.h"
@@ -19,12 +20,12 @@ void StartUp(Program& program) {
   // One program at a time per board: a second one ends here, before it has changed anything.
   CheckIo(program.lock.Acquire(program.board.root()),
           FailurePlace{unit::kStartup, step::kOpen | 1});
-  DetectVideo(program);
-  WindowsStartup(program);
+  DetectVideo(program.screen);
+  WindowsStartup(program.screen);
   PrepareDisplay(program);
-  InitWindows(program, 0x07, true);
+  InitWindows(program.screen, 0x07, true);
   program.console.ClearScreen();
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
   ShowTitleScreen(program);
   program.config = ReadConfiguration(program.board);
   CheckIo(program.data_file.OpenRead(program.board, kDataFileName),
@@ -41,7 +42,7 @@ void ShutDown(Program& program) {
   if (program.data_changed) AskExitQuestion(program);
   SaveBulletinTable(program);
   CheckIo(program.data_file.Close(), FailurePlace{unit::kStartup, step::kClose});
-  SetCursorShape(program, program.video.initial_cursor_shape);
+  SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   program.console.ClearScreen();
   program.console.Present();
 }
@@ -71,7 +72,7 @@ void AskExitQuestion(Program& program) {
   const uint8_t key = ReadYesOrNo(program);
   program.entry.input_line = std::string(1, static_cast<char>(key));
   BlankStatusLine(program);
-  if (key == 'y' || key == 'Y') WriteMenuFiles(program);
+  if (key == 'y' || key == 'Y') CreateMenus(program);
 }
 
 ProgramEnd RunProgram(Program& program) {
