@@ -3,11 +3,11 @@
 #include "board/bulletin_file_name.h"
 #include "input/read_number.h"
 #include "operations/bulletin_headers.h"
+#include "operations/program.h"
+#include "panel/status_line.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
 #include "screen/direct_video.h"
-#include "shell/main_screen.h"
-#include "shell/program.h"
 
 namespace kesmor {
 namespace {
@@ -20,25 +20,17 @@ constexpr char kAnsiPrompt[] = "Enter ANSI bulletin file name, ENTER to use same
 
 int ReadSlotNumber(Program& program) {
   SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
-  WritePrompt(program, kNumberPrompt);
+  WritePrompt(program.console, kNumberPrompt);
   program.entry.current_slot = ReadNumber(program.console, kNumberColumn, kStatusLine);
   return program.entry.current_slot;
 }
 
-std::string ReadAnswer(Program& program, std::string_view prompt, int column) {
-  WritePrompt(program, prompt);
-  program.console.GotoXY(column, kStatusLine);
-  std::string line = program.console.ReadLine().substr(0, kInputLineLength);
-  BlankStatusLine(program);
-  return line;
-}
-
 std::string AskNewBulletin(Program& program, int plain_column) {
   EntryState& entry = program.entry;
-  std::string description = ReadAnswer(program, kDescriptionPrompt, 28);
-  entry.input_line = ReadAnswer(program, kPlainPrompt, plain_column);
+  std::string description = ReadAnswer(program.console, kDescriptionPrompt, 28);
+  entry.input_line = ReadAnswer(program.console, kPlainPrompt, plain_column);
   if (program.config.ansi_files) {
-    entry.ansi_input_line = ReadAnswer(program, kAnsiPrompt, 55);
+    entry.ansi_input_line = ReadAnswer(program.console, kAnsiPrompt, 55);
     if (entry.ansi_input_line.empty()) entry.ansi_input_line = entry.input_line;
   }
   return description;

@@ -1,11 +1,11 @@
 #include "operations/bulletin_headers.h"
 
 #include "board/bulletin_file_name.h"
+#include "operations/program.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
 #include "platform/dos_text_file.h"
 #include "platform/program_end.h"
-#include "shell/program.h"
 
 namespace kesmor {
 namespace {

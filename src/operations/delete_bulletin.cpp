@@ -2,11 +2,12 @@
 #include "operations/bulletin_entry.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
+#include "operations/program.h"
+#include "panel/slot_list.h"
+#include "panel/status_line.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
 #include "screen/direct_video.h"
-#include "shell/main_screen.h"
-#include "shell/program.h"
 
 namespace kesmor {
 namespace {
@@ -20,12 +21,12 @@ void DeleteBulletin(Program& program) {
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
   SetCursorShape(program.screen, kHiddenCursorShape);
-  BlankStatusLine(program);
+  BlankStatusLine(program.console);
   if (IsSlotNumber(n)) {
-    WritePrompt(program, kQuestion);
-    const uint8_t key = ReadYesOrNo(program);
+    WritePrompt(program.console, kQuestion);
+    const uint8_t key = ReadYesOrNo(program.console);
     entry.input_line = std::string(1, static_cast<char>(key));
-    BlankStatusLine(program);
+    BlankStatusLine(program.console);
     if (key == 'y' || key == 'Y') {
       entry.slot_number_text = SlotNumberText(n);
       program.commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kPlain)));
@@ -33,7 +34,7 @@ void DeleteBulletin(Program& program) {
         program.commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kAnsi)));
       }
       program.table.SetSlot(n, kEmptySlotMarker);
-      if (unit.EndCommands()) RedrawDescription(program, n);
+      if (unit.EndCommands()) RedrawDescription(program.console, program.table, n);
     }
   }
   SaveBulletinTable(program);

@@ -4,12 +4,13 @@
 #include "operations/bulletin_entry.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
+#include "operations/program.h"
 #include "operations/slot_files.h"
+#include "panel/slot_list.h"
+#include "panel/status_line.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
 #include "screen/direct_video.h"
-#include "shell/main_screen.h"
-#include "shell/program.h"
 
 namespace kesmor {
 namespace {
@@ -38,7 +39,7 @@ void InsertBulletin(Program& program) {
   EntryState& entry = program.entry;
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
-  BlankStatusLine(program);
+  BlankStatusLine(program.console);
   // Nothing may fall off the end: slot 20 must be free, and hold no files left under it either.
   if (IsSlotNumber(n) && !HoldsFiles(program, kSlotCount)) {
     // Every answer is read and the files checked before anything moves, so a refused name leaves
@@ -55,7 +56,7 @@ void InsertBulletin(Program& program) {
     } else {
       unit.Fail();
     }
-    if (unit.EndCommands()) RedrawSlotList(program);
+    if (unit.EndCommands()) RedrawSlotList(program.console, program.table);
   }
   SetCursorShape(program.screen, kHiddenCursorShape);
   SaveBulletinTable(program);

@@ -3,11 +3,12 @@
 #include "operations/bulletin_headers.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
+#include "operations/program.h"
+#include "panel/slot_list.h"
+#include "panel/status_line.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
 #include "screen/direct_video.h"
-#include "shell/main_screen.h"
-#include "shell/program.h"
 
 namespace kesmor {
 namespace {
@@ -22,15 +23,15 @@ void ReviseEntry(Program& program) {
   EntryState& entry = program.entry;
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
-  BlankStatusLine(program);
+  BlankStatusLine(program.console);
   if (IsSlotNumber(n) && !program.table.IsFree(n)) {
-    entry.input_line = ReadAnswer(program, kDescriptionPrompt, 44);
+    entry.input_line = ReadAnswer(program.console, kDescriptionPrompt, 44);
     if (!entry.input_line.empty()) program.table.SetSlot(n, entry.input_line);
-    entry.input_line = ReadAnswer(program, kPlainPrompt, 53);
+    entry.input_line = ReadAnswer(program.console, kPlainPrompt, 53);
     const std::string& plain = entry.input_line;
     bool new_ansi = false;
     if (program.config.ansi_files) {
-      entry.ansi_input_line = ReadAnswer(program, kAnsiPrompt, 48);
+      entry.ansi_input_line = ReadAnswer(program.console, kAnsiPrompt, 48);
       new_ansi = !entry.ansi_input_line.empty();
     }
     const std::string& ansi = entry.ansi_input_line;
@@ -50,7 +51,7 @@ void ReviseEntry(Program& program) {
         PrependBulletinHeaders(program, n, kAnsiFileOnly);
       }
     }
-    if (unit.EndCommands()) RedrawDescription(program, n);
+    if (unit.EndCommands()) RedrawDescription(program.console, program.table, n);
   }
   SaveBulletinTable(program);
   unit.Finish();

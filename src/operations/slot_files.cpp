@@ -1,9 +1,9 @@
 #include "operations/slot_files.h"
 
 #include "board/bulletin_file_name.h"
+#include "operations/program.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
-#include "shell/program.h"
 
 namespace kesmor {
 

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "menus/menu_files.h"
+#include "operations/program.h"
+#include "panel/slot_list.h"
+#include "panel/status_line.h"
 #include "screen/direct_video.h"
 #include "shell/main_screen.h"
-#include "shell/program.h"
 #include "shell/title_screen.h"
 
 namespace kesmor {
@@ -32,7 +34,7 @@ void StartUp(Program& program) {
           FailurePlace{unit::kStartup, step::kOpen});
   for (int n = 1; n <= kSlotCount; ++n) {
     LoadSlot(program.data_file, n, program.table);
-    DrawSlotLine(program, n);
+    DrawSlotLine(program.console, program.table, n);
   }
   DrawScreenFrame(program);
   program.data_changed = false;
@@ -68,10 +70,10 @@ void PrepareDisplay(Program& program) {
 }
 
 void AskExitQuestion(Program& program) {
-  WritePrompt(program, kExitQuestion);
-  const uint8_t key = ReadYesOrNo(program);
+  WritePrompt(program.console, kExitQuestion);
+  const uint8_t key = ReadYesOrNo(program.console);
   program.entry.input_line = std::string(1, static_cast<char>(key));
-  BlankStatusLine(program);
+  BlankStatusLine(program.console);
   if (key == 'y' || key == 'Y') CreateMenus(program);
 }
 

@@ -1,8 +1,8 @@
 #include "shell/title_screen.h"
 
+#include "operations/program.h"
 #include "screen/direct_video.h"
 #include "screen/window_stack.h"
-#include "shell/program.h"
 
 namespace kesmor {
 namespace {

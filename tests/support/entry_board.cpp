@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "board/configuration.h"
+#include "panel/slot_list.h"
 #include "screen/direct_video.h"
 #include "screen/video.h"
 #include "shell/main_screen.h"
@@ -31,7 +32,7 @@ EntryBoard::EntryBoard(bool ansi_files, const std::vector<std::string>& descript
   CheckIo(program.data_file.OpenRead(program.board, kDataFileName), FailurePlace{});
   for (int n = 1; n <= kSlotCount; ++n) {
     LoadSlot(program.data_file, n, program.table);
-    DrawSlotLine(program, n);
+    DrawSlotLine(program.console, program.table, n);
   }
   DrawScreenFrame(program);
   SetCursorShape(program.screen, kHiddenCursorShape);

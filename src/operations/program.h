@@ -1,10 +1,11 @@
-#ifndef KESMOR_SHELL_PROGRAM_H_
-#define KESMOR_SHELL_PROGRAM_H_
+#ifndef KESMOR_OPERATIONS_PROGRAM_H_
+#define KESMOR_OPERATIONS_PROGRAM_H_
 
 #include <cstdint>
 
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
+#include "operations/entry_state.h"
 #include "platform/board_lock.h"
 #include "platform/clock.h"
 #include "platform/command_processor.h"
@@ -17,7 +18,6 @@
 #include "platform/screen_memory.h"
 #include "platform/speaker.h"
 #include "screen/screen_context.h"
-#include "shell/entry_state.h"
 
 namespace kesmor {
 
@@ -54,4 +54,4 @@ void SaveBulletinTable(Program& program);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_SHELL_PROGRAM_H_
+#endif  // KESMOR_OPERATIONS_PROGRAM_H_

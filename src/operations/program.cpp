@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "operations/program.h"
 
 namespace kesmor {
 
