@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/program.h"
-
 namespace kesmor {
 namespace {
 
@@ -83,17 +81,6 @@ CommandOutcome CommandProcessor::Execute(const Command& command) {
       return Delete(command.target);
   }
   return CommandOutcome::kFailed;
-}
-
-bool CommandProcessor::CanRead(std::string_view name) const {
-  const std::filesystem::path path = board_.Resolve(name);
-  if (IsSpecialFile(path)) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info;
-  bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);
-  return regular;
 }
 
 CommandOutcome CommandProcessor::Write(const std::vector<std::string>& sources,
@@ -229,10 +216,6 @@ void CommandProcessor::RollBackUnit() noexcept {
   board_.ReleaseAll();
   in_unit_ = false;
   failed_ = false;
-}
-
-CommandOutcome RunCommand(Program& program, const Command& command) {
-  return program.commands.Run(command);
 }
 
 }  // namespace kesmor
