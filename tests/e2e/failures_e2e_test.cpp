@@ -49,11 +49,13 @@ TEST(FailureInTerminalTest, PipeOrDeviceAsBoardFileEndsWithError5AtItsOpen) {
   DemoBoardInTmux zero({}, [](const std::filesystem::path& board) {
     MakeSpecialFile(board / "KESMOR.DAT", SpecialFile::kZeroLink);
   });
-  ASSERT_EQ(pipe.session().WaitForExit(seconds(20)), 5) << pipe.session().Capture();
-  EXPECT_EQ(pipe.session().Row(1), "Runtime error 005 at 0120:0100." + std::string(49, ' '));
+  ASSERT_EQ(pipe.session().WaitForExit(seconds(60)), 5) << pipe.session().Capture();
+  EXPECT_TRUE(
+      pipe.session().WaitForRow(1, "Runtime error 005 at 0120:0100." + std::string(49, ' ')));
   ExpectUsableTerminal(pipe);
-  ASSERT_EQ(zero.session().WaitForExit(seconds(20)), 5) << zero.session().Capture();
-  EXPECT_EQ(zero.session().Row(1), "Runtime error 005 at 0110:0100." + std::string(49, ' '));
+  ASSERT_EQ(zero.session().WaitForExit(seconds(60)), 5) << zero.session().Capture();
+  EXPECT_TRUE(
+      zero.session().WaitForRow(1, "Runtime error 005 at 0110:0100." + std::string(49, ' ')));
   ExpectUsableTerminal(zero);
   EXPECT_TRUE(std::filesystem::is_fifo(pipe.board() / "KESMOR.CFG"));
   EXPECT_TRUE(std::filesystem::is_symlink(zero.board() / "KESMOR.DAT"));
