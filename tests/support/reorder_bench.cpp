@@ -35,12 +35,11 @@ std::filesystem::path StorageBase(BoardStorage storage) {
 
 ReorderBench::ReorderBench(bool ansi_files, BoardStorage storage)
     : TempBoard(StorageBase(storage)),
-      program_(Platform{screen_, display_, keyboard_, speaker_, clock_, PlatformFacts{}},
-               BoardDirectory(board_path())) {
+      program_(platform_.platform(), BoardDirectory(board_path())) {
   program_.config.ansi_files = ansi_files;
   for (int n = 1; n <= kSlotCount; ++n) program_.table.SetSlot(n, kEmptySlotMarker);
-  screen_.Fill(' ', 0x07);
-  screen_.set_cursor_shape(kHiddenCursorShape);
+  platform_.screen.Fill(' ', 0x07);
+  platform_.screen.set_cursor_shape(kHiddenCursorShape);
   program_.commands.set_observer(this);
 }
 
@@ -77,8 +76,8 @@ void ReorderBench::ClearCommands() {
 void ReorderBench::CommandRun(const Command& command, CommandOutcome outcome) {
   commands_.push_back(command.text);
   outcomes_.push_back(outcome);
-  if (screen_.cursor_visible()) hidden_at_commands_ = false;
-  if (break_after_ != 0 && commands_.size() == break_after_) keyboard_.RaiseBreak();
+  if (platform_.screen.cursor_visible()) hidden_at_commands_ = false;
+  if (break_after_ != 0 && commands_.size() == break_after_) platform_.keyboard.RaiseBreak();
 }
 
 std::string DataFileBytes(const BulletinTable& table) {

@@ -39,9 +39,9 @@ class ReorderBench : public TempBoard, public CommandObserver {
 
   Program& program() { return program_; }
   const Program& program() const { return program_; }
-  WatchedKeyboard& keyboard() { return keyboard_; }
-  ScreenMemory& screen() { return screen_; }
-  EventLog& log() { return log_; }
+  WatchedKeyboard& keyboard() { return platform_.keyboard; }
+  ScreenMemory& screen() { return platform_.screen; }
+  EventLog& log() { return platform_.log; }
 
   const std::vector<std::string>& commands() const { return commands_; }
   const std::vector<CommandOutcome>& outcomes() const { return outcomes_; }
@@ -53,12 +53,7 @@ class ReorderBench : public TempBoard, public CommandObserver {
   void CommandRun(const Command& command, CommandOutcome outcome) override;
 
  private:
-  ScreenMemory screen_;
-  WatchedKeyboard keyboard_{screen_};
-  HeadlessDisplay display_;
-  EventLog log_;
-  RecordingSpeaker speaker_{log_};
-  FakeClock clock_{log_};
+  HeadlessPlatform platform_;
   Program program_;
   std::vector<std::string> commands_;
   std::vector<CommandOutcome> outcomes_;
