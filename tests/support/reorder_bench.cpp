@@ -104,24 +104,35 @@ std::vector<int> PatternBulletins(std::string_view pattern) {
 
 std::string BulletinName(int k) { return "Bulletin " + std::to_string(k); }
 
+namespace {
+
+int BulletinAt(const std::vector<int>& ids, int n) {
+  return n <= static_cast<int>(ids.size()) ? ids[n - 1] : 0;
+}
+
+}  // namespace
+
+std::string SlotDescription(const std::vector<int>& plain, int n) {
+  const int k = BulletinAt(plain, n);
+  if (k == 0) return std::string(kEmptySlotMarker);
+  std::string description = BulletinName(k);
+  description.resize(kDescriptionLength, ' ');
+  return description;
+}
+
 void ExpectBoard(const ReorderBench& bench, const std::vector<int>& plain,
                  const std::vector<int>& ansi) {
-  auto at = [](const std::vector<int>& ids, int n) {
-    return n <= static_cast<int>(ids.size()) ? ids[n - 1] : 0;
-  };
   std::string data_file;
   std::vector<std::string> names = {"KESMOR.DAT"};
   for (int n = 1; n <= kSlotCount; ++n) {
     SCOPED_TRACE("slot " + std::to_string(n));
     const std::string number = std::to_string(n);
-    std::string description(kEmptySlotMarker);
-    if (int k = at(plain, n); k != 0) {
-      description = BulletinName(k);
-      description.resize(kDescriptionLength, ' ');
+    const std::string description = SlotDescription(plain, n);
+    if (int k = BulletinAt(plain, n); k != 0) {
       EXPECT_EQ(bench.ReadFile("BULLET" + number + ".BBS"), PlainContent(BulletinName(k)));
       names.push_back("BULLET" + number + ".BBS");
     }
-    if (int k = at(ansi, n); k != 0) {
+    if (int k = BulletinAt(ansi, n); k != 0) {
       EXPECT_EQ(bench.ReadFile("BULLET" + number + ".CLR"), AnsiContent(BulletinName(k)));
       names.push_back("BULLET" + number + ".CLR");
     }

@@ -72,28 +72,12 @@ std::vector<std::string> WithoutAnsiCommands(const std::vector<std::string>& com
 // every .CLR file stays where the pattern put it.
 std::vector<int> PatternBulletins(std::string_view pattern);
 
-// The table of cases with, at its end, the AnsiFiles-off twin (named <name>AnsiOff) of each case
-// with AnsiFiles on that the table does not give itself: only the commands on .BBS files run, and
-// every .CLR file stays where the case's pattern, `board_of(case)`, put it.
-template <typename Case, typename BoardOf>
-std::vector<Case> WithAnsiOffTwins(std::vector<Case> cases, BoardOf board_of) {
-  const std::vector<Case> given = cases;
-  for (const Case& c : given) {
-    if (!c.ansi_files) continue;
-    Case off = c;
-    off.name += "AnsiOff";
-    off.ansi_files = false;
-    off.commands = WithoutAnsiCommands(c.commands);
-    off.ansi = PatternBulletins(board_of(c));
-    bool twin_given = false;
-    for (const Case& other : given) twin_given = twin_given || other.name == off.name;
-    if (!twin_given) cases.push_back(off);
-  }
-  return cases;
-}
-
 // "Bulletin <k>", the description PutPattern gives bulletin k.
 std::string BulletinName(int k);
+
+// Slot n's description, 30 bytes, on a board holding bulletin plain[n - 1] in slot n (0 or past
+// the end: free).
+std::string SlotDescription(const std::vector<int>& plain, int n);
 
 // Expects the board to hold bulletin plain[n - 1] in slot n (description, KESMOR.DAT line and
 // .BBS file; 0 or past the end: free, no .BBS) and the .CLR file of bulletin ansi[n - 1], with no
