@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct ReorderCase {
   std::vector<int> plain;  // bulletin in each slot afterwards
   std::vector<int> ansi;   // bulletin whose .CLR file each slot has afterwards
 };
+
+// A failing case shows by its name.
+void PrintTo(const ReorderCase& c, std::ostream* out) { *out << c.name; }
 
 class ReorderCaseTest : public ::testing::TestWithParam<ReorderCase> {};
 

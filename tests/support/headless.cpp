@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "shell/startup.h"
 
@@ -75,7 +76,7 @@ std::vector<std::pair<std::string, std::string>> TempBoard::Files() const {
 }
 
 HeadlessMachine::HeadlessMachine(PlatformFacts facts)
-    : platform_(facts),
+    : platform_(std::move(facts)),
       program_(std::make_unique<Program>(platform_.platform(), BoardDirectory(board_path()))) {}
 
 ProgramEnd HeadlessMachine::Run() { return RunProgram(*program_); }

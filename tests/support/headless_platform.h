@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -150,7 +151,7 @@ class FakeClock : public Clock {
 // counts presents, a speaker and a clock sharing one event log, and the facts the machine reports.
 // It is neither copied nor moved: the Platform it hands out refers to its pieces.
 struct HeadlessPlatform {
-  explicit HeadlessPlatform(PlatformFacts facts_in = {}) : facts(facts_in) {}
+  explicit HeadlessPlatform(PlatformFacts facts_in = {}) : facts(std::move(facts_in)) {}
   HeadlessPlatform(const HeadlessPlatform&) = delete;
   HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
 
