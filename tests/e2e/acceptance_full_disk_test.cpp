@@ -78,7 +78,7 @@ TEST(AcceptanceFullDiskTest, BulletinThatDoesNotFitIsRefusedWholeAndMenusEndWith
   TmuxOptions options;
   options.directory = board;
   TmuxSession session(KESMOR_BINARY, options);
-  ASSERT_TRUE(session.WaitForText("OPTIONS:", std::chrono::seconds(60))) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("OPTIONS:", std::chrono::seconds(60)));
   ASSERT_FALSE(session.BellRang());
 
   session.SendKey("a");
@@ -97,7 +97,7 @@ TEST(AcceptanceFullDiskTest, BulletinThatDoesNotFitIsRefusedWholeAndMenusEndWith
   // Add's question coming up for the next key shows that the refused Add has ended, with all it
   // did on the screen and on disk.
   session.SendKey("a");
-  ASSERT_TRUE(session.WaitForText("Enter the bulletin number:")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
   EXPECT_EQ(session.Row(6),
             "    3) " + std::string(30, '.') + "       13) " + std::string(30, '.') + "  ");
   EXPECT_EQ(FilesOf(board), before);

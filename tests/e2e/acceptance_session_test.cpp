@@ -89,7 +89,7 @@ TEST(AcceptanceSessionTest, InsertReviseAcrossAResizeMoveDeleteThenYesWritesTheM
   demo.TypeLine("opening hours.txt");
   ASSERT_TRUE(session.WaitForText("ENTER to use same file:"));
   demo.TypeLine("");
-  ASSERT_TRUE(session.WaitForText("3) House rules")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("3) House rules"));
   EXPECT_TRUE(session.WaitForRow(5, SlotRow(2, "Opening hours")));
   EXPECT_TRUE(session.WaitForRow(12, SlotRow(9, "Sysop contact hours")));
   EXPECT_TRUE(session.WaitForFormat("#{cursor_flag}", "0"));
@@ -102,9 +102,9 @@ TEST(AcceptanceSessionTest, InsertReviseAcrossAResizeMoveDeleteThenYesWritesTheM
   session.SendText("Door ga");
   ASSERT_TRUE(session.WaitForText("skip): Door ga"));
   session.Resize(60, 20);
-  ASSERT_TRUE(session.WaitForText("at least 80 x 25")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("at least 80 x 25"));
   session.Resize(80, 25);
-  ASSERT_TRUE(session.WaitForText("OPTIONS:")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("OPTIONS:"));
   EXPECT_TRUE(session.WaitForRow(
       18, "Enter the bulletin option (ENTER to skip): Door ga" + std::string(30, ' ')));
   EXPECT_TRUE(session.WaitForRow(9, SlotRow(6, "Door games guide")));
@@ -114,7 +114,7 @@ TEST(AcceptanceSessionTest, InsertReviseAcrossAResizeMoveDeleteThenYesWritesTheM
   demo.TypeLine("");
   ASSERT_TRUE(session.WaitForText("Enter ANSI bulletin file name (ENTER to SKIP):"));
   demo.TypeLine("GAMES.ANS");
-  ASSERT_TRUE(session.WaitForText("6) Door games league")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("6) Door games league"));
   EXPECT_TRUE(session.WaitForRow(18, kBlank));
 
   // Move 2 to 9, a slot in use: 3 to 9 close up, the moved bulletin lands at 9.
@@ -124,7 +124,7 @@ TEST(AcceptanceSessionTest, InsertReviseAcrossAResizeMoveDeleteThenYesWritesTheM
   ASSERT_TRUE(session.WaitForText("Move to number:"));
   EXPECT_TRUE(session.WaitForFormat("#{cursor_x},#{cursor_y}", "16,17"));
   demo.TypeLine("9");
-  ASSERT_TRUE(session.WaitForText("9) Opening hours")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("9) Opening hours"));
 
   // Delete 1: keys other than Y and N leave the question up, as the answer typed after them
   // shows. N keeps the bulletin (neither key was taken for a yes); the number question of the
@@ -138,7 +138,7 @@ TEST(AcceptanceSessionTest, InsertReviseAcrossAResizeMoveDeleteThenYesWritesTheM
   session.SendKey("Enter");
   session.SendKey("n");
   session.SendKey("F10");
-  ASSERT_TRUE(session.WaitForText("Enter the bulletin number:")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
   EXPECT_EQ(session.Row(4), SlotRow(1, "Welcome to Harbourlight"));
   // Y deletes it (neither key was taken for a no).
   demo.TypeLine("1");
@@ -146,7 +146,7 @@ TEST(AcceptanceSessionTest, InsertReviseAcrossAResizeMoveDeleteThenYesWritesTheM
   session.SendKey("a");
   session.SendKey("Enter");
   session.SendKey("y");
-  ASSERT_TRUE(session.WaitForText(" 1) " + kDots)) << session.Capture();
+  ASSERT_TRUE(session.WaitForText(" 1) " + kDots));
 
   const std::vector<std::string> slots = {"",
                                           "House rules",

@@ -79,7 +79,7 @@ class KeysThroughTmuxTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(KeysThroughTmuxTest, EveryKeyArrivesWithItsPcCode) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   KeyProbe probe(GetParam());
-  ASSERT_TRUE(probe.session().WaitForText("ready")) << probe.session().Capture();
+  ASSERT_TRUE(probe.session().WaitForText("ready"));
   std::vector<int> expected;
   for (const TmuxKey& key : kKeys) {
     expected.insert(expected.end(), key.codes.begin(), key.codes.end());

@@ -26,22 +26,22 @@ TEST(ReorderInTerminalTest, SwapAndPackMoveTheDemoBulletinFiles) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   DemoBoardInTmux demo;
   TmuxSession& session = demo.session();
-  ASSERT_TRUE(demo.WaitForMainScreen()) << session.Capture();
+  ASSERT_TRUE(demo.WaitForMainScreen());
 
   session.SendText("S");
-  ASSERT_TRUE(session.WaitForText("Enter a bulletin number:")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("Enter a bulletin number:"));
   session.SendText("1");
   session.SendKey("Enter");
-  ASSERT_TRUE(session.WaitForText("Swap with bulletin number:")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("Swap with bulletin number:"));
   session.SendText("4");
   session.SendKey("Enter");
-  ASSERT_TRUE(session.WaitForText("1) Local events this month")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("1) Local events this month"));
   EXPECT_TRUE(session.WaitForRow(7, SlotRow(4, "Welcome to Harbourlight")));
   EXPECT_TRUE(session.WaitForRow(18, std::string(80, ' ')));
   EXPECT_TRUE(session.WaitForFormat("#{cursor_flag}", "0"));
 
   session.SendText("P");
-  ASSERT_TRUE(session.WaitForText("6) Sysop contact hours")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("6) Sysop contact hours"));
   const std::vector<std::string> packed = {"Local events this month", "House rules",
                                            "Welcome to Harbourlight", "Door games guide",
                                            "File areas and uploads",  "Sysop contact hours"};
@@ -51,7 +51,7 @@ TEST(ReorderInTerminalTest, SwapAndPackMoveTheDemoBulletinFiles) {
   }
 
   session.SendText("X");
-  ASSERT_TRUE(session.WaitForText("Do yo want to update the menu files? Y/N")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("Do yo want to update the menu files? Y/N"));
   session.SendText("N");
   ASSERT_EQ(session.WaitForExit(), 0) << session.Capture();
 

@@ -39,7 +39,7 @@ class ProgramInTmux : public DemoBoardInTmux {
   using DemoBoardInTmux::DemoBoardInTmux;
 
   void ExpectMainScreen() {
-    ASSERT_TRUE(WaitForMainScreen()) << session().Capture();
+    ASSERT_TRUE(WaitForMainScreen());
     for (std::size_t i = 0; i < std::size(kMainScreenRows); ++i) {
       EXPECT_TRUE(session().WaitForRow(kMainScreenRows[i], kMainScreen[i]));
     }
@@ -109,8 +109,7 @@ TEST(ProgramInTerminalTest, SmallTerminalShowsANoticeThenTheWholeScreenAgain) {
   ProgramInTmux program;
   program.ExpectMainScreen();
   program.session().Resize(70, 20);
-  ASSERT_TRUE(program.session().WaitForText("at least 80 x 25 (it is 70 x 20)"))
-      << program.session().Capture();
+  ASSERT_TRUE(program.session().WaitForText("at least 80 x 25 (it is 70 x 20)"));
   program.session().Resize(100, 30);
   ASSERT_TRUE(program.session().WaitForText("OPTIONS:"));
   for (std::size_t i = 0; i < std::size(kMainScreenRows); ++i) {

@@ -191,8 +191,14 @@ std::string TmuxSession::Row(int row) const {
   return Padded(line);
 }
 
-bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) const {
-  return WaitUntil([&] { return Capture().find(text) != std::string::npos; }, timeout);
+::testing::AssertionResult TmuxSession::WaitForText(std::string_view text,
+                                                    std::chrono::milliseconds timeout) const {
+  std::string pane;
+  if (WaitUntil([&] { return (pane = Capture()).find(text) != std::string::npos; }, timeout)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the pane never showed \"" << text << "\"; it shows:\n"
+                                       << pane;
 }
 
 ::testing::AssertionResult TmuxSession::WaitForRow(int row, std::string_view expected,
@@ -236,9 +242,10 @@ std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   return status;
 }
 
-bool TmuxSession::WaitForAfter(std::chrono::milliseconds timeout) {
-  if (!has_after_) return WaitForExit(timeout).has_value();
-  return WaitForText(kAfterMarker, timeout);
+::testing::AssertionResult TmuxSession::WaitForAfter(std::chrono::milliseconds timeout) {
+  if (has_after_) return WaitForText(kAfterMarker, timeout);
+  if (WaitForExit(timeout)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the command never ended; the pane:\n" << Capture();
 }
 
 std::string TmuxSession::Padded(std::string row) const {

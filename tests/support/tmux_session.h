@@ -67,8 +67,9 @@ class TmuxSession {
   // One row of the pane, from 1, padded like Capture's.
   std::string Row(int row) const;
 
-  // Waits until the pane shows `text` somewhere; false on timeout.
-  bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = kWaitTimeout) const;
+  // Waits until the pane shows `text` somewhere; the failure shows the pane.
+  ::testing::AssertionResult WaitForText(std::string_view text,
+                                         std::chrono::milliseconds timeout = kWaitTimeout) const;
   // Waits until row `row` (from 1, padded like Row's) is `expected`; the failure names the row as
   // it last was and shows the pane.
   ::testing::AssertionResult WaitForRow(int row, std::string_view expected,
@@ -82,8 +83,8 @@ class TmuxSession {
   // Waits until the command has ended and gives its exit status, or nothing on timeout.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout = kWaitTimeout);
   // Waits until the command ended and the `after` command, if any, has finished and its output
-  // is on the pane (up to the "[after]" line).
-  bool WaitForAfter(std::chrono::milliseconds timeout = kWaitTimeout);
+  // is on the pane (up to the "[after]" line); the failure shows the pane.
+  ::testing::AssertionResult WaitForAfter(std::chrono::milliseconds timeout = kWaitTimeout);
 
   // Resizes the window (and so the pane).
   void Resize(int columns, int rows);
