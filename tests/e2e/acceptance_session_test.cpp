@@ -157,10 +157,11 @@ TEST(AcceptanceSessionTest, InsertReviseAcrossAResizeMoveDeleteThenYesWritesTheM
                                           "File areas and uploads",
                                           "Sysop contact hours",
                                           "Opening hours"};
+  std::map<int, std::string> slot_rows;
   for (int n = 1; n <= 10; ++n) {
-    const std::string& left = n <= 9 && !slots[n - 1].empty() ? slots[n - 1] : kDots;
-    EXPECT_TRUE(session.WaitForRow(n + 3, SlotRow(n, left)));
+    slot_rows[n + 3] = SlotRow(n, n <= 9 && !slots[n - 1].empty() ? slots[n - 1] : kDots);
   }
+  EXPECT_TRUE(session.WaitForRows(slot_rows));
 
   session.SendKey("x");
   ASSERT_TRUE(

@@ -2,6 +2,7 @@
 // and what is on disk afterwards.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "support/demo_in_tmux.h"
@@ -70,9 +71,9 @@ TEST(DemoBoardTest, TitleInItsColoursThenTheMainScreenThenXLeavesTheBoardAsItWas
   EXPECT_NE(title.find("\x1b[37mof Quarrendelphwick"), std::string::npos);          // light grey
 
   ASSERT_TRUE(demo.WaitForMainScreen());
-  for (int row = 1; row <= 25; ++row) {
-    EXPECT_TRUE(demo.session().WaitForRow(row, kMainScreen[row - 1]));
-  }
+  std::map<int, std::string> rows;
+  for (int row = 1; row <= 25; ++row) rows[row] = kMainScreen[row - 1];
+  EXPECT_TRUE(demo.session().WaitForRows(rows));
   EXPECT_TRUE(demo.session().WaitForFormat("#{cursor_flag}", "0"));
 
   demo.session().SendKey("x");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,11 @@ TEST(ReorderInTerminalTest, SwapAndPackMoveTheDemoBulletinFiles) {
   const std::vector<std::string> packed = {"Local events this month", "House rules",
                                            "Welcome to Harbourlight", "Door games guide",
                                            "File areas and uploads",  "Sysop contact hours"};
+  std::map<int, std::string> slot_rows;
   for (int n = 1; n <= 10; ++n) {
-    EXPECT_TRUE(
-        session.WaitForRow(n + 3, SlotRow(n, n <= 6 ? packed[n - 1] : std::string(30, '.'))));
+    slot_rows[n + 3] = SlotRow(n, n <= 6 ? packed[n - 1] : std::string(30, '.'));
   }
+  EXPECT_TRUE(session.WaitForRows(slot_rows));
 
   session.SendText("X");
   ASSERT_TRUE(session.WaitForText("Do yo want to update the menu files? Y/N"));

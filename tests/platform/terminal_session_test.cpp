@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "support/demo_in_tmux.h"
@@ -40,11 +41,11 @@ class ProgramInTmux : public DemoBoardInTmux {
 
   void ExpectMainScreen() {
     ASSERT_TRUE(WaitForMainScreen());
+    std::map<int, std::string> rows = {{18, std::string(80, ' ')}, {25, std::string(80, ' ')}};
     for (std::size_t i = 0; i < std::size(kMainScreenRows); ++i) {
-      EXPECT_TRUE(session().WaitForRow(kMainScreenRows[i], kMainScreen[i]));
+      rows[kMainScreenRows[i]] = kMainScreen[i];
     }
-    EXPECT_TRUE(session().WaitForRow(18, std::string(80, ' ')));
-    EXPECT_TRUE(session().WaitForRow(25, std::string(80, ' ')));
+    EXPECT_TRUE(session().WaitForRows(rows));
   }
 
   // Once the program ended: the modes `stty -a` reported.
@@ -112,10 +113,11 @@ TEST(ProgramInTerminalTest, SmallTerminalShowsANoticeThenTheWholeScreenAgain) {
   ASSERT_TRUE(program.session().WaitForText("at least 80 x 25 (it is 70 x 20)"));
   program.session().Resize(100, 30);
   ASSERT_TRUE(program.session().WaitForText("OPTIONS:"));
+  std::map<int, std::string> rows;
   for (std::size_t i = 0; i < std::size(kMainScreenRows); ++i) {
-    EXPECT_TRUE(
-        program.session().WaitForRow(kMainScreenRows[i], kMainScreen[i] + std::string(20, ' ')));
+    rows[kMainScreenRows[i]] = kMainScreen[i] + std::string(20, ' ');
   }
+  EXPECT_TRUE(program.session().WaitForRows(rows));
   EXPECT_TRUE(WaitUntil([&] {
     return program.session().Capture().find("at least") == std::string::npos;
   })) << program.session().Capture();

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -94,7 +95,10 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 TmuxSession::TmuxSession(const std::string& command, TmuxOptions options)
-    : socket_(UniqueName()), columns_(options.columns), has_after_(!options.after.empty()) {
+    : socket_(UniqueName()),
+      columns_(options.columns),
+      rows_(options.rows),
+      has_after_(!options.after.empty()) {
   std::string work_template =
       (std::filesystem::temp_directory_path() / (socket_ + "-XXXXXX")).string();
   if (::mkdtemp(work_template.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -174,13 +178,16 @@ std::string TmuxSession::Capture(bool with_colours) const {
   std::string text = Tmux(arguments);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   if (with_colours) return text;
-  // tmux leaves out the never-written cells at a row's end; give every row its full width.
+  // tmux leaves out the never-written cells at a row's end, and an empty last row; give every row
+  // its full width and the pane all its rows.
   std::string padded;
-  std::istringstream rows(text);
-  for (std::string row; std::getline(rows, row);) {
-    if (!padded.empty()) padded += '\n';
+  std::istringstream lines(text);
+  int count = 0;
+  for (std::string row; std::getline(lines, row); ++count) {
+    if (count > 0) padded += '\n';
     padded += Padded(row);
   }
+  for (; count < rows_; ++count) padded += (count > 0 ? "\n" : "") + Padded("");
   return padded;
 }
 
@@ -203,13 +210,35 @@ std::string TmuxSession::Row(int row) const {
 
 ::testing::AssertionResult TmuxSession::WaitForRow(int row, std::string_view expected,
                                                    std::chrono::milliseconds timeout) const {
-  std::string last;
-  if (WaitUntil([&] { return (last = Row(row)) == expected; }, timeout)) {
-    return ::testing::AssertionSuccess();
+  return WaitForRows({{row, std::string(expected)}}, timeout);
+}
+
+::testing::AssertionResult TmuxSession::WaitForRows(const std::map<int, std::string>& rows,
+                                                    std::chrono::milliseconds timeout) const {
+  std::vector<std::string> pane;
+  auto differs = [&](const auto& row) {
+    return row.first < 1 || row.first > static_cast<int>(pane.size()) ||
+           pane[static_cast<std::size_t>(row.first - 1)] != row.second;
+  };
+  auto all_match = [&] {
+    pane.clear();
+    std::istringstream lines(Capture());
+    for (std::string line; std::getline(lines, line);) pane.push_back(line);
+    return std::none_of(rows.begin(), rows.end(), differs);
+  };
+  if (WaitUntil(all_match, timeout)) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  for (const auto& row : rows) {
+    if (!differs(row)) continue;
+    failure << "row " << row.first << " is \""
+            << (row.first >= 1 && row.first <= static_cast<int>(pane.size())
+                    ? pane[static_cast<std::size_t>(row.first - 1)]
+                    : std::string("(none)"))
+            << "\"\n   instead of \"" << row.second << "\"\n";
   }
-  return ::testing::AssertionFailure() << "row " << row << " stayed \"" << last
-                                       << "\"\n   instead of \"" << expected << "\"; the pane:\n"
-                                       << Capture();
+  failure << "the pane:\n";
+  for (const std::string& line : pane) failure << line << "\n";
+  return failure;
 }
 
 ::testing::AssertionResult TmuxSession::WaitForFormat(std::string_view format,
@@ -258,6 +287,7 @@ std::string TmuxSession::Padded(std::string row) const {
 
 void TmuxSession::Resize(int columns, int rows) {
   columns_ = columns;
+  rows_ = rows;
   Tmux(
       {"resize-window", "-t", "kesmor", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,10 @@ class TmuxSession {
   // it last was and shows the pane.
   ::testing::AssertionResult WaitForRow(int row, std::string_view expected,
                                         std::chrono::milliseconds timeout = kWaitTimeout) const;
+  // Waits until every row given (from 1, padded like Row's) is its text at the same time, as one
+  // wait; the failure names each row that differed at the end and shows the pane.
+  ::testing::AssertionResult WaitForRows(const std::map<int, std::string>& rows,
+                                         std::chrono::milliseconds timeout = kWaitTimeout) const;
   // Waits until the tmux format (see Format) expands to `expected`; the failure shows the last
   // expansion and the pane.
   ::testing::AssertionResult WaitForFormat(std::string_view format, std::string_view expected,
@@ -111,6 +116,7 @@ class TmuxSession {
   std::string socket_;
   std::filesystem::path work_;  // the private config, status and marker files
   int columns_;
+  int rows_;
   bool has_after_;
   bool server_started_ = false;
 };
