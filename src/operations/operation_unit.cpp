@@ -11,7 +11,8 @@ OperationUnit::OperationUnit(Program& program) : program_(program), table_before
 
 OperationUnit::~OperationUnit() {
   if (finished_ || rolled_back_) return;
-  program_.commands.RollBackUnit();
+  // The program is already ending: a put-back that fails is reported in place of that end.
+  program_.commands.DeferFailure(program_.commands.RollBackUnit());
   program_.table = table_before_;
 }
 
@@ -21,9 +22,10 @@ bool OperationUnit::EndCommands() {
   if (commands_ended_) return !rolled_back_;
   commands_ended_ = true;
   if (!program_.commands.unit_failed()) return true;
-  program_.commands.RollBackUnit();
+  const FileFailure failure = program_.commands.RollBackUnit();
   rolled_back_ = true;
   program_.table = table_before_;
+  CheckIo(failure.error, failure.place);
   SoundRefusalTone(program_.console);
   return false;
 }

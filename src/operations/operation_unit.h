@@ -17,7 +17,9 @@ struct Program;
 //   unit.Finish();             // what was kept aside is removed
 //
 // A unit destroyed before Finish (the program ending through ProgramEnd on the way) puts every
-// file and the table back as they were when it began, so KESMOR.DAT and the files agree.
+// file and the table back as they were when it began, so KESMOR.DAT and the files agree; a
+// put-back that fails then replaces that end's report (CommandProcessor::deferred_failure).
+// The exit's saves (the menu files and KESMOR.DAT) are one unit too.
 class OperationUnit {
  public:
   explicit OperationUnit(Program& program);
@@ -29,11 +31,12 @@ class OperationUnit {
   void Fail();
 
   // Ends the file commands. When the unit failed, every file is put back, the table returns to
-  // what it held when the unit began and the refusal tone sounds; gives false then. Kept-aside
-  // files stay kept until Finish. Calling it again does nothing more.
+  // what it held when the unit began and the refusal tone sounds; gives false then. A put-back
+  // that fails ends the program through FatalError. Kept-aside files stay kept until Finish.
+  // Calling it again does nothing more.
   bool EndCommands();
-  // After the save: ends the unit (EndCommands first if it was not called), removing what was
-  // kept aside.
+  // After the save: ends the unit (EndCommands first if it was not called), committing it: what
+  // was kept aside is removed (CommandProcessor::CommitUnit).
   void Finish();
 
  private:

@@ -14,7 +14,8 @@ void SetCursorShape(Program& program, uint16_t shape) {
 }
 
 void SaveBulletinTable(Program& program) {
-  WriteBulletinTable(program.board, program.table, program.data_file);
+  // Inside a unit the save is one of its changes.
+  WriteBulletinTable(program.board, program.table, program.data_file, &program.commands);
   program.data_changed = true;
 }
 

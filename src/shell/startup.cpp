@@ -3,6 +3,8 @@
 #include <string>
 
 #include "menus/menu_files.h"
+#include "operations/operation_unit.h"
+#include "platform/board_recovery.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 #include "shell/title_screen.h"
@@ -19,6 +21,8 @@ void StartUp(Program& program) {
   // One program at a time per board: a second one ends here, before it has changed anything.
   CheckIo(program.lock.Acquire(program.board.root()),
           FailurePlace{unit::kStartup, step::kOpen | 1});
+  // Whatever stopped the last run, the board is as before or as after its last unit from here on.
+  RecoverBoard(program.board);
   DetectVideo(program);
   WindowsStartup(program);
   PrepareDisplay(program);
@@ -38,8 +42,11 @@ void StartUp(Program& program) {
 }
 
 void ShutDown(Program& program) {
+  // The menu files and KESMOR.DAT change together or not at all.
+  OperationUnit unit(program);
   if (program.data_changed) AskExitQuestion(program);
   SaveBulletinTable(program);
+  unit.Finish();
   CheckIo(program.data_file.Close(), FailurePlace{unit::kStartup, step::kClose});
   SetCursorShape(program, program.video.initial_cursor_shape);
   program.console.ClearScreen();
@@ -82,6 +89,9 @@ ProgramEnd RunProgram(Program& program) {
     return ProgramEnd{0, ""};
   } catch (const ProgramEnd& end) {
     program.console.Present();
+    const FileFailure& failure = program.commands.deferred_failure();
+    if (failure.error != 0)
+      return ProgramEnd{failure.error, RuntimeErrorReport(failure.error, failure.place)};
     return end;
   }
 }
