@@ -41,6 +41,8 @@ void StartUp(Program& program) {
   program.data_changed = false;
 }
 
+}  // namespace
+
 void ShutDown(Program& program) {
   // The menu files and KESMOR.DAT change together or not at all.
   OperationUnit unit(program);
@@ -52,8 +54,6 @@ void ShutDown(Program& program) {
   program.console.ClearScreen();
   program.console.Present();
 }
-
-}  // namespace
 
 void PrepareDisplay(Program& program) {
   const PlatformFacts& facts = program.platform.facts;

@@ -1,0 +1,201 @@
+// Every operation's unit stopped at each of its file calls, by a kill or by a failing call, then
+// the board recovered as the next start does: the board is the one before or the one after.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "operations/operations.h"
+#include "platform/board_recovery.h"
+#include "shell/program.h"
+#include "shell/startup.h"
+#include "support/faulty_file_system.h"
+#include "support/reorder_bench.h"
+
+namespace kesmor::testing {
+namespace {
+
+using Picture = std::vector<std::pair<std::string, std::string>>;
+
+struct OperationCase {
+  std::string name;
+  bool ansi_files;
+  std::string pattern;  // ReorderBench::PutPattern
+  std::function<void(ScriptedKeyboard&)> keys;
+  std::function<void(Program&)> run;
+};
+
+void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
+
+void ExitWithMenus(Program& program) {
+  program.data_changed = true;
+  ShutDown(program);
+}
+
+std::vector<OperationCase> Operations() {
+  return {
+      {"Add", true, "xx",
+       [](ScriptedKeyboard& k) { k.Line("5").Line("New one").Line("NEW.TXT").Line("NEW.ANS"); },
+       AddBulletin},
+      {"AddPlain", false, "xx",
+       [](ScriptedKeyboard& k) { k.Line("3").Line("New one").Line("NEW.TXT"); }, AddBulletin},
+      {"Insert", true, "xxx",
+       [](ScriptedKeyboard& k) { k.Line("2").Line("New one").Line("NEW.TXT").Line(""); },
+       InsertBulletin},
+      {"Revise", true, "xx",
+       [](ScriptedKeyboard& k) { k.Line("2").Line("Revised").Line("NEW.TXT").Line("NEW.ANS"); },
+       ReviseEntry},
+      {"Delete", true, "xxx", [](ScriptedKeyboard& k) { k.Line("2").Type("Y"); }, DeleteBulletin},
+      {"Swap", true, "xx.x", [](ScriptedKeyboard& k) { k.Line("1").Line("4"); }, SwapBulletins},
+      {"SwapWithFree", true, "xx.x", [](ScriptedKeyboard& k) { k.Line("3").Line("2"); },
+       SwapBulletins},
+      {"Move", true, "xxxx", [](ScriptedKeyboard& k) { k.Line("4").Line("1"); }, MoveBulletin},
+      {"Pack", true, ".x..x.x", [](ScriptedKeyboard&) {}, PackBulletins},
+      {"ExitWithMenus", true, "xx.x", [](ScriptedKeyboard& k) { k.Type("Y"); }, ExitWithMenus},
+      {"ExitPlainMenu", false, "xx.x", [](ScriptedKeyboard& k) { k.Type("Y"); }, ExitWithMenus},
+  };
+}
+
+// A board as the command loop has it: bulletins of distinct contents, KESMOR.DAT matching the
+// table, the menus of an earlier exit and the files an operator names.
+void PrepareBoard(ReorderBench& bench, const OperationCase& c) {
+  bench.PutPattern(c.pattern);
+  bench.WriteFile(kDataFileName, DataFileBytes(bench.program().table));
+  bench.WriteFile("BULLETIN.BBS", "old plain menu\r\n");
+  bench.WriteFile("BULLETIN.CLR", "old ansi menu\r\n");
+  bench.WriteFile("NEW.TXT", "new plain text\r\n");
+  bench.WriteFile("NEW.ANS", "new ansi text\r\n");
+  if (!c.ansi_files) {
+    // Left as they are by a board without ANSI files.
+    bench.RemoveFile("BULLETIN.CLR");
+  }
+}
+
+bool HasHiddenFile(const Picture& picture) {
+  for (const auto& [name, bytes] : picture) {
+    if (name.starts_with(".")) return true;
+  }
+  return false;
+}
+
+// Runs the case in a child on the bench's board, the twin ending the child at call `end_at`
+// (0: never). Gives true when the operation ran to its end.
+bool RunInChild(ReorderBench& bench, const OperationCase& c, int end_at) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    FaultyFileSystem twin;
+    twin.EndAtCall(end_at);
+    bench.program().board.set_files(twin);
+    c.keys(bench.keyboard());
+    try {
+      c.run(bench.program());
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  const int code = WEXITSTATUS(status);
+  EXPECT_TRUE(code == 0 || code == kEndedAtCall) << "status " << code << " at call " << end_at;
+  return code == 0;
+}
+
+class StoppedUnitTest : public ::testing::TestWithParam<OperationCase> {};
+
+TEST_P(StoppedUnitTest, AKillAtAnyCallLeavesTheBoardBeforeOrAfter) {
+  const OperationCase& c = GetParam();
+  Picture before;
+  Picture after;
+  {
+    ReorderBench bench(c.ansi_files, BoardStorage::kMemory);
+    PrepareBoard(bench, c);
+    before = bench.Files();
+    ASSERT_TRUE(RunInChild(bench, c, 0));
+    after = bench.Files();
+  }
+  ASSERT_NE(before, after);
+  ASSERT_FALSE(HasHiddenFile(after));
+
+  int seen_before = 0;
+  int seen_after = 0;
+  for (int k = 1;; ++k) {
+    ASSERT_LT(k, 2000) << "the operation never completes";
+    ReorderBench bench(c.ansi_files, BoardStorage::kMemory);
+    PrepareBoard(bench, c);
+    const bool completed = RunInChild(bench, c, k);
+    RecoverBoard(BoardDirectory(bench.board_path()));
+    const Picture recovered = bench.Files();
+    if (recovered == before) {
+      ++seen_before;
+    } else {
+      ++seen_after;
+      ASSERT_EQ(recovered, after) << "killed at call " << k;
+    }
+    if (completed) break;
+  }
+  // Kills before the commit record roll back, later ones finish.
+  EXPECT_GT(seen_before, 0);
+  EXPECT_GT(seen_after, 0);
+}
+
+TEST_P(StoppedUnitTest, AFailingCallIsPutBackOrReportedAndTheNextStartRecovers) {
+  const OperationCase& c = GetParam();
+  Picture before;
+  Picture after;
+  {
+    ReorderBench bench(c.ansi_files, BoardStorage::kMemory);
+    PrepareBoard(bench, c);
+    before = bench.Files();
+    ASSERT_TRUE(RunInChild(bench, c, 0));
+    after = bench.Files();
+  }
+  for (int error : {EIO, ENOSPC}) {
+    for (int k = 1;; ++k) {
+      ASSERT_LT(k, 2000) << "the operation never completes";
+      FaultyFileSystem twin;
+      ReorderBench bench(c.ansi_files, BoardStorage::kMemory);
+      PrepareBoard(bench, c);
+      twin.FailCall(k, error);
+      bench.program().board.set_files(twin);
+      c.keys(bench.keyboard());
+      bool ended = false;
+      try {
+        c.run(bench.program());
+      } catch (const ProgramEnd& end) {
+        ended = true;
+        EXPECT_TRUE(end.report.starts_with("Runtime error")) << end.report;
+      }
+      const bool reached = twin.calls() >= k;
+      const std::string call = reached ? twin.log()[static_cast<std::size_t>(k - 1)] : "";
+      bench.program().board.set_files(PosixFiles());
+      const Picture left = bench.Files();
+      if (!ended) {
+        // Put back with the tone, or the failure came too late to matter; no journal stays.
+        EXPECT_FALSE(HasHiddenFile(left)) << "call " << k << ": " << call;
+        if (left == before && reached) {
+          EXPECT_FALSE(bench.log().events().empty()) << "silent at call " << k << ": " << call;
+        } else {
+          EXPECT_EQ(left, after) << "call " << k << ": " << call;
+        }
+      }
+      RecoverBoard(BoardDirectory(bench.board_path()));
+      const Picture recovered = bench.Files();
+      EXPECT_TRUE(recovered == before || recovered == after) << "call " << k << ": " << call;
+      if (!reached) break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, StoppedUnitTest, ::testing::ValuesIn(Operations()),
+                         CaseName());
+
+}  // namespace
+}  // namespace kesmor::testing
