@@ -157,13 +157,21 @@ TEST_P(StoppedUnitTest, AFailingCallIsPutBackOrReportedAndTheNextStartRecovers) 
     ASSERT_TRUE(RunInChild(bench, c, 0));
     after = bench.Files();
   }
-  for (int error : {EIO, ENOSPC}) {
+  struct Fault {
+    int error;
+    bool lasting;  // every later call fails too: put-backs included
+  };
+  for (const Fault fault : {Fault{EIO, false}, Fault{ENOSPC, false}, Fault{EIO, true}}) {
     for (int k = 1;; ++k) {
       ASSERT_LT(k, 2000) << "the operation never completes";
       FaultyFileSystem twin;
       ReorderBench bench(c.ansi_files, BoardStorage::kMemory);
       PrepareBoard(bench, c);
-      twin.FailCall(k, error);
+      if (fault.lasting) {
+        twin.FailFromCall(k, fault.error);
+      } else {
+        twin.FailCall(k, fault.error);
+      }
       bench.program().board.set_files(twin);
       c.keys(bench.keyboard());
       bool ended = false;
@@ -173,6 +181,7 @@ TEST_P(StoppedUnitTest, AFailingCallIsPutBackOrReportedAndTheNextStartRecovers) 
         ended = true;
         EXPECT_TRUE(end.report.starts_with("Runtime error")) << end.report;
       }
+      ended = ended || bench.program().commands.deferred_failure().error != 0;
       const bool reached = twin.calls() >= k;
       const std::string call = reached ? twin.log()[static_cast<std::size_t>(k - 1)] : "";
       bench.program().board.set_files(PosixFiles());

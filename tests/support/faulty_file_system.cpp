@@ -8,7 +8,7 @@ int FaultyFileSystem::Next(const std::string& what) {
   log_.push_back(what);
   const int k = calls();
   if (k == end_at_) ::_exit(kEndedAtCall);
-  return k == fail_at_ ? error_ : 0;
+  return (k == fail_at_ || (fail_on_ && fail_at_ > 0 && k > fail_at_)) ? error_ : 0;
 }
 
 int FaultyFileSystem::CreateExclusive(const std::filesystem::path& path, int* fd) {

@@ -20,6 +20,11 @@ class FaultyFileSystem : public FileSystem {
     fail_at_ = k;
     error_ = error;
   }
+  // Call k and every call after it fail, as on a disk gone bad.
+  void FailFromCall(int k, int error) {
+    FailCall(k, error);
+    fail_on_ = true;
+  }
   void EndAtCall(int k) { end_at_ = k; }
   int calls() const { return static_cast<int>(log_.size()); }
   // One line per call: its name and the file's name ("rename BULLET3.BBS").
@@ -41,6 +46,7 @@ class FaultyFileSystem : public FileSystem {
   PosixFileSystem real_;
   int fail_at_ = 0;
   int error_ = 0;
+  bool fail_on_ = false;
   int end_at_ = 0;
   std::vector<std::string> log_;
 };
