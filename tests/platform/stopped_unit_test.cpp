@@ -159,9 +159,11 @@ TEST_P(StoppedUnitTest, AFailingCallIsPutBackOrReportedAndTheNextStartRecovers) 
   }
   struct Fault {
     int error;
-    bool lasting;  // every later call fails too: put-backs included
+    bool lasting;    // every later call fails too
+    bool put_backs;  // and every put-back fails
   };
-  for (const Fault fault : {Fault{EIO, false}, Fault{ENOSPC, false}, Fault{EIO, true}}) {
+  for (const Fault fault : {Fault{EIO, false, false}, Fault{ENOSPC, false, false},
+                            Fault{EIO, true, false}, Fault{ENOSPC, false, true}}) {
     for (int k = 1;; ++k) {
       ASSERT_LT(k, 2000) << "the operation never completes";
       FaultyFileSystem twin;
@@ -172,6 +174,7 @@ TEST_P(StoppedUnitTest, AFailingCallIsPutBackOrReportedAndTheNextStartRecovers) 
       } else {
         twin.FailCall(k, fault.error);
       }
+      if (fault.put_backs) twin.FailPutBacks(EIO);
       bench.program().board.set_files(twin);
       c.keys(bench.keyboard());
       bool ended = false;

@@ -37,6 +37,9 @@ int FaultyFileSystem::Rename(const std::filesystem::path& from, const std::files
   if (int error = Next("rename " + from.filename().string() + " " + to.filename().string())) {
     return error;
   }
+  if (put_back_error_ != 0 && from.filename().string().find(".kesmor-kept-") != std::string::npos) {
+    return put_back_error_;
+  }
   return real_.Rename(from, to);
 }
 

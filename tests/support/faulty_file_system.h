@@ -25,6 +25,8 @@ class FaultyFileSystem : public FileSystem {
     FailCall(k, error);
     fail_on_ = true;
   }
+  // Every rename of a kept original back to its name fails.
+  void FailPutBacks(int error) { put_back_error_ = error; }
   void EndAtCall(int k) { end_at_ = k; }
   int calls() const { return static_cast<int>(log_.size()); }
   // One line per call: its name and the file's name ("rename BULLET3.BBS").
@@ -47,6 +49,7 @@ class FaultyFileSystem : public FileSystem {
   int fail_at_ = 0;
   int error_ = 0;
   bool fail_on_ = false;
+  int put_back_error_ = 0;
   int end_at_ = 0;
   std::vector<std::string> log_;
 };
