@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -13,6 +16,7 @@
 
 #include "operations/operations.h"
 #include "platform/board_recovery.h"
+#include "platform/hidden_names.h"
 #include "shell/program.h"
 #include "shell/startup.h"
 #include "support/faulty_file_system.h"
@@ -75,6 +79,11 @@ void PrepareBoard(ReorderBench& bench, const OperationCase& c) {
     // Left as they are by a board without ANSI files.
     bench.RemoveFile("BULLETIN.CLR");
   }
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool HasHiddenFile(const Picture& picture) {
@@ -204,6 +213,65 @@ TEST_P(StoppedUnitTest, AFailingCallIsPutBackOrReportedAndTheNextStartRecovers) 
       if (!reached) break;
     }
   }
+}
+
+// Every name the program writes in the board directory besides the board's own.
+std::vector<std::string> ProgramNames() {
+  std::vector<std::string> names = {"KESMOR.DAT", "BULLETIN.BBS", "BULLETIN.CLR", "TEMP.BBS",
+                                    "TEMP.CLR",   "TFILE",        "HEADER"};
+  for (int n = 1; n <= kSlotCount; ++n) {
+    names.push_back("BULLET" + std::to_string(n) + ".BBS");
+    names.push_back("BULLET" + std::to_string(n) + ".CLR");
+  }
+  return names;
+}
+
+TEST_P(StoppedUnitTest, SymlinksPlantedAtEveryHiddenNameAreNeverFollowed) {
+  const OperationCase& c = GetParam();
+  Picture after;
+  {
+    ReorderBench bench(c.ansi_files, BoardStorage::kMemory);
+    PrepareBoard(bench, c);
+    ASSERT_TRUE(RunInChild(bench, c, 0));
+    after = bench.Files();
+  }
+  TempDirectory outside;
+  const std::filesystem::path target = outside.path() / "precious";
+  { std::ofstream(target, std::ios::binary) << "outside the board\n"; }
+
+  ReorderBench bench(c.ansi_files, BoardStorage::kMemory);
+  PrepareBoard(bench, c);
+  std::vector<std::filesystem::path> planted;
+  auto plant = [&](const std::filesystem::path& link) {
+    std::filesystem::create_symlink(target, link);
+    planted.push_back(link);
+  };
+  for (const std::string& name : ProgramNames()) {
+    const std::filesystem::path of = bench.board_path() / name;
+    for (unsigned n = 1; n <= 3; ++n) plant(HiddenPath(of, HiddenKind::kNew, n));
+    for (unsigned n = 1; n <= 40; ++n) plant(HiddenPath(of, HiddenKind::kKept, n));
+  }
+  for (unsigned n = 1; n <= 3; ++n) {
+    plant(HiddenPath(bench.board_path() / kJournalBase, HiddenKind::kJournal, n));
+  }
+  c.keys(bench.keyboard());
+  c.run(bench.program());
+
+  Picture left;
+  for (auto& entry : bench.Files()) {
+    if (!std::filesystem::is_symlink(bench.board_path() / entry.first)) left.push_back(entry);
+  }
+  EXPECT_EQ(left, after);
+  for (const std::filesystem::path& link : planted) {
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+  }
+  // The next start removes the links, never what they point at.
+  RecoverBoard(BoardDirectory(bench.board_path()));
+  EXPECT_EQ(bench.Files(), after);
+  EXPECT_EQ(ReadWhole(target), "outside the board\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, StoppedUnitTest, ::testing::ValuesIn(Operations()),
