@@ -274,6 +274,33 @@ TEST_P(StoppedUnitTest, SymlinksPlantedAtEveryHiddenNameAreNeverFollowed) {
             1);
 }
 
+// The break ends the program mid-unit; the put-back on the way out fails: that failure, not the
+// break, is what the operator is told, and the journal is left for the next start.
+TEST(StoppedUnitBreakTest, APutBackFailingAsABreakEndsTheProgramIsReported) {
+  FaultyFileSystem twin;
+  ReorderBench bench(true, BoardStorage::kMemory);
+  const OperationCase swap = Operations()[5];
+  ASSERT_EQ(swap.name, "Swap");
+  PrepareBoard(bench, swap);
+  const Picture before = bench.Files();
+  twin.FailPutBacks(EIO);
+  bench.program().board.set_files(twin);
+  swap.keys(bench.keyboard());
+  bench.BreakAfterCommands(3);
+  try {
+    swap.run(bench.program());
+    ADD_FAILURE() << "the break did not end the program";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 255);
+  }
+  const FileFailure& failure = bench.program().commands.deferred_failure();
+  EXPECT_EQ(RuntimeErrorReport(failure.error, failure.place),
+            "Runtime error 162 at 0140:0800.\r\n");
+  EXPECT_TRUE(HasHiddenFile(bench.Files()));
+  RecoverBoard(BoardDirectory(bench.board_path()));
+  EXPECT_EQ(bench.Files(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Operations, StoppedUnitTest, ::testing::ValuesIn(Operations()),
                          CaseName());
 
