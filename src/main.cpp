@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "operations/program.h"
 #include "platform/terminal_session.h"
-#include "shell/program.h"
 #include "shell/startup.h"
 
 int main() {

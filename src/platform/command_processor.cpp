@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include "platform/hidden_names.h"
-#include "shell/program.h"
 
 namespace kesmor {
 namespace {
@@ -68,15 +67,6 @@ CommandOutcome CommandProcessor::Execute(const Command& command) {
       return Delete(command.target);
   }
   return CommandOutcome::kFailed;
-}
-
-bool CommandProcessor::CanRead(std::string_view name) const {
-  int fd = ::open(board_.Resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info;
-  bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);
-  return regular;
 }
 
 CommandOutcome CommandProcessor::Write(const std::vector<std::string>& sources,
@@ -245,10 +235,6 @@ FileFailure CommandProcessor::RollBackUnit() noexcept {
   if (failure.error != 0) journal_->Abandon();
   EndUnit();
   return failure;
-}
-
-CommandOutcome RunCommand(Program& program, const Command& command) {
-  return program.commands.Run(command);
 }
 
 }  // namespace kesmor

@@ -14,8 +14,6 @@
 
 namespace kesmor {
 
-struct Program;
-
 // What became of one command.
 enum class CommandOutcome {
   kDone,      // the command did its work
@@ -63,9 +61,6 @@ class CommandProcessor : public ReplaceObserver {
 
   // Runs one command and reports it to the observer.
   CommandOutcome Run(const Command& command);
-
-  // True when the name is a regular file that can be opened for reading.
-  bool CanRead(std::string_view name) const;
 
   // Opens a unit: from now on replaced and deleted files are kept aside.
   void BeginUnit();
@@ -119,9 +114,6 @@ class CommandProcessor : public ReplaceObserver {
   unsigned kept_count_ = 0;
   FileFailure deferred_failure_;
 };
-
-// Runs a command through the program's command processor.
-CommandOutcome RunCommand(Program& program, const Command& command);
 
 }  // namespace kesmor
 

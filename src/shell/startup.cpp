@@ -4,9 +4,12 @@
 
 #include "menus/menu_files.h"
 #include "operations/operation_unit.h"
+#include "operations/program.h"
+#include "panel/slot_list.h"
+#include "panel/status_line.h"
 #include "platform/board_recovery.h"
+#include "screen/direct_video.h"
 #include "shell/main_screen.h"
-#include "shell/program.h"
 #include "shell/title_screen.h"
 
 namespace kesmor {
@@ -23,19 +26,19 @@ void StartUp(Program& program) {
           FailurePlace{unit::kStartup, step::kOpen | 1});
   // Whatever stopped the last run, the board is as before or as after its last unit from here on.
   RecoverBoard(program.board);
-  DetectVideo(program);
-  WindowsStartup(program);
+  DetectVideo(program.screen);
+  WindowsStartup(program.screen);
   PrepareDisplay(program);
-  InitWindows(program, 0x07, true);
+  InitWindows(program.screen, 0x07, true);
   program.console.ClearScreen();
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
   ShowTitleScreen(program);
   program.config = ReadConfiguration(program.board);
   CheckIo(program.data_file.OpenRead(program.board, kDataFileName),
           FailurePlace{unit::kStartup, step::kOpen});
   for (int n = 1; n <= kSlotCount; ++n) {
     LoadSlot(program.data_file, n, program.table);
-    DrawSlotLine(program, n);
+    DrawSlotLine(program.console, program.table, n);
   }
   DrawScreenFrame(program);
   program.data_changed = false;
@@ -50,7 +53,7 @@ void ShutDown(Program& program) {
   SaveBulletinTable(program);
   unit.Finish();
   CheckIo(program.data_file.Close(), FailurePlace{unit::kStartup, step::kClose});
-  SetCursorShape(program, program.video.initial_cursor_shape);
+  SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   program.console.ClearScreen();
   program.console.Present();
 }
@@ -74,11 +77,11 @@ void PrepareDisplay(Program& program) {
 }
 
 void AskExitQuestion(Program& program) {
-  WritePrompt(program, kExitQuestion);
-  const uint8_t key = ReadYesOrNo(program);
+  WritePrompt(program.console, kExitQuestion);
+  const uint8_t key = ReadYesOrNo(program.console);
   program.entry.input_line = std::string(1, static_cast<char>(key));
-  BlankStatusLine(program);
-  if (key == 'y' || key == 'Y') WriteMenuFiles(program);
+  BlankStatusLine(program.console);
+  if (key == 'y' || key == 'Y') CreateMenus(program);
 }
 
 ProgramEnd RunProgram(Program& program) {

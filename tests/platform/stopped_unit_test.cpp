@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "operations/operations.h"
+#include "operations/program.h"
 #include "platform/board_recovery.h"
 #include "platform/hidden_names.h"
-#include "shell/program.h"
 #include "shell/startup.h"
 #include "support/faulty_file_system.h"
 #include "support/reorder_bench.h"
