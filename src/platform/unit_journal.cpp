@@ -57,7 +57,14 @@ std::vector<std::string_view> Fields(std::string_view line) {
 UnitJournal::~UnitJournal() { Abandon(); }
 
 int UnitJournal::Append(const JournalRecord& record) {
-  std::string bytes = JournalLine(record);
+  // After a failed append the file's end is unknown: nothing more may be added to it.
+  if (broken_) return EIO;
+  const int error = AppendLine(JournalLine(record));
+  broken_ = error != 0;
+  return error;
+}
+
+int UnitJournal::AppendLine(std::string bytes) {
   if (fd_ < 0) {
     for (unsigned n = 1; n <= kMaxTries && fd_ < 0; ++n) {
       const std::filesystem::path path =

@@ -37,6 +37,7 @@ class UnitJournal {
   UnitJournal(const UnitJournal&) = delete;
   UnitJournal& operator=(const UnitJournal&) = delete;
 
+  // After a failed append every later one fails too (EIO): the unit must not go on.
   int Append(const JournalRecord& record);
   // Closes and removes the journal (nothing when none was made).
   int Remove();
@@ -46,10 +47,13 @@ class UnitJournal {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  int AppendLine(std::string bytes);
+
   FileSystem& files_;
   std::filesystem::path directory_;
   std::filesystem::path path_;
   int fd_ = -1;
+  bool broken_ = false;
 };
 
 // A journal's bytes as a line of text each record gives.
