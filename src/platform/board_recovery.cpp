@@ -75,6 +75,14 @@ void Remove(FileSystem& files, const std::filesystem::path& path, uint16_t step,
   if (error != 0 && error != ENOENT) Fail(error, step, journal);
 }
 
+// Puts the original kept for a record back under its name; nothing when it never left it.
+void PutBack(FileSystem& files, const std::filesystem::path& root, const JournalRecord& record,
+             uint16_t step, const std::filesystem::path& journal) {
+  const std::filesystem::path kept = root / record.kept;
+  if (!EntryType(kept)) return;
+  if (int error = files.Rename(kept, root / record.name)) Fail(error, step, journal);
+}
+
 void Finish(const BoardDirectory& board, const Journal& journal) {
   FileSystem& files = board.files();
   const bool committed =
@@ -82,19 +90,18 @@ void Finish(const BoardDirectory& board, const Journal& journal) {
                   [](const JournalRecord& r) { return r.kind == JournalRecord::Kind::kCommitted; });
   if (committed) {
     for (const JournalRecord& record : journal.records) {
-      if (record.kind != JournalRecord::Kind::kKept) continue;
-      Remove(files, board.root() / record.kept, step::kDelete | 1, journal.path);
+      if (record.kind == JournalRecord::Kind::kKept) {
+        Remove(files, board.root() / record.kept, step::kDelete | 1, journal.path);
+      } else if (record.kind == JournalRecord::Kind::kSetAside) {
+        PutBack(files, board.root(), record, step::kRename | 2, journal.path);
+      }
     }
   } else {
     for (auto it = journal.records.rbegin(); it != journal.records.rend(); ++it) {
-      const std::filesystem::path name = board.root() / it->name;
-      if (it->kind == JournalRecord::Kind::kKept) {
-        // No kept file: the original never left its name.
-        const std::filesystem::path kept = board.root() / it->kept;
-        if (!EntryType(kept)) continue;
-        if (int error = files.Rename(kept, name)) Fail(error, step::kRename, journal.path);
-      } else if (it->kind == JournalRecord::Kind::kNew) {
-        Remove(files, name, step::kDelete | 3, journal.path);
+      if (it->kind == JournalRecord::Kind::kNew) {
+        Remove(files, board.root() / it->name, step::kDelete | 3, journal.path);
+      } else if (it->kind != JournalRecord::Kind::kCommitted) {
+        PutBack(files, board.root(), *it, step::kRename, journal.path);
       }
     }
   }
@@ -132,7 +139,7 @@ void RecoverBoard(const BoardDirectory& board) {
     if (!type || *type == S_IFDIR) continue;
     const std::filesystem::path original = board.root() / hidden.original;
     if (hidden.kind == HiddenKind::kKept && *type == S_IFREG && !EntryType(original) &&
-        board.Holds(original)) {
+        board.Contains(original)) {
       if (int error = files.Rename(path, original)) Fail(error, step::kRename | 1, path);
     } else {
       Remove(files, path, step::kDelete | 4, path);

@@ -17,6 +17,7 @@ namespace kesmor {
 // removed otherwise; a symlink or other non-regular entry under a hidden name is removed (never
 // followed). Every change goes through board.files().
 //
+// Work files a unit set aside (JournalRecord::Kind::kSetAside) return under their names either way.
 // A journal that cannot be read or is out of shape ends the program (0150:03xx) before anything
 // is changed; a step that fails ends it where it stands (0150:07xx, 08xx, 09xx), the journal left.
 // The report then names the journal to look at (RecoveryReport).

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <string>
-#include <system_error>
 
 #include "platform/hidden_names.h"
 
@@ -16,11 +15,6 @@ namespace {
 bool Exists(const std::filesystem::path& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool IsDirectory(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
 }
 
 // Appends the whole of `source` to `out`; false on any read or write error.
@@ -79,9 +73,12 @@ CommandOutcome CommandProcessor::Write(const std::vector<std::string>& sources,
     if (Exists(path)) present.push_back(path);
   }
   if (present.empty()) return CommandOutcome::kNoSource;
+  for (const std::filesystem::path& source : present) {
+    if (IsSpecialFile(source)) return CommandOutcome::kFailed;
+  }
 
   const std::filesystem::path target = board_.Resolve(target_name);
-  if (!board_.Holds(target) || IsDirectory(target) || IsReadOnly(target)) {
+  if (!board_.Contains(target) || IsSpecialFile(target) || IsReadOnly(target)) {
     return CommandOutcome::kFailed;
   }
 
@@ -103,7 +100,9 @@ CommandOutcome CommandProcessor::Write(const std::vector<std::string>& sources,
 CommandOutcome CommandProcessor::Delete(std::string_view name) {
   const std::filesystem::path path = board_.Resolve(name);
   if (!Exists(path)) return CommandOutcome::kNoSource;
-  if (!board_.Holds(path) || IsDirectory(path) || IsReadOnly(path)) return CommandOutcome::kFailed;
+  if (!board_.Contains(path) || IsSpecialFile(path) || IsReadOnly(path)) {
+    return CommandOutcome::kFailed;
+  }
   if (in_unit_ && !Touches(path)) {
     // Keeping the original aside is the delete.
     if (Protect(path) != 0) return CommandOutcome::kFailed;
@@ -121,14 +120,22 @@ void CommandProcessor::BeginUnit() {
   failed_ = false;
   committed_ = false;
   touched_.clear();
+  board_.ReleaseAll();
   journal_.emplace(board_.files(), board_.root());
 }
 
 void CommandProcessor::KeepAside(std::string_view name) {
   if (!in_unit_) return;
   const std::filesystem::path path = board_.Resolve(name);
-  if (Exists(path) && IsReadOnly(path)) return;
+  if (IsSpecialFile(path) || (Exists(path) && IsReadOnly(path))) return;
   if (Protect(path) != 0) failed_ = true;
+}
+
+void CommandProcessor::SetAside(std::string_view name) {
+  if (!in_unit_) return;
+  const std::filesystem::path path = board_.Resolve(name);
+  if (Touches(path) || IsSpecialFile(path) || (Exists(path) && IsReadOnly(path))) return;
+  if (Protect(path, true) != 0) failed_ = true;
 }
 
 int CommandProcessor::BeforeReplace(const std::filesystem::path& target) { return Protect(target); }
@@ -147,21 +154,23 @@ std::filesystem::path CommandProcessor::KeepName(const std::filesystem::path& pa
   }
 }
 
-int CommandProcessor::Protect(const std::filesystem::path& path) {
+int CommandProcessor::Protect(const std::filesystem::path& path, bool set_aside) {
   if (!in_unit_ || Touches(path)) return 0;
-  if (!board_.Holds(path)) return EACCES;
+  if (!board_.Contains(path)) return EACCES;
   const std::string name = path.filename().string();
   if (!Exists(path)) {
     if (int error = journal_->Append({JournalRecord::Kind::kNew, name, ""})) return error;
     touched_.push_back({path, std::nullopt});
+    board_.Hold(path);
     return 0;
   }
   const std::filesystem::path kept = KeepName(path);
-  if (int error = journal_->Append({JournalRecord::Kind::kKept, name, kept.filename().string()})) {
-    return error;
-  }
+  const JournalRecord::Kind kind =
+      set_aside ? JournalRecord::Kind::kSetAside : JournalRecord::Kind::kKept;
+  if (int error = journal_->Append({kind, name, kept.filename().string()})) return error;
   // Listed before the rename: a rename that fails halfway is still put back.
-  touched_.push_back({path, kept});
+  touched_.push_back({path, kept, set_aside});
+  board_.Hold(path);
   const int error = board_.files().RenameNoReplace(path, kept);
   // Taken meanwhile: the entry there is not this original.
   if (error == EEXIST) touched_.pop_back();
@@ -170,6 +179,7 @@ int CommandProcessor::Protect(const std::filesystem::path& path) {
 
 void CommandProcessor::EndUnit() {
   touched_.clear();
+  board_.ReleaseAll();
   journal_.reset();
   in_unit_ = false;
   failed_ = false;
@@ -186,6 +196,13 @@ void CommandProcessor::CommitUnit() {
     committed_ = true;
     for (const Touched& touched : touched_) {
       if (!touched.kept) continue;
+      if (touched.put_back) {
+        if (int error = files.Rename(*touched.kept, touched.path)) {
+          journal_->Abandon();
+          FatalError(DosErrorFromErrno(error), FailurePlace{unit::kJournal, step::kRename | 1});
+        }
+        continue;
+      }
       const int error = files.Unlink(*touched.kept);
       if (error != 0 && error != ENOENT) {
         journal_->Abandon();

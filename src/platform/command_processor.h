@@ -53,7 +53,8 @@ struct FileFailure {
 // unit's remaining commands are skipped.
 class CommandProcessor : public ReplaceObserver {
  public:
-  explicit CommandProcessor(const BoardDirectory& board) : board_(board) {}
+  // The processor holds (BoardDirectory::Hold) every name its running unit touches.
+  explicit CommandProcessor(BoardDirectory& board) : board_(board) {}
   CommandProcessor(const CommandProcessor&) = delete;
   CommandProcessor& operator=(const CommandProcessor&) = delete;
 
@@ -68,11 +69,18 @@ class CommandProcessor : public ReplaceObserver {
   // Marks the unit failed, as a failed command does: its remaining commands are skipped.
   void FailUnit() { failed_ = in_unit_; }
   // Keeps the named file aside before the program itself replaces or deletes it (a work file
-  // written directly). A read-only file is left where it is. Outside a unit it does nothing.
+  // written directly). A read-only file, or one that is not a regular file, is left where it is
+  // for the step that meets it to refuse. Outside a unit it does nothing.
   void KeepAside(std::string_view name);
+  // Sets a work file left from before out of the unit's way: the unit sees no such file, and the
+  // file returns under its name when the unit ends, committed or rolled back (its journal record
+  // says so, for the next start too). Read-only files and those that are not regular files stay,
+  // as with KeepAside. Outside a unit it does nothing.
+  void SetAside(std::string_view name);
   // In a unit: records the target and keeps its original aside (ReplaceObserver).
   int BeforeReplace(const std::filesystem::path& target) override;
-  // Ends the unit: the synced commit record, then the kept originals and the journal removed. A
+  // Ends the unit: the synced commit record, then the kept originals removed (those set aside put
+  // back) and the journal removed. A
   // step that fails ends the program through FatalError (0140:xxxx), the journal left for the next
   // start to finish.
   void CommitUnit();
@@ -92,19 +100,21 @@ class CommandProcessor : public ReplaceObserver {
   struct Touched {
     std::filesystem::path path;
     std::optional<std::filesystem::path> kept;
+    bool put_back = false;  // kept returns to path when the unit commits, too
   };
 
   CommandOutcome Execute(const Command& command);
   CommandOutcome Write(const std::vector<std::string>& sources, std::string_view target);
   CommandOutcome Delete(std::string_view name);
   // Before a path is replaced or deleted: in a unit, records it and keeps its original aside the
-  // first time. Gives 0 or an errno value.
-  int Protect(const std::filesystem::path& path);
+  // first time (set aside: to return when the unit commits, too).
+  // Gives 0 or an errno value.
+  int Protect(const std::filesystem::path& path, bool set_aside = false);
   bool Touches(const std::filesystem::path& path) const;
   std::filesystem::path KeepName(const std::filesystem::path& path);
   void EndUnit();
 
-  const BoardDirectory& board_;
+  BoardDirectory& board_;
   CommandObserver* observer_ = nullptr;
   bool in_unit_ = false;
   bool failed_ = false;

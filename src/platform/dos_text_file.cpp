@@ -24,18 +24,34 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of `directory` whose name matches `part` whatever its case; `part` itself when none
-// does. An exact match wins over a match in another case.
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool HasEntry(const std::filesystem::path& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of `directory` that `part` names: its upper-case form, the spelling given, or else
+// the first (in byte order) of the entries whose names differ from it only in case; `part` itself
+// when none does.
 std::string MatchEntry(const std::filesystem::path& directory, const std::string& part) {
+  std::string upper = UpperCase(part);
+  if (HasEntry(directory / upper)) return upper;
+  if (HasEntry(directory / part)) return part;
   std::error_code ec;
-  if (std::filesystem::exists(directory / part, ec)) return part;
   std::filesystem::directory_iterator it(directory, ec);
   if (ec) return part;
+  std::string match;
   for (const auto& entry : it) {
     std::string name = entry.path().filename().string();
-    if (SameIgnoringCase(name, part)) return name;
+    if (SameIgnoringCase(name, part) && (match.empty() || name < match)) match = std::move(name);
   }
-  return part;
+  return match.empty() ? part : match;
 }
 
 }  // namespace
@@ -83,6 +99,11 @@ bool IsReadOnly(const std::filesystem::path& path) {
   return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
+bool IsSpecialFile(const std::filesystem::path& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 void KeepAttributesOf(const std::filesystem::path& replaced, int fd) {
   struct stat info;
   if (::lstat(replaced.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
@@ -95,9 +116,25 @@ void KeepAttributesOf(const std::filesystem::path& replaced, int fd) {
 BoardDirectory::BoardDirectory(std::filesystem::path root, FileSystem& files)
     : root_(std::move(root)), files_(&files) {}
 
-bool BoardDirectory::Holds(const std::filesystem::path& path) const {
+bool BoardDirectory::Contains(const std::filesystem::path& path) const {
   const std::filesystem::path name = path.filename();
   return !name.empty() && name != "." && name != ".." && path.parent_path() == root_;
+}
+
+void BoardDirectory::Hold(const std::filesystem::path& path) {
+  for (const std::filesystem::path& held : held_) {
+    if (held == path) return;
+  }
+  held_.push_back(path);
+}
+
+std::string BoardDirectory::HeldOrMatchingEntry(const std::filesystem::path& directory,
+                                                const std::string& part) const {
+  for (const std::filesystem::path& held : held_) {
+    std::string name = held.filename().string();
+    if (SameIgnoringCase(name, part) && directory / name == held) return name;
+  }
+  return MatchEntry(directory, part);
 }
 
 std::filesystem::path BoardDirectory::Resolve(std::string_view dos_name) const {
@@ -113,7 +150,7 @@ std::filesystem::path BoardDirectory::Resolve(std::string_view dos_name) const {
     if (end == std::string::npos) end = name.size();
     std::string part = name.substr(start, end - start);
     if (!part.empty() && part != ".") {
-      path /= (part == "..") ? part : MatchEntry(path, part);
+      path /= (part == "..") ? part : HeldOrMatchingEntry(path, part);
     }
     start = end + 1;
   }
@@ -131,7 +168,9 @@ bool BoardDirectory::SameFile(std::string_view a, std::string_view b) const {
 }
 
 bool BoardDirectory::CanRead(std::string_view dos_name) const {
-  int fd = ::open(Resolve(dos_name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const std::filesystem::path path = Resolve(dos_name);
+  if (IsSpecialFile(path)) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info;
   bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -155,10 +194,23 @@ void DosTextFile::Discard() {
 int DosTextFile::OpenRead(const BoardDirectory& directory, std::string_view name) {
   Discard();
   target_ = directory.Resolve(name);
-  std::error_code ec;
-  if (std::filesystem::is_directory(target_, ec)) return kDosAccessDenied;
-  file_ = std::fopen(target_.c_str(), "rb");
-  if (file_ == nullptr) return DosErrorFromErrno(errno);
+  // A pipe, device or socket is refused before it is opened, and the open itself cannot wait: a
+  // file swapped in between is caught by its descriptor.
+  if (IsSpecialFile(target_)) return kDosAccessDenied;
+  int fd = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file_ = ::fdopen(fd, "rb");
+  if (file_ == nullptr) {
+    int error = DosErrorFromErrno(errno);
+    ::close(fd);
+    return error;
+  }
   return 0;
 }
 
@@ -190,10 +242,8 @@ int DosTextFile::Create(const BoardDirectory& directory, std::string_view name,
                         ReplaceObserver* observer) {
   Discard();
   target_ = directory.Resolve(name);
-  std::error_code ec;
-  if (!directory.Holds(target_)) return kDosAccessDenied;
-  if (std::filesystem::is_directory(target_, ec)) return kDosAccessDenied;
-  if (IsReadOnly(target_)) return kDosAccessDenied;
+  if (!directory.Contains(target_)) return kDosAccessDenied;
+  if (IsSpecialFile(target_) || IsReadOnly(target_)) return kDosAccessDenied;
   if (int error = out_.Open(directory.files(), target_)) return DosErrorFromErrno(error);
   observer_ = observer;
   return 0;
@@ -230,10 +280,8 @@ int DosTextFile::Close() {
 
 int DeleteDosFile(const BoardDirectory& directory, std::string_view name) {
   std::filesystem::path path = directory.Resolve(name);
-  std::error_code ec;
-  if (!directory.Holds(path)) return kDosAccessDenied;
-  if (std::filesystem::is_directory(path, ec)) return kDosAccessDenied;
-  if (IsReadOnly(path)) return kDosAccessDenied;
+  if (!directory.Contains(path)) return kDosAccessDenied;
+  if (IsSpecialFile(path) || IsReadOnly(path)) return kDosAccessDenied;
   return DosErrorFromErrno(directory.files().Unlink(path));
 }
 

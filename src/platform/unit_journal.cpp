@@ -106,6 +106,8 @@ std::string JournalLine(const JournalRecord& record) {
   switch (record.kind) {
     case JournalRecord::Kind::kKept:
       return "kept " + Hex(record.name) + " " + Hex(record.kept) + "\n";
+    case JournalRecord::Kind::kSetAside:
+      return "aside " + Hex(record.name) + " " + Hex(record.kept) + "\n";
     case JournalRecord::Kind::kNew:
       return "new " + Hex(record.name) + "\n";
     case JournalRecord::Kind::kCommitted:
@@ -136,11 +138,13 @@ std::optional<std::vector<JournalRecord>> ParseJournal(std::string_view bytes) {
       records.push_back({JournalRecord::Kind::kNew, *name, ""});
       continue;
     }
-    if (fields[0] == "kept" && fields.size() == 3) {
+    if ((fields[0] == "kept" || fields[0] == "aside") && fields.size() == 3) {
       std::optional<std::string> name = FromHex(fields[1]);
       std::optional<std::string> kept = FromHex(fields[2]);
       if (!name || !kept) return std::nullopt;
-      records.push_back({JournalRecord::Kind::kKept, *name, *kept});
+      const auto kind =
+          fields[0] == "kept" ? JournalRecord::Kind::kKept : JournalRecord::Kind::kSetAside;
+      records.push_back({kind, *name, *kept});
       continue;
     }
     return std::nullopt;

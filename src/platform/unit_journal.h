@@ -15,6 +15,7 @@ namespace kesmor {
 struct JournalRecord {
   enum class Kind {
     kKept,       // `name` is about to be renamed to `kept`, which holds its original from then on
+    kSetAside,   // as kKept, but `kept` returns to `name` when the unit commits too
     kNew,        // `name` does not exist and is about to be created
     kCommitted,  // the unit is done: its kept originals may go
   };

@@ -33,15 +33,7 @@ void StartUp(Program& program) {
   program.console.ClearScreen();
   SetCursorShape(program.screen, kHiddenCursorShape);
   ShowTitleScreen(program);
-  program.config = ReadConfiguration(program.board);
-  CheckIo(program.data_file.OpenRead(program.board, kDataFileName),
-          FailurePlace{unit::kStartup, step::kOpen});
-  for (int n = 1; n <= kSlotCount; ++n) {
-    LoadSlot(program.data_file, n, program.table);
-    DrawSlotLine(program.console, program.table, n);
-  }
-  DrawScreenFrame(program);
-  program.data_changed = false;
+  LoadBoard(program);
 }
 
 }  // namespace
@@ -56,6 +48,18 @@ void ShutDown(Program& program) {
   SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   program.console.ClearScreen();
   program.console.Present();
+}
+
+void LoadBoard(Program& program) {
+  program.config = ReadConfiguration(program.board);
+  CheckIo(program.data_file.OpenRead(program.board, kDataFileName),
+          FailurePlace{unit::kStartup, step::kOpen});
+  for (int n = 1; n <= kSlotCount; ++n) {
+    LoadSlot(program.data_file, n, program.table);
+    DrawSlotLine(program.console, program.table, n);
+  }
+  DrawScreenFrame(program);
+  program.data_changed = false;
 }
 
 void PrepareDisplay(Program& program) {

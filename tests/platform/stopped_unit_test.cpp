@@ -33,6 +33,7 @@ struct OperationCase {
   std::string pattern;  // ReorderBench::PutPattern
   std::function<void(ScriptedKeyboard&)> keys;
   std::function<void(Program&)> run;
+  bool stale_work_files = false;  // TEMP.BBS, TEMP.CLR, TFILE and HEADER left from before
 };
 
 void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
@@ -62,6 +63,11 @@ std::vector<OperationCase> Operations() {
       {"Move", true, "xxxx", [](ScriptedKeyboard& k) { k.Line("4").Line("1"); }, MoveBulletin},
       {"Pack", true, ".x..x.x", [](ScriptedKeyboard&) {}, PackBulletins},
       {"ExitWithMenus", true, "xx.x", [](ScriptedKeyboard& k) { k.Type("Y"); }, ExitWithMenus},
+      {"SwapWithStaleWorkFiles", true, "xx.x", [](ScriptedKeyboard& k) { k.Line("1").Line("4"); },
+       SwapBulletins, true},
+      {"AddWithStaleWorkFiles", true, "xx",
+       [](ScriptedKeyboard& k) { k.Line("5").Line("New one").Line("NEW.TXT").Line(""); },
+       AddBulletin, true},
       {"ExitPlainMenu", false, "xx.x", [](ScriptedKeyboard& k) { k.Type("Y"); }, ExitWithMenus},
   };
 }
@@ -75,6 +81,11 @@ void PrepareBoard(ReorderBench& bench, const OperationCase& c) {
   bench.WriteFile("BULLETIN.CLR", "old ansi menu\r\n");
   bench.WriteFile("NEW.TXT", "new plain text\r\n");
   bench.WriteFile("NEW.ANS", "new ansi text\r\n");
+  if (c.stale_work_files) {
+    for (const char* name : {"TEMP.BBS", "TEMP.CLR", "TFILE", "HEADER"}) {
+      bench.WriteFile(name, std::string("stale ") + name + "\r\n");
+    }
+  }
   if (!c.ansi_files) {
     // Left as they are by a board without ANSI files.
     bench.RemoveFile("BULLETIN.CLR");

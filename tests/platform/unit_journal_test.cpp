@@ -20,6 +20,7 @@ TEST(UnitJournalTest, RecordsOfAnyNamesReadBackAsWritten) {
       {Kind::kNew, "TEMP.BBS", ""},
       {Kind::kKept, "bullet 3.bbs", ".bullet 3.bbs.kesmor-kept-1"},
       {Kind::kKept, "line\nend \x8e\xff", ".x"},
+      {Kind::kSetAside, "TFILE", ".TFILE.kesmor-kept-2"},
       {Kind::kCommitted, "", ""},
   };
   {
