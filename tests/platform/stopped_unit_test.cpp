@@ -285,6 +285,60 @@ TEST_P(StoppedUnitTest, SymlinksPlantedAtEveryHiddenNameAreNeverFollowed) {
             1);
 }
 
+// Recovers the board in a child that the twin ends at call `end_at`; true when it finished.
+bool RecoverInChild(const std::filesystem::path& board, int end_at) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    FaultyFileSystem twin;
+    twin.EndAtCall(end_at);
+    try {
+      RecoverBoard(BoardDirectory(board, twin));
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) &&
+              (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kEndedAtCall));
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The start that recovers is killed too, at each of its own calls, and the one after it finishes.
+TEST(StoppedRecoveryTest, AKillDuringRecoveryIsRecoveredByTheNextStart) {
+  const OperationCase swap = Operations()[5];
+  ASSERT_EQ(swap.name, "Swap");
+  Picture before;
+  Picture after;
+  {
+    ReorderBench bench(true, BoardStorage::kMemory);
+    PrepareBoard(bench, swap);
+    before = bench.Files();
+    ASSERT_TRUE(RunInChild(bench, swap, 0));
+    after = bench.Files();
+  }
+  int interrupted = 0;
+  for (int k = 1;; ++k) {
+    ASSERT_LT(k, 2000);
+    bool completed = false;
+    for (int j = 1;; ++j) {
+      ASSERT_LT(j, 2000);
+      ReorderBench bench(true, BoardStorage::kMemory);
+      PrepareBoard(bench, swap);
+      completed = RunInChild(bench, swap, k);
+      const bool recovered = RecoverInChild(bench.board_path(), j);
+      if (!recovered) ++interrupted;
+      RecoverBoard(BoardDirectory(bench.board_path()));
+      const Picture left = bench.Files();
+      ASSERT_TRUE(left == before || left == after) << "killed at call " << k << ", then " << j;
+      if (recovered) break;
+    }
+    if (completed) break;
+  }
+  EXPECT_GT(interrupted, 0);
+}
+
 // The break ends the program mid-unit; the put-back on the way out fails: that failure, not the
 // break, is what the operator is told, and the journal is left for the next start.
 TEST(StoppedUnitBreakTest, APutBackFailingAsABreakEndsTheProgramIsReported) {
