@@ -9,15 +9,15 @@
 namespace kesmor {
 
 void AddBulletin(Program& program) {
-  EntryState& entry = program.entry;
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
   BlankStatusLine(program.console);
   if (IsSlotNumber(n) && program.table.IsFree(n)) {
-    StoreNewDescription(program, n, AskNewBulletin(program, 36));
+    const NewBulletin bulletin = AskNewBulletin(program, 36);
+    StoreNewDescription(program, n, bulletin.description);
     // A name that opens no file refuses the bulletin before anything is copied.
-    if (InstallSourcesReadable(program, entry.input_line, entry.ansi_input_line)) {
-      InstallBulletin(program, n, entry.input_line, entry.ansi_input_line);
+    if (InstallSourcesReadable(program, bulletin.plain, bulletin.ansi)) {
+      InstallBulletin(program, n, bulletin.plain, bulletin.ansi);
     } else {
       unit.Fail();
     }

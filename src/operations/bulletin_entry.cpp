@@ -21,19 +21,18 @@ constexpr char kAnsiPrompt[] = "Enter ANSI bulletin file name, ENTER to use same
 int ReadSlotNumber(Program& program) {
   SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   WritePrompt(program.console, kNumberPrompt);
-  program.entry.current_slot = ReadNumber(program.console, kNumberColumn, kStatusLine);
-  return program.entry.current_slot;
+  return ReadNumber(program.console, kNumberColumn, kStatusLine);
 }
 
-std::string AskNewBulletin(Program& program, int plain_column) {
-  EntryState& entry = program.entry;
-  std::string description = ReadAnswer(program.console, kDescriptionPrompt, 28);
-  entry.input_line = ReadAnswer(program.console, kPlainPrompt, plain_column);
+NewBulletin AskNewBulletin(Program& program, int plain_column) {
+  NewBulletin bulletin;
+  bulletin.description = ReadAnswer(program.console, kDescriptionPrompt, 28);
+  bulletin.plain = ReadAnswer(program.console, kPlainPrompt, plain_column);
   if (program.config.ansi_files) {
-    entry.ansi_input_line = ReadAnswer(program.console, kAnsiPrompt, 55);
-    if (entry.ansi_input_line.empty()) entry.ansi_input_line = entry.input_line;
+    bulletin.ansi = ReadAnswer(program.console, kAnsiPrompt, 55);
+    if (bulletin.ansi.empty()) bulletin.ansi = bulletin.plain;
   }
-  return description;
+  return bulletin;
 }
 
 bool IsSlotNumber(int n) { return n >= 1 && n <= kSlotCount; }
@@ -48,7 +47,6 @@ bool InstallSourcesReadable(const Program& program, std::string_view plain, std:
 }
 
 void InstallBulletin(Program& program, int n, std::string_view plain, std::string_view ansi) {
-  program.entry.slot_number_text = SlotNumberText(n);
   program.commands.Run(CopyCommand(plain, BulletinFileName(n, BulletinKind::kPlain)));
   if (program.config.ansi_files) {
     program.commands.Run(CopyCommand(ansi, BulletinFileName(n, BulletinKind::kAnsi)));

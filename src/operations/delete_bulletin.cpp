@@ -17,7 +17,6 @@ constexpr char kQuestion[] = "Are you sure? Y/N";
 }  // namespace
 
 void DeleteBulletin(Program& program) {
-  EntryState& entry = program.entry;
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
   SetCursorShape(program.screen, kHiddenCursorShape);
@@ -25,10 +24,8 @@ void DeleteBulletin(Program& program) {
   if (IsSlotNumber(n)) {
     WritePrompt(program.console, kQuestion);
     const uint8_t key = ReadYesOrNo(program.console);
-    entry.input_line = std::string(1, static_cast<char>(key));
     BlankStatusLine(program.console);
     if (key == 'y' || key == 'Y') {
-      entry.slot_number_text = SlotNumberText(n);
       program.commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kPlain)));
       if (program.config.ansi_files) {
         program.commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kAnsi)));

@@ -36,7 +36,6 @@ bool NamesAShiftedFile(const Program& program, std::string_view name, int n) {
 }  // namespace
 
 void InsertBulletin(Program& program) {
-  EntryState& entry = program.entry;
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
   BlankStatusLine(program.console);
@@ -45,14 +44,14 @@ void InsertBulletin(Program& program) {
     // Every answer is read and the files checked before anything moves, so a refused name leaves
     // the board as it was. A name among the files the move shifts is refused too: it would be
     // read only after the move had put another bulletin, or nothing, in its place.
-    const std::string description = AskNewBulletin(program, 37);
+    const NewBulletin bulletin = AskNewBulletin(program, 37);
     const bool ansi = program.config.ansi_files;
-    if (InstallSourcesReadable(program, entry.input_line, entry.ansi_input_line) &&
-        !NamesAShiftedFile(program, entry.input_line, n) &&
-        !(ansi && NamesAShiftedFile(program, entry.ansi_input_line, n))) {
+    if (InstallSourcesReadable(program, bulletin.plain, bulletin.ansi) &&
+        !NamesAShiftedFile(program, bulletin.plain, n) &&
+        !(ansi && NamesAShiftedFile(program, bulletin.ansi, n))) {
       MoveSlotsUp(program, n);
-      StoreNewDescription(program, n, description);
-      InstallBulletin(program, n, entry.input_line, entry.ansi_input_line);
+      StoreNewDescription(program, n, bulletin.description);
+      InstallBulletin(program, n, bulletin.plain, bulletin.ansi);
     } else {
       unit.Fail();
     }

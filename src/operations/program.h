@@ -5,7 +5,6 @@
 
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
-#include "operations/entry_state.h"
 #include "platform/board_lock.h"
 #include "platform/clock.h"
 #include "platform/command_processor.h"
@@ -44,7 +43,6 @@ struct Program {
   Configuration config;
   BulletinTable table;
   bool data_changed = false;
-  EntryState entry;
   DosTextFile data_file;
   CommandProcessor commands;
 };

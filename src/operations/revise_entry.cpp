@@ -20,33 +20,26 @@ constexpr char kAnsiPrompt[] = "Enter ANSI bulletin file name (ENTER to SKIP):";
 }  // namespace
 
 void ReviseEntry(Program& program) {
-  EntryState& entry = program.entry;
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
   BlankStatusLine(program.console);
   if (IsSlotNumber(n) && !program.table.IsFree(n)) {
-    entry.input_line = ReadAnswer(program.console, kDescriptionPrompt, 44);
-    if (!entry.input_line.empty()) program.table.SetSlot(n, entry.input_line);
-    entry.input_line = ReadAnswer(program.console, kPlainPrompt, 53);
-    const std::string& plain = entry.input_line;
-    bool new_ansi = false;
-    if (program.config.ansi_files) {
-      entry.ansi_input_line = ReadAnswer(program.console, kAnsiPrompt, 48);
-      new_ansi = !entry.ansi_input_line.empty();
-    }
-    const std::string& ansi = entry.ansi_input_line;
+    const std::string description = ReadAnswer(program.console, kDescriptionPrompt, 44);
+    if (!description.empty()) program.table.SetSlot(n, description);
+    const std::string plain = ReadAnswer(program.console, kPlainPrompt, 53);
+    std::string ansi;
+    if (program.config.ansi_files) ansi = ReadAnswer(program.console, kAnsiPrompt, 48);
+    const bool new_ansi = !ansi.empty();
     // A name that opens no file refuses the whole revision before anything is copied.
     if ((!plain.empty() && !program.board.CanRead(plain)) ||
         (new_ansi && !program.board.CanRead(ansi))) {
       unit.Fail();
     } else {
       if (!plain.empty()) {
-        entry.slot_number_text = SlotNumberText(n);
         program.commands.Run(CopyCommand(plain, BulletinFileName(n, BulletinKind::kPlain)));
         PrependBulletinHeaders(program, n, kPlainFileOnly);
       }
       if (new_ansi) {
-        entry.slot_number_text = SlotNumberText(n);
         program.commands.Run(CopyCommand(ansi, BulletinFileName(n, BulletinKind::kAnsi)));
         PrependBulletinHeaders(program, n, kAnsiFileOnly);
       }

@@ -72,7 +72,6 @@ void PrepareDisplay(Program& program) {
 void AskExitQuestion(Program& program) {
   WritePrompt(program.console, kExitQuestion);
   const uint8_t key = ReadYesOrNo(program.console);
-  program.entry.input_line = std::string(1, static_cast<char>(key));
   BlankStatusLine(program.console);
   if (key == 'y' || key == 'Y') CreateMenus(program);
 }
