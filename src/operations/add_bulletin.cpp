@@ -2,9 +2,8 @@
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
 #include "operations/program.h"
-#include "panel/slot_list.h"
+#include "operations/questions.h"
 #include "panel/status_line.h"
-#include "screen/direct_video.h"
 
 namespace kesmor {
 
@@ -12,8 +11,9 @@ void AddBulletin(Program& program) {
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
   BlankStatusLine(program.console);
+  Redraw redraw = Redraw::kNothing;
   if (IsSlotNumber(n) && program.table.IsFree(n)) {
-    const NewBulletin bulletin = AskNewBulletin(program, 36);
+    const NewBulletin bulletin = AskNewBulletin(program, question::kAddPlainFile);
     StoreNewDescription(program, n, bulletin.description);
     // A name that opens no file refuses the bulletin before anything is copied.
     if (InstallSourcesReadable(program, bulletin.plain, bulletin.ansi)) {
@@ -21,11 +21,9 @@ void AddBulletin(Program& program) {
     } else {
       unit.Fail();
     }
-    if (unit.EndCommands()) RedrawDescription(program.console, program.table, n);
+    redraw = Redraw::kDescription;
   }
-  SaveBulletinTable(program);
-  unit.Finish();
-  SetCursorShape(program.screen, kHiddenCursorShape);
+  unit.End(CursorAtEnd::kHiddenAfterSave, redraw, n);
 }
 
 }  // namespace kesmor

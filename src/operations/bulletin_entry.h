@@ -7,10 +7,9 @@
 namespace kesmor {
 
 struct Program;
+struct Question;
 
-// The entry operations' prompts, columns and answer steps.
-inline constexpr std::string_view kNumberPrompt = "Enter the bulletin number:";
-inline constexpr int kNumberColumn = 28;
+// The entry operations' shared steps.
 
 // Shows the cursor, asks "Enter the bulletin number:" and gives the number read. The status line
 // still shows the prompt and the answer.
@@ -24,9 +23,9 @@ struct NewBulletin {
   std::string ansi;
 };
 
-// Asks for a new bulletin as Add and Insert do: the description, the plain file name read at
-// `plain_column` and, with ANSI files on, the ANSI file name.
-NewBulletin AskNewBulletin(Program& program, int plain_column);
+// Asks for a new bulletin as Add and Insert do: the description, the plain file name (each of the
+// two asks it at its own column) and, with ANSI files on, the ANSI file name.
+NewBulletin AskNewBulletin(Program& program, const Question& plain_file);
 
 // True for a slot number of the board, 1 to 20.
 bool IsSlotNumber(int n);

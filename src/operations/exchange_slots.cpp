@@ -12,11 +12,11 @@ void ExchangeSlots(Program& program, int a, int b) {
   const bool a_holds_files = HoldsFiles(program, a);
   const bool b_holds_files = HoldsFiles(program, b);
   const std::string saved = table.slot(a);
-  if (a_holds_files) MoveFiles(program, SlotFiles(a), ParkedFiles());
+  if (a_holds_files) MoveFilesCopiesFirst(program, SlotFiles(a), ParkedFiles());
   table.SetSlot(a, table.slot(b));
-  if (b_holds_files) MoveFiles(program, SlotFiles(b), SlotFiles(a));
+  if (b_holds_files) MoveFilesCopiesFirst(program, SlotFiles(b), SlotFiles(a));
   table.SetSlot(b, saved);
-  if (a_holds_files) MoveFiles(program, ParkedFiles(), SlotFiles(b));
+  if (a_holds_files) MoveFilesCopiesFirst(program, ParkedFiles(), SlotFiles(b));
 }
 
 }  // namespace kesmor

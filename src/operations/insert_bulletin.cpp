@@ -5,12 +5,11 @@
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
 #include "operations/program.h"
+#include "operations/questions.h"
 #include "operations/slot_files.h"
-#include "panel/slot_list.h"
 #include "panel/status_line.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
-#include "screen/direct_video.h"
 
 namespace kesmor {
 namespace {
@@ -39,12 +38,13 @@ void InsertBulletin(Program& program) {
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
   BlankStatusLine(program.console);
+  Redraw redraw = Redraw::kNothing;
   // Nothing may fall off the end: slot 20 must be free, and hold no files left under it either.
   if (IsSlotNumber(n) && !HoldsFiles(program, kSlotCount)) {
     // Every answer is read and the files checked before anything moves, so a refused name leaves
     // the board as it was. A name among the files the move shifts is refused too: it would be
     // read only after the move had put another bulletin, or nothing, in its place.
-    const NewBulletin bulletin = AskNewBulletin(program, 37);
+    const NewBulletin bulletin = AskNewBulletin(program, question::kInsertPlainFile);
     const bool ansi = program.config.ansi_files;
     if (InstallSourcesReadable(program, bulletin.plain, bulletin.ansi) &&
         !NamesAShiftedFile(program, bulletin.plain, n) &&
@@ -55,11 +55,9 @@ void InsertBulletin(Program& program) {
     } else {
       unit.Fail();
     }
-    if (unit.EndCommands()) RedrawSlotList(program.console, program.table);
+    redraw = Redraw::kChangedList;
   }
-  SetCursorShape(program.screen, kHiddenCursorShape);
-  SaveBulletinTable(program);
-  unit.Finish();
+  unit.End(CursorAtEnd::kHiddenBeforeSave, redraw);
 }
 
 }  // namespace kesmor

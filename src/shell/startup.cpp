@@ -21,7 +21,7 @@ constexpr const char* kRegistrationNames[] = {"CGA",    "EGA/VGA",   "Herc",  "A
 void StartUp(Program& program) {
   // One program at a time per board: a second one ends here, before it has changed anything.
   CheckIo(program.lock.Acquire(program.board.root()),
-          FailurePlace{unit::kStartup, step::kOpen | 1});
+          FailurePlace{part::kStartup, step::kOpen | 1});
   DetectVideo(program.screen);
   WindowsStartup(program.screen);
   PrepareDisplay(program);
@@ -31,7 +31,7 @@ void StartUp(Program& program) {
   ShowTitleScreen(program);
   program.config = ReadConfiguration(program.board);
   CheckIo(program.data_file.OpenRead(program.board, kDataFileName),
-          FailurePlace{unit::kStartup, step::kOpen});
+          FailurePlace{part::kStartup, step::kOpen});
   for (int n = 1; n <= kSlotCount; ++n) {
     LoadSlot(program.data_file, n, program.table);
     DrawSlotLine(program.console, program.table, n);
@@ -43,7 +43,7 @@ void StartUp(Program& program) {
 void ShutDown(Program& program) {
   if (program.data_changed) AskExitQuestion(program);
   SaveBulletinTable(program);
-  CheckIo(program.data_file.Close(), FailurePlace{unit::kStartup, step::kClose});
+  CheckIo(program.data_file.Close(), FailurePlace{part::kStartup, step::kClose});
   SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   program.console.ClearScreen();
   program.console.Present();
