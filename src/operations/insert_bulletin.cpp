@@ -57,6 +57,8 @@ void InsertBulletin(Program& program) {
     }
     redraw = Redraw::kChangedList;
   }
+  // Unlike the others, Insert hides the cursor before its save: a save that fails ends the program
+  // with the cursor as it stands, and after a failed Insert it has always stood hidden.
   unit.End(CursorAtEnd::kHiddenBeforeSave, redraw);
 }
 

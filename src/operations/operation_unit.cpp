@@ -43,8 +43,6 @@ void OperationUnit::End(CursorAtEnd cursor, Redraw redraw, int n) {
       RedrawSlotList(program_.console, program_.table);
       break;
   }
-  // Insert alone hides the cursor before its save: when the save fails, the program ends with the
-  // cursor as the operation left it, and Insert's has always ended hidden.
   if (cursor == CursorAtEnd::kHiddenBeforeSave) HideCursor(program_);
   SaveBulletinTable(program_);
   ended_ = true;

@@ -30,8 +30,10 @@ struct Platform {
   PlatformFacts facts;
 };
 
-// Everything one run of the program owns. Operations reach their state through it; nothing lives
-// in globals, so a test builds a fresh program for each case.
+// Everything one run of the program owns. The shell makes it and runs it; the operations reach
+// their state through it, which is why it sits beside them. The layers below take only their own
+// pieces (the screen context, the console, the board, the table). Nothing lives in globals, so a
+// test builds a fresh program for each case.
 struct Program {
   Program(Platform platform_in, BoardDirectory board_in);
 
