@@ -39,8 +39,7 @@ void InsertBulletin(Program& program) {
   const int n = ReadSlotNumber(program);
   BlankStatusLine(program.console);
   Redraw redraw = Redraw::kNothing;
-  // Nothing may fall off the end: slot 20 must be free, and hold no files left under it either.
-  if (IsSlotNumber(n) && !HoldsFiles(program, kSlotCount)) {
+  if (IsSlotNumber(n) && program.table.IsFree(kSlotCount)) {
     // Every answer is read and the files checked before anything moves, so a refused name leaves
     // the board as it was. A name among the files the move shifts is refused too: it would be
     // read only after the move had put another bulletin, or nothing, in its place.
@@ -49,6 +48,11 @@ void InsertBulletin(Program& program) {
     if (InstallSourcesReadable(program, bulletin.plain, bulletin.ansi) &&
         !NamesAShiftedFile(program, bulletin.plain, n) &&
         !(ansi && NamesAShiftedFile(program, bulletin.ansi, n))) {
+      // Files left under the free slot 20 have no slot to go to: they leave with the unit, and
+      // come back if it is put back.
+      const BulletinFiles last = SlotFiles(kSlotCount);
+      program.commands.KeepAside(last.plain);
+      if (ansi) program.commands.KeepAside(last.ansi);
       MoveSlotsUp(program, n);
       StoreNewDescription(program, n, bulletin.description);
       InstallBulletin(program, n, bulletin.plain, bulletin.ansi);
