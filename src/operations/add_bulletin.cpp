@@ -21,7 +21,7 @@ void AddBulletin(Program& program) {
     } else {
       unit.Fail();
     }
-    redraw = Redraw::kDescription;
+    redraw = Redraw::kDescriptionIfDone;
   }
   unit.End(CursorAtEnd::kHiddenAfterSave, redraw, n);
 }

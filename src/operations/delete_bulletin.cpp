@@ -26,7 +26,7 @@ void DeleteBulletin(Program& program) {
         program.commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kAnsi)));
       }
       program.table.SetSlot(n, kEmptySlotMarker);
-      redraw = Redraw::kDescription;
+      redraw = Redraw::kDescriptionIfDone;
     }
   }
   unit.End(CursorAtEnd::kHiddenAfterSave, redraw, n);

@@ -59,7 +59,7 @@ void InsertBulletin(Program& program) {
     } else {
       unit.Fail();
     }
-    redraw = Redraw::kChangedList;
+    redraw = Redraw::kSlotListIfDone;
   }
   // Unlike the others, Insert hides the cursor before its save: a save that fails ends the program
   // with the cursor as it stands, and after a failed Insert it has always stood hidden.

@@ -50,7 +50,7 @@ void MoveBulletin(Program& program) {
     } else {
       InsertAt(program, source, target);
     }
-    redraw = Redraw::kList;
+    redraw = Redraw::kSlotList;
   }
   unit.End(CursorAtEnd::kHiddenAfterSave, redraw);
 }

@@ -33,13 +33,13 @@ void OperationUnit::End(CursorAtEnd cursor, Redraw redraw, int n) {
   switch (redraw) {
     case Redraw::kNothing:
       break;
-    case Redraw::kDescription:
+    case Redraw::kDescriptionIfDone:
       if (done) RedrawDescription(program_.console, program_.table, n);
       break;
-    case Redraw::kChangedList:
+    case Redraw::kSlotListIfDone:
       if (done) RedrawSlotList(program_.console, program_.table);
       break;
-    case Redraw::kList:
+    case Redraw::kSlotList:
       RedrawSlotList(program_.console, program_.table);
       break;
   }

@@ -9,10 +9,10 @@ struct Program;
 
 // What an operation redraws once its file commands have ended.
 enum class Redraw {
-  kNothing,      // it was refused before anything changed
-  kDescription,  // the one slot's description, unless the commands failed
-  kChangedList,  // every slot line, unless the commands failed
-  kList,         // every slot line, also when a failure has put the table back
+  kNothing,            // it was refused before anything changed
+  kDescriptionIfDone,  // the one slot's description, unless the commands failed
+  kSlotListIfDone,     // every slot line, unless the commands failed
+  kSlotList,           // every slot line, also when a failure has put the table back
 };
 
 // When an operation hides the cursor it showed: after the save (most of them), before the save
@@ -23,7 +23,7 @@ enum class CursorAtEnd { kHiddenAfterSave, kHiddenBeforeSave, kUntouched };
 //
 //   OperationUnit unit(program);
 //   ... change the table, program.commands.Run ...
-//   unit.End(CursorAtEnd::kHiddenAfterSave, Redraw::kDescription, n);
+//   unit.End(CursorAtEnd::kHiddenAfterSave, Redraw::kDescriptionIfDone, n);
 //
 // A unit destroyed before End (the program ending through ProgramEnd on the way) puts every file
 // and the table back as they were when it began, so KESMOR.DAT and the files agree.
@@ -40,7 +40,7 @@ class OperationUnit {
   // The ending every operation shares, on every path. The file commands end: when the unit
   // failed, every file is put back, the table returns to what it held when the unit began and the
   // refusal tone sounds. Then what `redraw` names is redrawn (slot n's description for
-  // kDescription), the table saved, what was kept aside removed, and the cursor hidden where
+  // kDescriptionIfDone), the table saved, what was kept aside removed, and the cursor hidden where
   // `cursor` says.
   void End(CursorAtEnd cursor, Redraw redraw = Redraw::kNothing, int n = 0);
 

@@ -27,7 +27,7 @@ void PackBulletins(Program& program) {
       ++filling;
     }
   } while (searched != kSlotCount && filling != kSlotCount);
-  unit.End(CursorAtEnd::kUntouched, Redraw::kList);
+  unit.End(CursorAtEnd::kUntouched, Redraw::kSlotList);
 }
 
 }  // namespace kesmor

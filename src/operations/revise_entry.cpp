@@ -36,7 +36,7 @@ void ReviseEntry(Program& program) {
         PrependBulletinHeaders(program, n, HeaderSelection::kAnsiFileOnly);
       }
     }
-    redraw = Redraw::kDescription;
+    redraw = Redraw::kDescriptionIfDone;
   }
   unit.End(CursorAtEnd::kHiddenAfterSave, redraw, n);
 }

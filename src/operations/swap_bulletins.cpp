@@ -24,7 +24,7 @@ void SwapBulletins(Program& program) {
     // From here on slot a is in use unless both are free.
     if (program.table.IsFree(a)) std::swap(a, b);
     ExchangeSlots(program, a, b);
-    redraw = Redraw::kList;
+    redraw = Redraw::kSlotList;
   }
   unit.End(CursorAtEnd::kHiddenAfterSave, redraw);
 }
