@@ -22,7 +22,7 @@ struct Journal {
 };
 
 [[noreturn]] void Fail(int error, uint16_t step, const std::filesystem::path& file) {
-  const FailurePlace place{unit::kRecovery, step};
+  const FailurePlace place{part::kRecovery, step};
   throw ProgramEnd{DosErrorFromErrno(error), RecoveryReport(DosErrorFromErrno(error), place, file)};
 }
 

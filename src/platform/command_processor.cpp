@@ -38,8 +38,8 @@ bool AppendFile(const std::filesystem::path& source, ReplacementFile& out) {
   return ok;
 }
 
-FileFailure Failure(int error, uint16_t unit, uint16_t step) {
-  return FileFailure{DosErrorFromErrno(error), FailurePlace{unit, step}};
+FileFailure Failure(int error, uint16_t part_number, uint16_t step) {
+  return FileFailure{DosErrorFromErrno(error), FailurePlace{part_number, step}};
 }
 
 }  // namespace
@@ -54,10 +54,10 @@ CommandOutcome CommandProcessor::Run(const Command& command) {
 
 CommandOutcome CommandProcessor::Execute(const Command& command) {
   switch (command.kind) {
-    case Command::kCopy:
-    case Command::kJoin:
+    case Command::Kind::kCopy:
+    case Command::Kind::kJoin:
       return Write(command.sources, command.target);
-    case Command::kDelete:
+    case Command::Kind::kDelete:
       return Delete(command.target);
   }
   return CommandOutcome::kFailed;
@@ -90,7 +90,7 @@ CommandOutcome CommandProcessor::Write(const std::vector<std::string>& sources,
   // The sources are read whole before the target moves, so a copy of a file onto itself keeps it.
   const int error = out.Commit(this);
   if (error != 0 && out.replaced()) {
-    FatalError(DosErrorFromErrno(error), FailurePlace{unit::kCommands, step::kSync});
+    FatalError(DosErrorFromErrno(error), FailurePlace{part::kCommands, step::kSync});
   }
   if (error != 0) return CommandOutcome::kFailed;
   if (out.Close() != 0) return CommandOutcome::kFailed;
@@ -110,7 +110,7 @@ CommandOutcome CommandProcessor::Delete(std::string_view name) {
     return CommandOutcome::kFailed;
   }
   if (int error = board_.files().SyncDirectory(path.parent_path())) {
-    FatalError(DosErrorFromErrno(error), FailurePlace{unit::kCommands, step::kSync | 1});
+    FatalError(DosErrorFromErrno(error), FailurePlace{part::kCommands, step::kSync | 1});
   }
   return CommandOutcome::kDone;
 }
@@ -191,7 +191,7 @@ void CommandProcessor::CommitUnit() {
   FileSystem& files = board_.files();
   if (journal_->made()) {
     if (int error = journal_->Append({JournalRecord::Kind::kCommitted, "", ""})) {
-      FatalError(DosErrorFromErrno(error), FailurePlace{unit::kJournal, step::kWrite});
+      FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kWrite});
     }
     committed_ = true;
     for (const Touched& touched : touched_) {
@@ -199,23 +199,23 @@ void CommandProcessor::CommitUnit() {
       if (touched.put_back) {
         if (int error = files.Rename(*touched.kept, touched.path)) {
           journal_->Abandon();
-          FatalError(DosErrorFromErrno(error), FailurePlace{unit::kJournal, step::kRename | 1});
+          FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kRename | 1});
         }
         continue;
       }
       const int error = files.Unlink(*touched.kept);
       if (error != 0 && error != ENOENT) {
         journal_->Abandon();
-        FatalError(DosErrorFromErrno(error), FailurePlace{unit::kJournal, step::kDelete | 1});
+        FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kDelete | 1});
       }
     }
     if (int error = files.SyncDirectory(board_.root())) {
       journal_->Abandon();
-      FatalError(DosErrorFromErrno(error), FailurePlace{unit::kJournal, step::kSync});
+      FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kSync});
     }
     if (int error = journal_->Remove()) {
       journal_->Abandon();
-      FatalError(DosErrorFromErrno(error), FailurePlace{unit::kJournal, step::kDelete | 2});
+      FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kDelete | 2});
     }
   }
   EndUnit();
@@ -234,20 +234,20 @@ FileFailure CommandProcessor::RollBackUnit() noexcept {
   for (auto it = touched_.rbegin(); it != touched_.rend() && failure.error == 0; ++it) {
     if (it->kept) {
       const int error = files.Rename(*it->kept, it->path);
-      if (error != 0 && error != ENOENT) failure = Failure(error, unit::kJournal, step::kRename);
+      if (error != 0 && error != ENOENT) failure = Failure(error, part::kJournal, step::kRename);
     } else {
       const int error = files.Unlink(it->path);
       if (error != 0 && error != ENOENT)
-        failure = Failure(error, unit::kJournal, step::kDelete | 3);
+        failure = Failure(error, part::kJournal, step::kDelete | 3);
     }
   }
   if (failure.error == 0 && !touched_.empty()) {
     if (int error = files.SyncDirectory(board_.root())) {
-      failure = Failure(error, unit::kJournal, step::kSync | 1);
+      failure = Failure(error, part::kJournal, step::kSync | 1);
     }
   }
   if (failure.error == 0) {
-    if (int error = journal_->Remove()) failure = Failure(error, unit::kJournal, step::kDelete | 2);
+    if (int error = journal_->Remove()) failure = Failure(error, part::kJournal, step::kDelete | 2);
   }
   if (failure.error != 0) journal_->Abandon();
   EndUnit();

@@ -23,7 +23,7 @@ constexpr const char* kRegistrationNames[] = {"CGA",    "EGA/VGA",   "Herc",  "A
 void StartUp(Program& program) {
   // One program at a time per board: a second one ends here, before it has changed anything.
   CheckIo(program.lock.Acquire(program.board.root()),
-          FailurePlace{unit::kStartup, step::kOpen | 1});
+          FailurePlace{part::kStartup, step::kOpen | 1});
   // Whatever stopped the last run, the board is as before or as after its last unit from here on.
   RecoverBoard(program.board);
   DetectVideo(program.screen);
@@ -42,9 +42,9 @@ void ShutDown(Program& program) {
   // The menu files and KESMOR.DAT change together or not at all.
   OperationUnit unit(program);
   if (program.data_changed) AskExitQuestion(program);
-  SaveBulletinTable(program);
-  unit.Finish();
-  CheckIo(program.data_file.Close(), FailurePlace{unit::kStartup, step::kClose});
+  // The save of KESMOR.DAT, then the commit.
+  unit.End(CursorAtEnd::kUntouched);
+  CheckIo(program.data_file.Close(), FailurePlace{part::kStartup, step::kClose});
   SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   program.console.ClearScreen();
   program.console.Present();
@@ -53,7 +53,7 @@ void ShutDown(Program& program) {
 void LoadBoard(Program& program) {
   program.config = ReadConfiguration(program.board);
   CheckIo(program.data_file.OpenRead(program.board, kDataFileName),
-          FailurePlace{unit::kStartup, step::kOpen});
+          FailurePlace{part::kStartup, step::kOpen});
   for (int n = 1; n <= kSlotCount; ++n) {
     LoadSlot(program.data_file, n, program.table);
     DrawSlotLine(program.console, program.table, n);
@@ -83,7 +83,6 @@ void PrepareDisplay(Program& program) {
 void AskExitQuestion(Program& program) {
   WritePrompt(program.console, kExitQuestion);
   const uint8_t key = ReadYesOrNo(program.console);
-  program.entry.input_line = std::string(1, static_cast<char>(key));
   BlankStatusLine(program.console);
   if (key == 'y' || key == 'Y') CreateMenus(program);
 }
