@@ -82,6 +82,9 @@ ProgramEnd RunProgram(Program& program) {
     return ProgramEnd{0, ""};
   } catch (const ProgramEnd& end) {
     program.console.Present();
+    // A signal interrupts a wait on a slow file, which then fails: the operator asked for the end.
+    if (end.runtime_error && program.platform.keyboard.BreakPending())
+      return ProgramEnd{255, "^C\r\n"};
     return end;
   }
 }
