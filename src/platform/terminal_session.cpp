@@ -259,7 +259,7 @@ std::string MissingTerminal() {
   const char* which = !input && !output ? "standard input and output are not terminals"
                       : !input          ? "standard input is not a terminal"
                                         : "standard output is not a terminal";
-  return std::string("kesmor: ") + which + "; start it from a terminal, without redirection\n";
+  return std::string("kesmor: ") + which + "; it runs only in a terminal\n";
 }
 
 TerminalSession::TerminalSession() {
