@@ -18,7 +18,7 @@ std::atomic<bool> g_resumed{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
               std::atomic<const EmergencyRestore*>::is_always_lock_free);
 
-constexpr std::size_t kCrashStackSize = 64 * 1024;
+constexpr std::size_t kCrashStackSize = std::size_t{64} * 1024;
 
 void Wake() {
   if (const EmergencyRestore* restore = g_restore.load()) {
