@@ -58,6 +58,19 @@ TEST(TerminalSignalsTest, EverySignalThatWouldEndTheProcessGivesTheTerminalBack)
   }
 }
 
+// Recurses until the stack runs out.
+int Deeper(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return depth > (1 << 30) ? frame[0] : Deeper(depth + 1) + frame[0];
+}
+
+TEST(TerminalSignalsTest, AStackOverflowStillGivesTheTerminalBack) {
+  PtyChildEnd end = RunOnPty([](TerminalSession&) { return Deeper(0) != 0; });
+  EXPECT_EQ(end.status, 128 + SIGSEGV);
+  ExpectGivenBack(end);
+}
+
 TEST(TerminalSignalsTest, ASignalEndsWhateverTheProgramWaitsOn) {
   struct {
     const char* wait;
