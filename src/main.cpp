@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "operations/program.h"
 #include "platform/terminal_session.h"
-#include "shell/program.h"
 #include "shell/startup.h"
 
 int main() {

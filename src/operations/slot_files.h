@@ -17,6 +17,10 @@ struct BulletinFiles {
 BulletinFiles SlotFiles(int n);
 BulletinFiles ParkedFiles();
 
+// Before the work files are first used: sets aside (CommandProcessor::SetAside) any TEMP.BBS, and
+// TEMP.CLR while AnsiFiles is on, left from before, so that it never passes for a parked file.
+void SetAsideParkedFiles(Program& program);
+
 // True when slot n is in use, or is free but still has a bulletin file (its plain file, or its
 // ANSI file while AnsiFiles is on), as Add leaves it after an empty description. Such files travel
 // with their slot, so that no move ever copies a bulletin over them.
@@ -24,7 +28,7 @@ bool HoldsFiles(const Program& program, int n);
 
 // Moves the files from one place to another: copies the plain file, copies the ANSI file, then
 // deletes the plain file and deletes the ANSI file. The ANSI commands run only while AnsiFiles is
-// on. Each command goes through RunCommand; a missing source does nothing.
+// on. Each command goes through the command processor; a missing source does nothing.
 void MoveFiles(Program& program, const BulletinFiles& from, const BulletinFiles& to);
 
 // Moves the files one kind at a time: copies and deletes the plain file, then copies and deletes
