@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "input/read_number.h"
+#include "platform/console.h"
 #include "platform/program_end.h"
-#include "shell/program.h"
 
 namespace {
 
@@ -55,10 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NoDisplay display;
   Silent silent;
   FuzzKeys keys(in);
-  kesmor::Program program(kesmor::Platform{screen, display, keys, silent, silent, {}},
-                          kesmor::BoardDirectory(std::filesystem::temp_directory_path()));
+  kesmor::Console console(screen, display, keys, silent, silent);
   try {
-    const int value = kesmor::ReadNumber(program, column, row);
+    const int value = kesmor::ReadNumber(console, column, row);
     if (value < -32768 || value > 32767) std::abort();
   } catch (const kesmor::ProgramEnd& end) {
     if (end.status != 255) std::abort();
