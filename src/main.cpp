@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -25,7 +24,6 @@ int main() {
   }
   terminal.Restore();
   kesmor::WriteReport(end);
-  // Ends without unwinding the session: its signal handlers stay until the process is gone, so a
-  // signal from now on is only recorded and the status stays the one above.
-  std::exit(end.status);
+  terminal.HoldSignalsUntilExit();
+  return end.status;
 }

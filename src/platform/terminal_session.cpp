@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -329,6 +330,12 @@ PlatformFacts TerminalSession::facts() const {
     facts.monochrome_adapter = true;
   }
   return facts;
+}
+
+void TerminalSession::HoldSignalsUntilExit() {
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, nullptr);
 }
 
 void TerminalSession::Restore() {

@@ -23,7 +23,8 @@ std::string MissingTerminal();
 // terminal into the program's mode (keys unbuffered and unechoed, the alternate screen, the
 // program's cursor and colours), and undoes the modes, step by step in reverse, in Restore or the
 // destructor, whichever comes first. The handlers stay until the destructor, so a signal during or
-// after Restore is only recorded. A crash signal gives the terminal back before the program dies.
+// after Restore is only recorded; HoldSignalsUntilExit covers the rest of the way out. A crash
+// signal gives the terminal back before the program dies.
 //
 // The display presents the screen memory with only the changes sent; the keyboard decodes the
 // terminal's key sequences into PC key codes and waits in poll() without using the processor;
@@ -50,6 +51,10 @@ class TerminalSession {
   // Gives the terminal back as it was (modes, cursor, colours, screen). Safe to call twice; a
   // signal that arrives meanwhile does not cut it short.
   void Restore();
+
+  // Once the program is done and the terminal given back: blocks every signal for the rest of the
+  // process, so that none (kill -9 and a crash of the exit itself apart) changes how it ends.
+  void HoldSignalsUntilExit();
 
   // Defined with the implementation; its pieces share it.
   struct State;
