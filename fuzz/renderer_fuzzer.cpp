@@ -3,14 +3,12 @@
 // only the terminal's own codes and glyphs of its charset, never a control byte of the data; a
 // frame drawn as changes over an earlier one looks exactly like the same frame drawn afresh; and
 // presenting an unchanged screen sends nothing.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -54,14 +52,14 @@ std::size_t SequenceEnd(std::string_view bytes, std::size_t at) {
 
 // The control sequences without a position the renderer may send for this terminal, one by one
 // (clear is two), colours filled for every value it can use.
-std::set<std::string> KnownCodes(const TerminalCodes& codes) {
+std::unordered_set<std::string> KnownCodes(const TerminalCodes& codes) {
   std::vector<std::string> strings = {codes.clear, codes.sgr0, codes.bold,  codes.blink,
                                       codes.rev,   codes.smul, codes.civis, codes.cnorm};
   for (int colour = 0; colour < 16; ++colour) {
     strings.push_back(codes.Foreground(colour));
     strings.push_back(codes.Background(colour));
   }
-  std::set<std::string> known;
+  std::unordered_set<std::string> known;
   for (const std::string& string : strings) {
     for (std::size_t at = 0; at < string.size();) {
       const std::size_t end = SequenceEnd(string, at);
@@ -70,6 +68,29 @@ std::set<std::string> KnownCodes(const TerminalCodes& codes) {
     }
   }
   return known;
+}
+
+// The character a UTF-8 sequence of two to four bytes stands for.
+char32_t Decode(std::string_view bytes) {
+  char32_t character = static_cast<unsigned char>(bytes[0]) & (0x7f >> bytes.size());
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    if ((static_cast<unsigned char>(bytes[i]) & 0xc0) != 0x80) std::abort();
+    character = (character << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3f);
+  }
+  return character;
+}
+
+// The move codes for every place on the largest terminal, filled once: the codes' own
+// formatting is slow, and every variant here shares TerminalCodes::Ansi()'s cup and cuf.
+const std::string& MoveCode(int row, int column) {
+  static const std::vector<std::string> codes = [] {
+    std::vector<std::string> all;
+    for (int r = 1; r <= 30; ++r) {
+      for (int c = 1; c <= 90; ++c) all.push_back(TerminalCodes::Ansi().MoveTo(r, c));
+    }
+    return all;
+  }();
+  return codes[static_cast<std::size_t>((row - 1) * 90 + column - 1)];
 }
 
 // A terminal with automatic margins off (as the session leaves it) that understands the codes of
@@ -82,11 +103,9 @@ class ModelTerminal {
         rows_(rows),
         columns_(columns),
         cells_(static_cast<std::size_t>(rows * columns)) {
-    for (int byte = 0; byte < 256; ++byte) {
-      std::string glyph;
-      kesmor::AppendUtf8(kesmor::Cp437ToUnicode(static_cast<uint8_t>(byte)), &glyph);
-      glyphs_.insert(glyph);
-    }
+    for (int byte = 0; byte < 256; ++byte)
+      glyphs_.push_back(kesmor::Cp437ToUnicode(static_cast<uint8_t>(byte)));
+    std::sort(glyphs_.begin(), glyphs_.end());
   }
 
   void Play(std::string_view out) {
@@ -130,7 +149,7 @@ class ModelTerminal {
     // A move is the terminal's own code for a place on it; anything else one of its fixed codes.
     if (code.back() == 'H' && numbers.size() == 2) {
       if (numbers[0] < 1 || numbers[0] > rows_ || numbers[1] < 1 || numbers[1] > columns_ ||
-          code != codes_.MoveTo(numbers[0], numbers[1]))
+          code != MoveCode(numbers[0], numbers[1]))
         std::abort();
       row_ = numbers[0];
       column_ = numbers[1];
@@ -191,7 +210,9 @@ class ModelTerminal {
     if (codes_.charset == Charset::kUtf8) {
       length = byte < 0x80 ? 1 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
       if (at + length > out.size()) std::abort();
-      if (byte >= 0x80 && !glyphs_.contains(std::string(out.substr(at, length)))) std::abort();
+      if (byte >= 0x80 &&
+          !std::binary_search(glyphs_.begin(), glyphs_.end(), Decode(out.substr(at, length))))
+        std::abort();
     } else if (codes_.charset == Charset::kAscii && byte >= 0x7f) {
       std::abort();
     }
@@ -204,8 +225,8 @@ class ModelTerminal {
   }
 
   const TerminalCodes& codes_;
-  std::set<std::string> known_;
-  std::set<std::string> glyphs_;
+  std::unordered_set<std::string> known_;
+  std::vector<char32_t> glyphs_;  // sorted
   int rows_, columns_;
   std::vector<Cell> cells_;
   Pen pen_;
@@ -213,41 +234,53 @@ class ModelTerminal {
   bool cursor_visible_ = true;
 };
 
-void Draw(FuzzedDataProvider& in, kesmor::ScreenMemory& screen) {
-  const int cells = in.ConsumeIntegralInRange(0, 2000);
-  for (int i = 0; i < cells && in.remaining_bytes() >= 4; ++i) {
-    const int row = in.ConsumeIntegralInRange(1, 25);
-    const int column = in.ConsumeIntegralInRange(1, 80);
-    const auto character = in.ConsumeIntegral<uint8_t>();
-    screen.SetCell(row, column, character, in.ConsumeIntegral<uint8_t>());
-  }
-  screen.SetCursor(in.ConsumeIntegralInRange(1, 25), in.ConsumeIntegralInRange(1, 80));
-  screen.set_cursor_shape(in.ConsumeBool() ? kesmor::kHiddenCursorShape : 0x0607);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
-  FuzzedDataProvider in(data, length);
+  if (length < 8) return 0;
+  // Four bytes choose the terminal and the cursors; the rest, taken round and round, fill every
+  // cell of the first frame and pick the cells the second frame changes.
+  const uint8_t options = data[0];
   TerminalCodes codes = TerminalCodes::Ansi();
-  codes.charset = in.PickValueInArray({Charset::kUtf8, Charset::kCp437, Charset::kAscii});
-  codes.colours = in.PickValueInArray({0, 8});
-  codes.back_colour_erase = in.ConsumeBool();
-  codes.pending_wrap = in.ConsumeBool();
-  if (in.ConsumeBool()) codes.blink.clear();
-  if (in.ConsumeBool()) codes.cuf.clear();
-  const kesmor::TerminalSize terminal{in.ConsumeIntegralInRange(20, 30),
-                                      in.ConsumeIntegralInRange(70, 90)};
+  codes.charset = options % 3 == 0   ? Charset::kUtf8
+                  : options % 3 == 1 ? Charset::kCp437
+                                     : Charset::kAscii;
+  codes.colours = (options & 0x04) != 0 ? 0 : 8;
+  codes.back_colour_erase = (options & 0x08) != 0;
+  codes.pending_wrap = (options & 0x10) != 0;
+  if ((options & 0x20) != 0) codes.blink.clear();
+  if ((options & 0x40) != 0) codes.cuf.clear();
+  // Mostly a terminal the screen fits on, sometimes a smaller one.
+  const bool small = data[1] >= 224;
+  const kesmor::TerminalSize terminal{small ? 20 + data[1] % 5 : 25 + data[1] % 6,
+                                      small ? 70 + data[2] % 10 : 80 + data[2] % 11};
   const bool fits = terminal.rows >= 25 && terminal.columns >= 80;
+  const uint8_t cursors = data[3];
+  const uint8_t* bytes = data + 4;
+  const std::size_t count = length - 4;
+  auto byte = [&](std::size_t i) { return bytes[i % count]; };
 
   kesmor::ScreenMemory screen;
-  screen.set_video_mode(in.ConsumeBool() ? 7 : 3);
-  screen.Fill(in.ConsumeIntegral<uint8_t>(), in.ConsumeIntegral<uint8_t>());
-  Draw(in, screen);
+  screen.set_video_mode((options & 0x80) != 0 ? 7 : 3);
+  for (int i = 0; i < 2000; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    screen.SetCell(1 + i / 80, 1 + i % 80, byte(at), byte(at + count / 2));
+  }
+  screen.SetCursor(1 + byte(0) % 25, 1 + byte(count - 1) % 80);
+  screen.set_cursor_shape((cursors & 1) != 0 ? kesmor::kHiddenCursorShape : 0x0607);
   kesmor::Renderer incremental(codes);
   ModelTerminal shown(codes, terminal.rows, terminal.columns);
   shown.Play(incremental.Render(screen, terminal));
-  Draw(in, screen);
+
+  for (int i = 0; i < 2000; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const uint8_t pick = byte(at * 7 + 1);
+    if ((pick & 3) == 0) {
+      screen.SetCell(1 + i / 80, 1 + i % 80, byte(at * 3 + 2) ^ pick, byte(at * 11 + 5));
+    }
+  }
+  screen.SetCursor(1 + (cursors >> 1) % 25, 1 + byte(1) % 80);
+  screen.set_cursor_shape((cursors & 0x80) != 0 ? kesmor::kHiddenCursorShape : 0x0607);
   shown.Play(incremental.Render(screen, terminal));
   if (!incremental.Render(screen, terminal).empty()) std::abort();
   if (!fits) return 0;
