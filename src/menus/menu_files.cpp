@@ -13,8 +13,8 @@ namespace {
 // The file takes the old one's place only at the flush, so a failure on the way leaves the old
 // menu whole for the callers.
 void WriteMenuFile(const BoardDirectory& board, std::string_view name,
-                   const std::vector<std::string>& lines, uint16_t unit) {
-  auto place = [unit](uint16_t step) { return FailurePlace{unit, step}; };
+                   const std::vector<std::string>& lines, uint16_t part) {
+  auto place = [part](uint16_t step) { return FailurePlace{part, step}; };
   DosTextFile file;
   CheckIo(file.Create(board, name), place(step::kCreate));
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -28,9 +28,9 @@ void WriteMenuFile(const BoardDirectory& board, std::string_view name,
 
 void WriteMenuFiles(const BoardDirectory& board, const Configuration& config,
                     const BulletinTable& table) {
-  WriteMenuFile(board, kPlainMenuFileName, PlainMenuLines(config, table), unit::kPlainMenu);
+  WriteMenuFile(board, kPlainMenuFileName, PlainMenuLines(config, table), part::kPlainMenu);
   if (config.ansi_files) {
-    WriteMenuFile(board, kAnsiMenuFileName, AnsiMenuLines(config, table), unit::kAnsiMenu);
+    WriteMenuFile(board, kAnsiMenuFileName, AnsiMenuLines(config, table), part::kAnsiMenu);
   }
 }
 

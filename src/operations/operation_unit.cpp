@@ -2,6 +2,8 @@
 
 #include "input/refusal_tone.h"
 #include "operations/program.h"
+#include "operations/questions.h"
+#include "panel/slot_list.h"
 
 namespace kesmor {
 
@@ -10,7 +12,7 @@ OperationUnit::OperationUnit(Program& program) : program_(program), table_before
 }
 
 OperationUnit::~OperationUnit() {
-  if (finished_ || rolled_back_) return;
+  if (ended_ || rolled_back_) return;
   program_.commands.RollBackUnit();
   program_.table = table_before_;
 }
@@ -18,8 +20,6 @@ OperationUnit::~OperationUnit() {
 void OperationUnit::Fail() { program_.commands.FailUnit(); }
 
 bool OperationUnit::EndCommands() {
-  if (commands_ended_) return !rolled_back_;
-  commands_ended_ = true;
   if (!program_.commands.unit_failed()) return true;
   program_.commands.RollBackUnit();
   rolled_back_ = true;
@@ -28,10 +28,26 @@ bool OperationUnit::EndCommands() {
   return false;
 }
 
-void OperationUnit::Finish() {
-  EndCommands();
-  if (!rolled_back_) program_.commands.CommitUnit();
-  finished_ = true;
+void OperationUnit::End(CursorAtEnd cursor, Redraw redraw, int n) {
+  const bool done = EndCommands();
+  switch (redraw) {
+    case Redraw::kNothing:
+      break;
+    case Redraw::kDescriptionIfDone:
+      if (done) RedrawDescription(program_.console, program_.table, n);
+      break;
+    case Redraw::kSlotListIfDone:
+      if (done) RedrawSlotList(program_.console, program_.table);
+      break;
+    case Redraw::kSlotList:
+      RedrawSlotList(program_.console, program_.table);
+      break;
+  }
+  if (cursor == CursorAtEnd::kHiddenBeforeSave) HideCursor(program_);
+  SaveBulletinTable(program_);
+  ended_ = true;
+  if (done) program_.commands.CommitUnit();
+  if (cursor == CursorAtEnd::kHiddenAfterSave) HideCursor(program_);
 }
 
 }  // namespace kesmor

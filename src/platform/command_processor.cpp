@@ -74,10 +74,10 @@ CommandOutcome CommandProcessor::Run(const Command& command) {
 
 CommandOutcome CommandProcessor::Execute(const Command& command) {
   switch (command.kind) {
-    case Command::kCopy:
-    case Command::kJoin:
+    case Command::Kind::kCopy:
+    case Command::Kind::kJoin:
       return Write(command.sources, command.target);
-    case Command::kDelete:
+    case Command::Kind::kDelete:
       return Delete(command.target);
   }
   return CommandOutcome::kFailed;

@@ -16,8 +16,6 @@ bool IsBlank(uint8_t character) { return character == ' ' || character == 0 || c
 
 bool Renderer::IsBlankStyle(const Style& style) { return !style.underline && !style.reverse; }
 
-namespace {}  // namespace
-
 void Renderer::Invalidate() {
   valid_ = false;
   notice_shown_.reset();
@@ -168,8 +166,7 @@ std::string Renderer::Notice(TerminalSize size) {
   return out;
 }
 
-std::string Renderer::RedrawAll(const ScreenMemory& screen, TerminalSize size) {
-  (void)size;
+std::string Renderer::RedrawAll(const ScreenMemory& screen) {
   std::string out = codes_.sgr0;
   style_ = Style{};
   Look blank = LookOf(' ', 0x07, screen.video_mode());
@@ -193,7 +190,7 @@ std::string Renderer::Render(const ScreenMemory& screen, TerminalSize size) {
   if (size.rows < screen.rows() || size.columns < screen.columns()) return Notice(size);
   std::string out;
   if (!valid_ || screen.video_mode() != video_mode_ || columns_ != screen.columns()) {
-    out = RedrawAll(screen, size);
+    out = RedrawAll(screen);
   }
   const int page = screen.visible_page();
   const bool cursor_visible = screen.cursor_visible();

@@ -21,7 +21,7 @@ constexpr const char* kRegistrationNames[] = {"CGA",    "EGA/VGA",   "Herc",  "A
 void StartUp(Program& program) {
   // One program at a time per board: a second one ends here, before it has changed anything.
   CheckIo(program.lock.Acquire(program.board.root()),
-          FailurePlace{unit::kStartup, step::kOpen | 1});
+          FailurePlace{part::kStartup, step::kOpen | 1});
   DetectVideo(program.screen);
   WindowsStartup(program.screen);
   PrepareDisplay(program);
@@ -29,9 +29,24 @@ void StartUp(Program& program) {
   program.console.ClearScreen();
   SetCursorShape(program.screen, kHiddenCursorShape);
   ShowTitleScreen(program);
+  LoadBoard(program);
+}
+
+void ShutDown(Program& program) {
+  if (program.data_changed) AskExitQuestion(program);
+  SaveBulletinTable(program);
+  CheckIo(program.data_file.Close(), FailurePlace{part::kStartup, step::kClose});
+  SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
+  program.console.ClearScreen();
+  program.console.Present();
+}
+
+}  // namespace
+
+void LoadBoard(Program& program) {
   program.config = ReadConfiguration(program.board);
   CheckIo(program.data_file.OpenRead(program.board, kDataFileName),
-          FailurePlace{unit::kStartup, step::kOpen});
+          FailurePlace{part::kStartup, step::kOpen});
   for (int n = 1; n <= kSlotCount; ++n) {
     LoadSlot(program.data_file, n, program.table);
     DrawSlotLine(program.console, program.table, n);
@@ -39,17 +54,6 @@ void StartUp(Program& program) {
   DrawScreenFrame(program);
   program.data_changed = false;
 }
-
-void ShutDown(Program& program) {
-  if (program.data_changed) AskExitQuestion(program);
-  SaveBulletinTable(program);
-  CheckIo(program.data_file.Close(), FailurePlace{unit::kStartup, step::kClose});
-  SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
-  program.console.ClearScreen();
-  program.console.Present();
-}
-
-}  // namespace
 
 void PrepareDisplay(Program& program) {
   const PlatformFacts& facts = program.platform.facts;
@@ -72,7 +76,6 @@ void PrepareDisplay(Program& program) {
 void AskExitQuestion(Program& program) {
   WritePrompt(program.console, kExitQuestion);
   const uint8_t key = ReadYesOrNo(program.console);
-  program.entry.input_line = std::string(1, static_cast<char>(key));
   BlankStatusLine(program.console);
   if (key == 'y' || key == 'Y') CreateMenus(program);
 }

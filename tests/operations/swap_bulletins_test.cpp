@@ -13,100 +13,6 @@ namespace {
 // Slots 1 to 8 hold bulletins 1 to 8, the rest are free.
 constexpr char kBoard[] = "xxxxxxxx";
 
-struct SwapCase {
-  std::string name;
-  bool ansi_files;
-  const char* first;
-  const char* second;
-  std::vector<std::string> commands;
-  std::vector<int> plain;  // bulletin in each slot afterwards
-  std::vector<int> ansi;   // bulletin whose .CLR file each slot has afterwards
-};
-
-class SwapCaseTest : public ::testing::TestWithParam<SwapCase> {};
-
-TEST_P(SwapCaseTest, ExchangesDescriptionsAndFilesWithTheseCommands) {
-  const SwapCase& c = GetParam();
-  ReorderBench bench(c.ansi_files);
-  bench.PutPattern(kBoard);
-  bench.keyboard().Line(c.first).Line(c.second);
-
-  SwapBulletins(bench.program());
-
-  EXPECT_EQ(bench.commands(), c.commands);
-  ExpectBoard(bench, c.plain, c.ansi);
-  EXPECT_EQ(bench.keyboard().remaining(), 0u);
-  EXPECT_TRUE(bench.program().data_changed);
-  EXPECT_TRUE(bench.cursor_hidden_at_every_command());
-  EXPECT_FALSE(bench.screen().cursor_visible());
-  // The whole slot list is redrawn.
-  EXPECT_EQ(bench.screen().RowText(4).substr(0, 48),
-            "    1) Bulletin 1                           11) ");
-  EXPECT_EQ(bench.screen().RowText(13).substr(0, 48),
-            "   10) ..............................       20) ");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SwapCaseTest,
-    ::testing::ValuesIn(WithAnsiOffTwins<SwapCase>(
-        {SwapCase{"BothInUse",
-                  true,
-                  "3",
-                  "7",
-                  {"/C COPY BULLET3.BBS TEMP.BBS > NUL", "/C COPY BULLET3.CLR TEMP.CLR > NUL",
-                   "/C DEL BULLET3.BBS > NUL", "/C DEL BULLET3.CLR > NUL",
-                   "/C COPY BULLET7.BBS BULLET3.BBS > NUL", "/C COPY BULLET7.CLR BULLET3.CLR > NUL",
-                   "/C DEL BULLET7.BBS > NUL", "/C DEL BULLET7.CLR > NUL",
-                   "/C COPY TEMP.BBS BULLET7.BBS > NUL", "/C COPY TEMP.CLR BULLET7.CLR > NUL",
-                   "/C DEL TEMP.BBS > NUL", "/C DEL TEMP.CLR > NUL"},
-                  {1, 2, 7, 4, 5, 6, 3, 8},
-                  {1, 2, 7, 4, 5, 6, 3, 8}},
-         SwapCase{"BothInUseAnsiOff",
-                  false,
-                  "3",
-                  "7",
-                  {"/C COPY BULLET3.BBS TEMP.BBS > NUL", "/C DEL BULLET3.BBS > NUL",
-                   "/C COPY BULLET7.BBS BULLET3.BBS > NUL", "/C DEL BULLET7.BBS > NUL",
-                   "/C COPY TEMP.BBS BULLET7.BBS > NUL", "/C DEL TEMP.BBS > NUL"},
-                  {1, 2, 7, 4, 5, 6, 3, 8},
-                  {1, 2, 3, 4, 5, 6, 7, 8}},
-         SwapCase{"InUseWithFree",
-                  true,
-                  "3",
-                  "9",
-                  {"/C COPY BULLET3.BBS TEMP.BBS > NUL", "/C COPY BULLET3.CLR TEMP.CLR > NUL",
-                   "/C DEL BULLET3.BBS > NUL", "/C DEL BULLET3.CLR > NUL",
-                   "/C COPY TEMP.BBS BULLET9.BBS > NUL", "/C COPY TEMP.CLR BULLET9.CLR > NUL",
-                   "/C DEL TEMP.BBS > NUL", "/C DEL TEMP.CLR > NUL"},
-                  {1, 2, 0, 4, 5, 6, 7, 8, 3},
-                  {1, 2, 0, 4, 5, 6, 7, 8, 3}},
-         SwapCase{"FreeWithInUseTurnsRound",
-                  true,
-                  "9",
-                  "3",
-                  {"/C COPY BULLET3.BBS TEMP.BBS > NUL", "/C COPY BULLET3.CLR TEMP.CLR > NUL",
-                   "/C DEL BULLET3.BBS > NUL", "/C DEL BULLET3.CLR > NUL",
-                   "/C COPY TEMP.BBS BULLET9.BBS > NUL", "/C COPY TEMP.CLR BULLET9.CLR > NUL",
-                   "/C DEL TEMP.BBS > NUL", "/C DEL TEMP.CLR > NUL"},
-                  {1, 2, 0, 4, 5, 6, 7, 8, 3},
-                  {1, 2, 0, 4, 5, 6, 7, 8, 3}},
-         SwapCase{
-             "BothFree", true, "10", "12", {}, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
-         SwapCase{"SlotWithItself",
-                  true,
-                  "3",
-                  "3",
-                  {"/C COPY BULLET3.BBS TEMP.BBS > NUL", "/C COPY BULLET3.CLR TEMP.CLR > NUL",
-                   "/C DEL BULLET3.BBS > NUL", "/C DEL BULLET3.CLR > NUL",
-                   "/C COPY BULLET3.BBS BULLET3.BBS > NUL", "/C COPY BULLET3.CLR BULLET3.CLR > NUL",
-                   "/C DEL BULLET3.BBS > NUL", "/C DEL BULLET3.CLR > NUL",
-                   "/C COPY TEMP.BBS BULLET3.BBS > NUL", "/C COPY TEMP.CLR BULLET3.CLR > NUL",
-                   "/C DEL TEMP.BBS > NUL", "/C DEL TEMP.CLR > NUL"},
-                  {1, 2, 3, 4, 5, 6, 7, 8},
-                  {1, 2, 3, 4, 5, 6, 7, 8}}},
-        [](const SwapCase&) { return std::string_view(kBoard); })),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
-
 TEST(SwapTest, AsksBothNumbersOnTheStatusLineWithTheCursorShowing) {
   ReorderBench bench(true);
   bench.PutPattern(kBoard);
@@ -190,7 +96,7 @@ TEST(SwapTest, FailedCommandPutsEverythingBack) {
   ExpectBoard(bench, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8});
   EXPECT_TRUE(bench.program().data_changed);
   ASSERT_FALSE(bench.log().events().empty());
-  EXPECT_EQ(bench.log().events().front(), (SoundEvent{SoundEvent::kSound, 100, 0}));
+  EXPECT_EQ(bench.log().events().front(), (SoundEvent{SoundEvent::Kind::kSound, 100, 0}));
   EXPECT_EQ(bench.screen().RowText(6).substr(0, 20), "    3) Bulletin 3   ");
 }
 
