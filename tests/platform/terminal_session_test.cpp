@@ -1,15 +1,11 @@
 // The real program and the key probe on the real terminal layer, in tmux.
 #include "platform/terminal_session.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 
