@@ -71,8 +71,9 @@ TEST(SignalsInTerminalTest, SignalsThatWouldEndTheProcessGiveTheTerminalBackFirs
     SCOPED_TRACE(::strsignal(cases[i].signal));
     DemoBoardInTmux& program = *programs[i];
     ASSERT_TRUE(program.WaitForMainScreen()) << program.session().Capture();
-    ASSERT_NE(ProgramPid(program.session()), 0);
-    ::kill(ProgramPid(program.session()), cases[i].signal);
+    const int pid = ProgramPid(program.session());
+    ASSERT_NE(pid, 0);
+    ::kill(pid, cases[i].signal);
     EXPECT_EQ(program.session().WaitForExit(), cases[i].status);
     ExpectUsableTerminal(program.session());
     EXPECT_EQ(program.ReadFile("KESMOR.DAT"), DemoFile("KESMOR.DAT"));
@@ -87,7 +88,9 @@ TEST(SignalsInTerminalTest, ASignalDuringTheTitleEndsTheProgramBeforeTheBoardIsR
   });
   ASSERT_TRUE(program.session().WaitForText("Keeps a board's bulletins and its menus"))
       << program.session().Capture();
-  ::kill(ProgramPid(program.session()), SIGUSR2);
+  const int pid = ProgramPid(program.session());
+  ASSERT_NE(pid, 0);  // never 0: that would signal the tests themselves
+  ::kill(pid, SIGUSR2);
   EXPECT_EQ(program.session().WaitForExit(), 255);
   ExpectUsableTerminal(program.session());
 }
@@ -177,7 +180,9 @@ TEST(SignalsInTerminalTest, AfterKill9AFreshStartWorksOnTheSameBoard) {
   REQUIRE_TMUX();
   DemoBoardInTmux killed;
   ASSERT_TRUE(killed.WaitForMainScreen()) << killed.session().Capture();
-  ::kill(ProgramPid(killed.session()), SIGKILL);
+  const int pid = ProgramPid(killed.session());
+  ASSERT_NE(pid, 0);
+  ::kill(pid, SIGKILL);
   EXPECT_EQ(killed.session().WaitForExit(), 128 + SIGKILL);
   // The board's lock went with the process: a new start gets the main screen, not error 5.
   TmuxOptions options;

@@ -36,6 +36,7 @@ PtyChildEnd RunOnPty(const std::function<bool(TerminalSession&)>& body,
   int go[2];
   if (::pipe(started) != 0 || ::pipe(go) != 0) return end;
   const pid_t pid = ::fork();
+  if (pid < 0) return end;  // and never signal pid -1: that would be every process
   if (pid == 0) {
     ::close(master);
     ::close(started[0]);
