@@ -24,10 +24,10 @@ void LoadSlot(DosTextFile& data_file, int n, BulletinTable& table) {
 }
 
 void WriteBulletinTable(const BoardDirectory& board, const BulletinTable& table,
-                        DosTextFile& data_file) {
+                        DosTextFile& data_file, ReplaceObserver* observer) {
   auto place = [](uint16_t step) { return FailurePlace{part::kDataFile, step}; };
   CheckIo(data_file.Close(), place(step::kClose));
-  CheckIo(data_file.Create(board, kDataFileName), place(step::kCreate));
+  CheckIo(data_file.Create(board, kDataFileName, observer), place(step::kCreate));
   for (int n = 1; n <= kSlotCount; ++n) {
     CheckIo(data_file.WriteLine(table.slot(n)), place(static_cast<uint16_t>(step::kWrite | n)));
   }

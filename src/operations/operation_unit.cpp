@@ -13,7 +13,8 @@ OperationUnit::OperationUnit(Program& program) : program_(program), table_before
 
 OperationUnit::~OperationUnit() {
   if (ended_ || rolled_back_) return;
-  program_.commands.RollBackUnit();
+  // The program is already ending: a put-back that fails is reported in place of that end.
+  program_.commands.DeferFailure(program_.commands.RollBackUnit());
   program_.table = table_before_;
 }
 
@@ -21,9 +22,10 @@ void OperationUnit::Fail() { program_.commands.FailUnit(); }
 
 bool OperationUnit::EndCommands() {
   if (!program_.commands.unit_failed()) return true;
-  program_.commands.RollBackUnit();
+  const FileFailure failure = program_.commands.RollBackUnit();
   rolled_back_ = true;
   program_.table = table_before_;
+  CheckIo(failure.error, failure.place);
   SoundRefusalTone(program_.console);
   return false;
 }
@@ -45,8 +47,9 @@ void OperationUnit::End(CursorAtEnd cursor, Redraw redraw, int n) {
   }
   if (cursor == CursorAtEnd::kHiddenBeforeSave) HideCursor(program_);
   SaveBulletinTable(program_);
-  ended_ = true;
+  // A commit that fails before its record is synced is still rolled back on the way out.
   if (done) program_.commands.CommitUnit();
+  ended_ = true;
   if (cursor == CursorAtEnd::kHiddenAfterSave) HideCursor(program_);
 }
 

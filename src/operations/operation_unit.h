@@ -26,7 +26,9 @@ enum class CursorAtEnd { kHiddenAfterSave, kHiddenBeforeSave, kUntouched };
 //   unit.End(CursorAtEnd::kHiddenAfterSave, Redraw::kDescriptionIfDone, n);
 //
 // A unit destroyed before End (the program ending through ProgramEnd on the way) puts every file
-// and the table back as they were when it began, so KESMOR.DAT and the files agree.
+// and the table back as they were when it began, so KESMOR.DAT and the files agree; a put-back
+// that fails then replaces that end's report (CommandProcessor::deferred_failure). The exit's
+// saves (the menu files and KESMOR.DAT) are one unit too.
 class OperationUnit {
  public:
   explicit OperationUnit(Program& program);
@@ -39,9 +41,10 @@ class OperationUnit {
 
   // The ending every operation shares, on every path. The file commands end: when the unit
   // failed, every file is put back, the table returns to what it held when the unit began and the
-  // refusal tone sounds. Then what `redraw` names is redrawn (slot n's description for
-  // kDescriptionIfDone), the table saved, what was kept aside removed, and the cursor hidden where
-  // `cursor` says.
+  // refusal tone sounds (a put-back that fails ends the program through FatalError). Then what
+  // `redraw` names is redrawn (slot n's description for kDescriptionIfDone), the table saved as
+  // part of the unit, the unit committed (CommandProcessor::CommitUnit: what was kept aside
+  // removed), and the cursor hidden where `cursor` says.
   void End(CursorAtEnd cursor, Redraw redraw = Redraw::kNothing, int n = 0);
 
  private:

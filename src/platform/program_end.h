@@ -18,6 +18,8 @@ namespace part {
 inline constexpr uint16_t kStartup = 0x0110;
 inline constexpr uint16_t kConfiguration = 0x0120;
 inline constexpr uint16_t kDataFile = 0x0130;
+inline constexpr uint16_t kJournal = 0x0140;   // a running unit's journal, commit and put-back
+inline constexpr uint16_t kRecovery = 0x0150;  // finishing a unit left unfinished, at start-up
 inline constexpr uint16_t kCommands = 0x0210;
 inline constexpr uint16_t kHeaders = 0x0211;
 inline constexpr uint16_t kAdd = 0x0220;
@@ -41,6 +43,8 @@ inline constexpr uint16_t kWrite = 0x0400;
 inline constexpr uint16_t kFlush = 0x0500;
 inline constexpr uint16_t kClose = 0x0600;
 inline constexpr uint16_t kDelete = 0x0700;
+inline constexpr uint16_t kRename = 0x0800;  // a kept original put back
+inline constexpr uint16_t kSync = 0x0900;    // the directory's entries synced
 }  // namespace step
 
 // Thrown to end the program at once (the runtime error report, the keyboard break, the window
