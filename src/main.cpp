@@ -1,11 +1,17 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
 #include "platform/terminal_session.h"
+#include "shell/arguments.h"
 #include "shell/program.h"
 #include "shell/startup.h"
+#include "shell/terminal_check.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (auto status = kesmor::HandleArguments(argc, argv, stdout, stderr)) return *status;
+  if (auto status = kesmor::RefuseUnusableTerminal(STDOUT_FILENO, stderr)) return *status;
   kesmor::ProgramEnd end;
   {
     kesmor::TerminalSession terminal;

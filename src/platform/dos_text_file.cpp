@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
+
+#include "platform/utf8_file_name.h"
 
 namespace kesmor {
 namespace {
@@ -24,16 +27,18 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of `directory` whose name matches `part` whatever its case; `part` itself when none
-// does. An exact match wins over a match in another case.
+// The entry of `directory` whose name matches `part` whatever its case, spelled in code page 437
+// or in UTF-8; `part` itself when none does. An exact match wins over a match in another case.
 std::string MatchEntry(const std::filesystem::path& directory, const std::string& part) {
   std::error_code ec;
   if (std::filesystem::exists(directory / part, ec)) return part;
+  const std::optional<std::string> utf8 = Utf8FileName(part);
+  if (utf8 && std::filesystem::exists(directory / *utf8, ec)) return *utf8;
   std::filesystem::directory_iterator it(directory, ec);
   if (ec) return part;
   for (const auto& entry : it) {
     std::string name = entry.path().filename().string();
-    if (SameIgnoringCase(name, part)) return name;
+    if (SameIgnoringCase(name, part) || (utf8 && SameIgnoringCase(name, *utf8))) return name;
   }
   return part;
 }

@@ -39,8 +39,9 @@ class BoardDirectory {
   const std::filesystem::path& root() const { return root_; }
 
   // The path a DOS name stands for. "\" and "/" both separate directories; a relative name lies in
-  // the board directory. Each part of the name matches an existing entry whatever its letter case;
-  // a part that matches nothing keeps the spelling given, so a new file gets the name as spelled.
+  // the board directory. Each part of the name matches an existing entry whatever its letter case,
+  // spelled as the code page 437 bytes given or as their UTF-8 form; a part that matches nothing
+  // keeps the spelling given, so a new file gets the name as spelled.
   std::filesystem::path Resolve(std::string_view dos_name) const;
 
  private:

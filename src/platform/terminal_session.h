@@ -19,7 +19,9 @@ namespace kesmor {
 // The display presents the screen memory with only the changes sent; the keyboard decodes the
 // terminal's key sequences into PC key codes and waits in poll() without using the processor;
 // SIGINT, SIGTERM, SIGHUP, Ctrl+C and a hung-up terminal become a pending keyboard break;
-// resizes and resumes after a stop redraw the screen. Only one session exists at a time.
+// resizes and resumes after a stop redraw the screen. Keys typed while the terminal is too small
+// and shows the notice instead of the screen are discarded (a break still counts). Only one
+// session exists at a time.
 class TerminalSession {
  public:
   TerminalSession();
