@@ -184,7 +184,13 @@ std::string Renderer::Notice(TerminalSize size) {
     return {};
   // Filled line by line to the terminal's width; "80 x 25" and the size in brackets never break.
   const std::string groups[] = {
-      "Please", "make", "the", "terminal", "at", "least", "80 x 25",
+      "Please",
+      "make",
+      "the",
+      "terminal",
+      "at",
+      "least",
+      "80 x 25",
       "(it is " + std::to_string(size.columns) + " x " + std::to_string(size.rows) + ")."};
   const std::size_t width = static_cast<std::size_t>(std::max(1, size.columns - 1));
   std::vector<std::string> lines(1);

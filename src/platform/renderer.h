@@ -30,8 +30,7 @@ struct TerminalSize {
 // terminal that cannot hide it waits at column 1 of the screen's last row.
 class Renderer {
  public:
-  explicit Renderer(TerminalCodes codes)
-      : codes_(std::move(codes)), line_drawing_(codes_.acsc) {}
+  explicit Renderer(TerminalCodes codes) : codes_(std::move(codes)), line_drawing_(codes_.acsc) {}
 
   // The bytes that bring the terminal from what it showed to the visible page of `screen`, its
   // cursor and cursor shape. Empty when nothing changed.

@@ -6,7 +6,8 @@
 
 namespace kesmor {
 
-// The exit status for a terminal the program cannot draw on, as for a display that cannot be set up.
+// The exit status for a terminal the program cannot draw on, as for a display that cannot be set
+// up.
 inline constexpr int kTerminalRefused = 1;
 
 // Looks at the terminal on `fd` before anything is sent to it. When terminfo knows TERM but the

@@ -168,8 +168,9 @@ TEST(RendererTest, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
   EXPECT_TRUE(renderer.notice_shown());
   EXPECT_EQ(renderer.Render(screen, TerminalSize{24, 80}), "");
   // Narrower, it is filled line by line and keeps its sizes whole.
-  EXPECT_EQ(renderer.Render(screen, TerminalSize{10, 40}),
-            "\x1b[m\x1b[H\x1b[2JPlease make the terminal at least\x1b[2;1H80 x 25 (it is 40 x 10).");
+  EXPECT_EQ(
+      renderer.Render(screen, TerminalSize{10, 40}),
+      "\x1b[m\x1b[H\x1b[2JPlease make the terminal at least\x1b[2;1H80 x 25 (it is 40 x 10).");
   EXPECT_EQ(renderer.Render(screen, TerminalSize{3, 20}),
             "\x1b[m\x1b[H\x1b[2JPlease make the\x1b[2;1Hterminal at least\x1b[3;1H80 x 25");
   std::string out = renderer.Render(screen, TerminalSize{30, 100});
@@ -194,8 +195,13 @@ TEST(RendererTest, OutsideUtf8BoxPiecesUseTheTerminalsLineDrawingSet) {
   Renderer renderer = DrawnOnce(screen, LineDrawingCodes());
   // A double frame corner and line, a single tee, a shade; then text, and a half block that the
   // set lacks.
-  Put(screen, 2, 1, "\xc9\xcd\xc3\xb1" "ab\xdc\xba", 0x07);
-  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[2;1H\x1b[37m\x0elqta\x0f" "ab#\x0ex\x0f");
+  Put(screen, 2, 1,
+      "\xc9\xcd\xc3\xb1"
+      "ab\xdc\xba",
+      0x07);
+  EXPECT_EQ(renderer.Render(screen, kExact),
+            "\x1b[2;1H\x1b[37m\x0elqta\x0f"
+            "ab#\x0ex\x0f");
   // Unchanged cells drawn in the set are moved over, not written again as plain text.
   Put(screen, 2, 1, "+", 0x07);
   Put(screen, 2, 3, "-", 0x07);
