@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "operations/program.h"
 #include "platform/terminal_session.h"
 #include "shell/arguments.h"
-#include "shell/program.h"
 #include "shell/startup.h"
 #include "shell/terminal_check.h"
 

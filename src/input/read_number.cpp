@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "input/refusal_tone.h"
-#include "shell/program.h"
+#include "platform/console.h"
 
 namespace kesmor {
 namespace {
@@ -39,8 +39,7 @@ double NumericValue(std::string_view text) {
   return negative ? -value : value;
 }
 
-NumericText ReadNumericText(Program& program, int column, int row) {
-  Console& console = program.console;
+NumericText ReadNumericText(Console& console, int column, int row) {
   for (;;) {
     console.GotoXY(column, row);
     NumericText entry;
@@ -59,11 +58,11 @@ NumericText ReadNumericText(Program& program, int column, int row) {
   }
 }
 
-int16_t ReadNumber(Program& program, int column, int row) {
+int16_t ReadNumber(Console& console, int column, int row) {
   for (;;) {
-    NumericText entry = ReadNumericText(program, column, row);
+    NumericText entry = ReadNumericText(console, column, row);
     if (entry.value < kLowerBound || entry.value > kUpperBound) {
-      SignalRefusal(program.console, column, row, entry.text.size());
+      SignalRefusal(console, column, row, entry.text.size());
       continue;
     }
     // The default rounding mode takes a halfway value to the even neighbour.

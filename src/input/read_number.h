@@ -7,7 +7,7 @@
 
 namespace kesmor {
 
-struct Program;
+class Console;
 
 // Taken in place of an empty entry; it rounds to -10000.
 inline constexpr std::string_view kEmptyEntryText = "-9999.99999";
@@ -24,12 +24,12 @@ double NumericValue(std::string_view text);
 
 // Reads an entry at the field (column, row from 1) until every character is one of "+,-." and
 // the digits; a refused entry gives the refusal signal over its length and is read again.
-NumericText ReadNumericText(Program& program, int column, int row);
+NumericText ReadNumericText(Console& console, int column, int row);
 
 // Reads a whole number at the field: an entry from -32768 to 32767, rounded to the nearest
 // integer, halves to even. A value outside the bounds gives the refusal signal and is read again;
 // nothing the operator types ends the field otherwise. An empty entry gives -10000.
-int16_t ReadNumber(Program& program, int column, int row);
+int16_t ReadNumber(Console& console, int column, int row);
 
 }  // namespace kesmor
 

@@ -6,7 +6,6 @@
 #include "menus/ansi_menu.h"
 #include "menus/plain_menu.h"
 #include "platform/program_end.h"
-#include "shell/program.h"
 
 namespace kesmor {
 namespace {
@@ -27,14 +26,12 @@ void WriteMenuFile(const BoardDirectory& board, std::string_view name,
 
 }  // namespace
 
-void WriteMenuFiles(Program& program) {
-  WriteMenuFile(program.board, kPlainMenuFileName, PlainMenuLines(program.config, program.table),
-                unit::kPlainMenu);
-  if (program.config.ansi_files) {
-    WriteMenuFile(program.board, kAnsiMenuFileName, AnsiMenuLines(program.config, program.table),
-                  unit::kAnsiMenu);
+void WriteMenuFiles(const BoardDirectory& board, const Configuration& config,
+                    const BulletinTable& table) {
+  WriteMenuFile(board, kPlainMenuFileName, PlainMenuLines(config, table), unit::kPlainMenu);
+  if (config.ansi_files) {
+    WriteMenuFile(board, kAnsiMenuFileName, AnsiMenuLines(config, table), unit::kAnsiMenu);
   }
-  program.data_changed = false;
 }
 
 }  // namespace kesmor

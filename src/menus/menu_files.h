@@ -1,15 +1,18 @@
 #ifndef KESMOR_MENUS_MENU_FILES_H_
 #define KESMOR_MENUS_MENU_FILES_H_
 
+#include "board/bulletin_table.h"
+#include "board/configuration.h"
+#include "platform/dos_text_file.h"
+
 namespace kesmor {
 
-struct Program;
-
-// Writes BULLETIN.BBS and, with ANSI files on, BULLETIN.CLR from the table and the configuration,
-// then clears data_changed. With ANSI files off an existing BULLETIN.CLR is left as it was. Each
-// file replaces the old one whole; a failure ends the program through FatalError, leaving the old
-// file of the failed write in place and data_changed set.
-void WriteMenuFiles(Program& program);
+// Writes BULLETIN.BBS and, with ANSI files on, BULLETIN.CLR from the table and the configuration.
+// With ANSI files off an existing BULLETIN.CLR is left as it was. Each file replaces the old one
+// whole; a failure ends the program through FatalError, leaving the old file of the failed write
+// in place.
+void WriteMenuFiles(const BoardDirectory& board, const Configuration& config,
+                    const BulletinTable& table);
 
 }  // namespace kesmor
 

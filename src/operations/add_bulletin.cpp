@@ -1,8 +1,10 @@
 #include "operations/bulletin_entry.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
-#include "shell/main_screen.h"
-#include "shell/program.h"
+#include "operations/program.h"
+#include "panel/slot_list.h"
+#include "panel/status_line.h"
+#include "screen/direct_video.h"
 
 namespace kesmor {
 
@@ -10,7 +12,7 @@ void AddBulletin(Program& program) {
   EntryState& entry = program.entry;
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
-  BlankStatusLine(program);
+  BlankStatusLine(program.console);
   if (IsSlotNumber(n) && program.table.IsFree(n)) {
     StoreNewDescription(program, n, AskNewBulletin(program, 36));
     // A name that opens no file refuses the bulletin before anything is copied.
@@ -19,11 +21,11 @@ void AddBulletin(Program& program) {
     } else {
       unit.Fail();
     }
-    if (unit.EndCommands()) RedrawDescription(program, n);
+    if (unit.EndCommands()) RedrawDescription(program.console, program.table, n);
   }
   SaveBulletinTable(program);
   unit.Finish();
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
 }
 
 }  // namespace kesmor

@@ -1,11 +1,13 @@
 #include "operations/bulletin_entry.h"
 
+#include "board/bulletin_file_name.h"
 #include "input/read_number.h"
 #include "operations/bulletin_headers.h"
+#include "operations/program.h"
+#include "panel/status_line.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
-#include "shell/main_screen.h"
-#include "shell/program.h"
+#include "screen/direct_video.h"
 
 namespace kesmor {
 namespace {
@@ -17,26 +19,18 @@ constexpr char kAnsiPrompt[] = "Enter ANSI bulletin file name, ENTER to use same
 }  // namespace
 
 int ReadSlotNumber(Program& program) {
-  SetCursorShape(program, program.video.initial_cursor_shape);
-  WritePrompt(program, kNumberPrompt);
-  program.entry.current_slot = ReadNumber(program, kNumberColumn, kStatusLine);
+  SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
+  WritePrompt(program.console, kNumberPrompt);
+  program.entry.current_slot = ReadNumber(program.console, kNumberColumn, kStatusLine);
   return program.entry.current_slot;
-}
-
-std::string ReadAnswer(Program& program, std::string_view prompt, int column) {
-  WritePrompt(program, prompt);
-  program.console.GotoXY(column, kStatusLine);
-  std::string line = program.console.ReadLine().substr(0, kInputLineLength);
-  BlankStatusLine(program);
-  return line;
 }
 
 std::string AskNewBulletin(Program& program, int plain_column) {
   EntryState& entry = program.entry;
-  std::string description = ReadAnswer(program, kDescriptionPrompt, 28);
-  entry.input_line = ReadAnswer(program, kPlainPrompt, plain_column);
+  std::string description = ReadAnswer(program.console, kDescriptionPrompt, 28);
+  entry.input_line = ReadAnswer(program.console, kPlainPrompt, plain_column);
   if (program.config.ansi_files) {
-    entry.ansi_input_line = ReadAnswer(program, kAnsiPrompt, 55);
+    entry.ansi_input_line = ReadAnswer(program.console, kAnsiPrompt, 55);
     if (entry.ansi_input_line.empty()) entry.ansi_input_line = entry.input_line;
   }
   return description;
@@ -49,15 +43,15 @@ void StoreNewDescription(Program& program, int n, std::string_view description) 
 }
 
 bool InstallSourcesReadable(const Program& program, std::string_view plain, std::string_view ansi) {
-  if (!program.commands.CanRead(plain)) return false;
-  return !program.config.ansi_files || ansi == plain || program.commands.CanRead(ansi);
+  if (!program.board.CanRead(plain)) return false;
+  return !program.config.ansi_files || ansi == plain || program.board.CanRead(ansi);
 }
 
 void InstallBulletin(Program& program, int n, std::string_view plain, std::string_view ansi) {
   program.entry.slot_number_text = SlotNumberText(n);
-  RunCommand(program, CopyCommand(plain, BulletinFileName(n, BulletinKind::kPlain)));
+  program.commands.Run(CopyCommand(plain, BulletinFileName(n, BulletinKind::kPlain)));
   if (program.config.ansi_files) {
-    RunCommand(program, CopyCommand(ansi, BulletinFileName(n, BulletinKind::kAnsi)));
+    program.commands.Run(CopyCommand(ansi, BulletinFileName(n, BulletinKind::kAnsi)));
   }
   PrependBulletinHeaders(program, n, plain == ansi ? kBothFiles : kPlainFileOnly);
 }

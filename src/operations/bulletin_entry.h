@@ -16,10 +16,6 @@ inline constexpr int kNumberColumn = 28;
 // it gives. The status line still shows the prompt and the answer.
 int ReadSlotNumber(Program& program);
 
-// Writes the prompt on the status line, reads a line at `column` of it, blanks the status line
-// and gives the line (at most 255 bytes).
-std::string ReadAnswer(Program& program, std::string_view prompt, int column);
-
 // Asks for a new bulletin as Add and Insert do: the description (which it gives), the plain file
 // name read at `plain_column` into InputLine and, with ANSI files on, the ANSI file name into
 // AnsiInputLine, which takes the plain name when left empty.

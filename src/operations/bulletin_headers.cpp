@@ -1,10 +1,11 @@
 #include "operations/bulletin_headers.h"
 
+#include "board/bulletin_file_name.h"
+#include "operations/program.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
 #include "platform/dos_text_file.h"
 #include "platform/program_end.h"
-#include "shell/program.h"
 
 namespace kesmor {
 namespace {
@@ -22,7 +23,7 @@ void PrependHeader(Program& program, int n, BulletinKind kind, std::string_view 
 
   // A TFILE left from before must not pass for the copy's result.
   program.commands.KeepAside(kWorkFile);
-  if (RunCommand(program, CopyCommand(bulletin, kWorkFile)) == CommandOutcome::kFailed) return;
+  if (program.commands.Run(CopyCommand(bulletin, kWorkFile)) == CommandOutcome::kFailed) return;
   if (program.commands.unit_failed()) return;
 
   DosTextFile work;
@@ -36,7 +37,7 @@ void PrependHeader(Program& program, int n, BulletinKind kind, std::string_view 
 
   // The plain half's command line has no space before its redirection.
   const Redirect redirect = kind == BulletinKind::kPlain ? Redirect::kAttached : Redirect::kSpaced;
-  RunCommand(program, JoinCommand(kHeaderFile, kWorkFile, bulletin, redirect));
+  program.commands.Run(JoinCommand(kHeaderFile, kWorkFile, bulletin, redirect));
 
   CheckIo(DeleteDosFile(program.board, kWorkFile), place(step::kDelete, 6));
   CheckIo(DeleteDosFile(program.board, kHeaderFile), place(step::kDelete, 7));

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "operations/program.h"
 #include "operations/slot_files.h"
-#include "shell/program.h"
 
 namespace kesmor {
 

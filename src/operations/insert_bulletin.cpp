@@ -1,14 +1,16 @@
-#include <filesystem>
 #include <string_view>
 
+#include "board/bulletin_file_name.h"
 #include "operations/bulletin_entry.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
+#include "operations/program.h"
 #include "operations/slot_files.h"
+#include "panel/slot_list.h"
+#include "panel/status_line.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
-#include "shell/main_screen.h"
-#include "shell/program.h"
+#include "screen/direct_video.h"
 
 namespace kesmor {
 namespace {
@@ -22,15 +24,10 @@ void MoveSlotsUp(Program& program, int n) {
 // True when the name is one of the bulletin files of slots n to 20, which the move shifts: the
 // operator named it as it is now, but it would be read after the move.
 bool NamesAShiftedFile(const Program& program, std::string_view name, int n) {
-  std::error_code ec;
-  const std::filesystem::path source = program.board.Resolve(name);
   for (int k = n; k <= kSlotCount; ++k) {
     for (BulletinKind kind : {BulletinKind::kPlain, BulletinKind::kAnsi}) {
       if (kind == BulletinKind::kAnsi && !program.config.ansi_files) continue;  // they stay put
-      if (std::filesystem::equivalent(source, program.board.Resolve(BulletinFileName(k, kind)),
-                                      ec)) {
-        return true;
-      }
+      if (program.board.SameFile(name, BulletinFileName(k, kind))) return true;
     }
   }
   return false;
@@ -42,7 +39,7 @@ void InsertBulletin(Program& program) {
   EntryState& entry = program.entry;
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
-  BlankStatusLine(program);
+  BlankStatusLine(program.console);
   // Nothing may fall off the end: slot 20 must be free, and hold no files left under it either.
   if (IsSlotNumber(n) && !HoldsFiles(program, kSlotCount)) {
     // Every answer is read and the files checked before anything moves, so a refused name leaves
@@ -59,9 +56,9 @@ void InsertBulletin(Program& program) {
     } else {
       unit.Fail();
     }
-    if (unit.EndCommands()) RedrawSlotList(program);
+    if (unit.EndCommands()) RedrawSlotList(program.console, program.table);
   }
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
   SaveBulletinTable(program);
   unit.Finish();
 }

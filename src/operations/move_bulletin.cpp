@@ -5,9 +5,11 @@
 #include "operations/exchange_slots.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
+#include "operations/program.h"
 #include "operations/slot_files.h"
-#include "shell/main_screen.h"
-#include "shell/program.h"
+#include "panel/slot_list.h"
+#include "panel/status_line.h"
+#include "screen/direct_video.h"
 
 namespace kesmor {
 namespace {
@@ -28,17 +30,17 @@ void InsertAt(Program& program, int source, int target) {
 }  // namespace
 
 void MoveBulletin(Program& program) {
-  SetCursorShape(program, program.video.initial_cursor_shape);
-  WritePrompt(program, "Enter a bulletin number:");
-  const int source = ReadNumber(program, 26, kStatusLine);
-  BlankStatusLine(program);
+  SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
+  WritePrompt(program.console, "Enter a bulletin number:");
+  const int source = ReadNumber(program.console, 26, kStatusLine);
+  BlankStatusLine(program.console);
   int target = 0;
   const bool source_taken = IsSlotNumber(source) && !program.table.IsFree(source);
   if (source_taken) {
-    WritePrompt(program, "Move to number:");
-    target = ReadNumber(program, 17, kStatusLine);
-    SetCursorShape(program, kHiddenCursorShape);
-    BlankStatusLine(program);
+    WritePrompt(program.console, "Move to number:");
+    target = ReadNumber(program.console, 17, kStatusLine);
+    SetCursorShape(program.screen, kHiddenCursorShape);
+    BlankStatusLine(program.console);
   }
 
   OperationUnit unit(program);
@@ -51,11 +53,11 @@ void MoveBulletin(Program& program) {
       InsertAt(program, source, target);
     }
     unit.EndCommands();
-    RedrawSlotList(program);
+    RedrawSlotList(program.console, program.table);
   }
   SaveBulletinTable(program);
   unit.Finish();
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
 }
 
 }  // namespace kesmor

@@ -1,7 +1,7 @@
 #include "operations/operation_unit.h"
 
 #include "input/refusal_tone.h"
-#include "shell/program.h"
+#include "operations/program.h"
 
 namespace kesmor {
 

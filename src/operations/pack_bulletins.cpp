@@ -1,8 +1,8 @@
 #include "operations/exchange_slots.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
-#include "shell/main_screen.h"
-#include "shell/program.h"
+#include "operations/program.h"
+#include "panel/slot_list.h"
 
 namespace kesmor {
 
@@ -29,7 +29,7 @@ void PackBulletins(Program& program) {
     }
   } while (searched != kSlotCount && filling != kSlotCount);
   unit.EndCommands();
-  RedrawSlotList(program);
+  RedrawSlotList(program.console, program.table);
   SaveBulletinTable(program);
   unit.Finish();
 }

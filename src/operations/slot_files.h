@@ -24,7 +24,7 @@ bool HoldsFiles(const Program& program, int n);
 
 // Moves the files from one place to another: copies the plain file, copies the ANSI file, then
 // deletes the plain file and deletes the ANSI file. The ANSI commands run only while AnsiFiles is
-// on. Each command goes through RunCommand; a missing source does nothing.
+// on. Each command goes through the command processor; a missing source does nothing.
 void MoveFiles(Program& program, const BulletinFiles& from, const BulletinFiles& to);
 
 // Moves the files one kind at a time: copies and deletes the plain file, then copies and deletes

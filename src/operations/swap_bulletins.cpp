@@ -5,20 +5,22 @@
 #include "operations/exchange_slots.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
-#include "shell/main_screen.h"
-#include "shell/program.h"
+#include "operations/program.h"
+#include "panel/slot_list.h"
+#include "panel/status_line.h"
+#include "screen/direct_video.h"
 
 namespace kesmor {
 
 void SwapBulletins(Program& program) {
-  SetCursorShape(program, program.video.initial_cursor_shape);
-  WritePrompt(program, "Enter a bulletin number:");
-  int a = ReadNumber(program, 26, kStatusLine);
-  BlankStatusLine(program);
-  WritePrompt(program, "Swap with bulletin number:");
-  int b = ReadNumber(program, 28, kStatusLine);
-  SetCursorShape(program, kHiddenCursorShape);
-  BlankStatusLine(program);
+  SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
+  WritePrompt(program.console, "Enter a bulletin number:");
+  int a = ReadNumber(program.console, 26, kStatusLine);
+  BlankStatusLine(program.console);
+  WritePrompt(program.console, "Swap with bulletin number:");
+  int b = ReadNumber(program.console, 28, kStatusLine);
+  SetCursorShape(program.screen, kHiddenCursorShape);
+  BlankStatusLine(program.console);
 
   OperationUnit unit(program);
   if (IsSlotNumber(a) && IsSlotNumber(b)) {
@@ -26,11 +28,11 @@ void SwapBulletins(Program& program) {
     if (program.table.IsFree(a)) std::swap(a, b);
     ExchangeSlots(program, a, b);
     unit.EndCommands();
-    RedrawSlotList(program);
+    RedrawSlotList(program.console, program.table);
   }
   SaveBulletinTable(program);
   unit.Finish();
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
 }
 
 }  // namespace kesmor

@@ -9,8 +9,6 @@
 #include <string>
 #include <system_error>
 
-#include "shell/program.h"
-
 namespace kesmor {
 namespace {
 
@@ -89,15 +87,6 @@ CommandOutcome CommandProcessor::Execute(const Command& command) {
       return Delete(command.target);
   }
   return CommandOutcome::kFailed;
-}
-
-bool CommandProcessor::CanRead(std::string_view name) const {
-  int fd = ::open(board_.Resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info;
-  bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);
-  return regular;
 }
 
 CommandOutcome CommandProcessor::Write(const std::vector<std::string>& sources,
@@ -210,10 +199,6 @@ void CommandProcessor::RollBackUnit() noexcept {
   touched_.clear();
   in_unit_ = false;
   failed_ = false;
-}
-
-CommandOutcome RunCommand(Program& program, const Command& command) {
-  return program.commands.Run(command);
 }
 
 }  // namespace kesmor

@@ -11,8 +11,6 @@
 
 namespace kesmor {
 
-struct Program;
-
 // What became of one command.
 enum class CommandOutcome {
   kDone,      // the command did its work
@@ -50,9 +48,6 @@ class CommandProcessor {
   // Runs one command and reports it to the observer.
   CommandOutcome Run(const Command& command);
 
-  // True when the name is a regular file that can be opened for reading.
-  bool CanRead(std::string_view name) const;
-
   // Opens a unit: from now on replaced and deleted files are kept aside.
   void BeginUnit();
   bool unit_failed() const { return failed_; }
@@ -89,9 +84,6 @@ class CommandProcessor {
   std::vector<Touched> touched_;
   unsigned kept_count_ = 0;
 };
-
-// Runs a command through the program's command processor.
-CommandOutcome RunCommand(Program& program, const Command& command);
 
 }  // namespace kesmor
 

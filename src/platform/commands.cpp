@@ -30,10 +30,4 @@ Command DeleteCommand(std::string_view name) {
   return command;
 }
 
-std::string BulletinFileName(int n, BulletinKind kind) {
-  return "BULLET" + SlotNumberText(n) + (kind == BulletinKind::kPlain ? ".BBS" : ".CLR");
-}
-
-std::string SlotNumberText(int n) { return std::to_string(n).substr(0, 2); }
-
 }  // namespace kesmor

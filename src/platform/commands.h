@@ -36,14 +36,6 @@ Command JoinCommand(std::string_view first, std::string_view second, std::string
 // "/C DEL <name> > NUL".
 Command DeleteCommand(std::string_view name);
 
-enum class BulletinKind { kPlain, kAnsi };
-
-// Slot n's bulletin file: "BULLET" n ".BBS" (plain) or ".CLR" (ANSI), n without leading zeros.
-std::string BulletinFileName(int n, BulletinKind kind);
-
-// n in decimal, as spliced into command lines: at most 2 characters for a slot number.
-std::string SlotNumberText(int n);
-
 }  // namespace kesmor
 
 #endif  // KESMOR_PLATFORM_COMMANDS_H_

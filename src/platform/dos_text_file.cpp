@@ -127,6 +127,25 @@ std::filesystem::path BoardDirectory::Resolve(std::string_view dos_name) const {
   return path;
 }
 
+bool BoardDirectory::Exists(std::string_view dos_name) const {
+  struct stat info;
+  return ::lstat(Resolve(dos_name).c_str(), &info) == 0;
+}
+
+bool BoardDirectory::SameFile(std::string_view a, std::string_view b) const {
+  std::error_code ec;
+  return std::filesystem::equivalent(Resolve(a), Resolve(b), ec);
+}
+
+bool BoardDirectory::CanRead(std::string_view dos_name) const {
+  int fd = ::open(Resolve(dos_name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info;
+  bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular;
+}
+
 DosTextFile::~DosTextFile() { Discard(); }
 
 void DosTextFile::Discard() {

@@ -44,6 +44,14 @@ class BoardDirectory {
   // keeps the spelling given, so a new file gets the name as spelled.
   std::filesystem::path Resolve(std::string_view dos_name) const;
 
+  // The questions the operations ask about names; none of them fails, an unreachable name is
+  // simply not there. Exists: anything at all is under the name (a file that cannot be read, a
+  // directory, a dangling link). SameFile: both names lead to one existing file. CanRead: the name
+  // is a regular file that opens for reading (a named pipe is not, and never blocks the question).
+  bool Exists(std::string_view dos_name) const;
+  bool SameFile(std::string_view a, std::string_view b) const;
+  bool CanRead(std::string_view dos_name) const;
+
  private:
   std::filesystem::path root_;
 };

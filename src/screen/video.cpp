@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "shell/program.h"
+#include "screen/screen_context.h"
 
 namespace kesmor {
 namespace {
@@ -47,8 +47,8 @@ void DetectAdapter(const PlatformFacts& facts, VideoState& video) {
 
 uint8_t CpuClass(const PlatformFacts& facts) { return facts.cpu_class > 3 ? 3 : facts.cpu_class; }
 
-void DetectVideo(Program& program) {
-  const PlatformFacts& facts = program.platform.facts;
+void DetectVideo(ScreenContext& screen) {
+  const PlatformFacts& facts = screen.facts;
   VideoState video;
   video.video_mode = facts.video_mode & 0x7F;
   video.screen_columns = facts.screen_columns;
@@ -108,22 +108,22 @@ void DetectVideo(Program& program) {
 
   video.cpu_class = CpuClass(facts);
   video.snow_check_default = video.snow_check;
-  program.video = video;
+  screen.video = video;
 }
 
-void CheckSnowFreeBios(Program& program) {
-  VideoState& video = program.video;
+void CheckSnowFreeBios(ScreenContext& screen) {
+  VideoState& video = screen.video;
   if (!video.snow_check) return;
-  std::string_view signature = program.platform.facts.bios_signature;
+  std::string_view signature = screen.facts.bios_signature;
   if (signature.substr(0, kSnowFreeBiosSignature.size()) == kSnowFreeBiosSignature) {
     video.snow_check = false;
     video.snow_check_default = false;
   }
 }
 
-void QueryShadowBuffer(Program& program) {
-  VideoState& video = program.video;
-  const PlatformFacts& facts = program.platform.facts;
+void QueryShadowBuffer(ScreenContext& screen) {
+  VideoState& video = screen.video;
+  const PlatformFacts& facts = screen.facts;
   video.shadow_buffer_active = false;
   if (!kUseShadowBuffer) return;
   // Without a multitasker the function hands back the address it was given.

@@ -6,7 +6,7 @@
 namespace kesmor {
 
 struct PlatformFacts;
-struct Program;
+struct ScreenContext;
 
 // Display types as the video detection names them.
 inline constexpr uint8_t kDisplayMonochrome = 1;  // MDA
@@ -52,10 +52,10 @@ struct VideoState {
   uint16_t page_length = 4096;
 };
 
-// Fills program.video from the platform facts: the mode and geometry active at start-up, the
+// Fills screen.video from the platform facts: the mode and geometry active at start-up, the
 // display type, the pages, the snow decision, the cursor shapes (InitialCursorShape among them)
 // and the processor class. Never fails.
-void DetectVideo(Program& program);
+void DetectVideo(ScreenContext& screen);
 
 // The processor class the facts report: 0 8086/8088, 1 80186/80188, 2 80286, 3 80386 or later
 // (anything above 3 counts as 3).
@@ -63,11 +63,11 @@ uint8_t CpuClass(const PlatformFacts& facts);
 
 // Switches SnowCheck and its start-up default off when the BIOS is one known to need no retrace
 // waits; does nothing when SnowCheck is already off.
-void CheckSnowFreeBios(Program& program);
+void CheckSnowFreeBios(ScreenContext& screen);
 
 // Redirects writes into a multitasker's shadow buffer when one answers (ShadowBufferActive on,
 // SnowCheck off); otherwise ShadowBufferActive is off and nothing else changes.
-void QueryShadowBuffer(Program& program);
+void QueryShadowBuffer(ScreenContext& screen);
 
 }  // namespace kesmor
 

@@ -5,7 +5,7 @@
 
 #include "screen/direct_video.h"
 #include "screen/frame_styles.h"
-#include "shell/program.h"
+#include "screen/screen_context.h"
 
 namespace kesmor {
 namespace {
@@ -19,31 +19,31 @@ std::string_view Glyph(const uint8_t& character) {
 
 }  // namespace
 
-void DrawFrame(Program& program, int row, int column, int rows, int columns, bool blank) {
-  const WindowRecord& window = program.windows.current;
+void DrawFrame(ScreenContext& screen, int row, int column, int rows, int columns, bool blank) {
+  const WindowRecord& window = screen.windows.current;
   const bool framed = window.frame_style != 0 && window.frame_style < kFrameStyleCount;
   if (framed) {
     const FrameStyle& style = kFrameStyles[window.frame_style];
     const uint16_t border = window.border_attribute;
-    WriteAt(program, row, column, border, Glyph(style.top_left));
-    FillContinue(program, 1, columns - 2, border, style.top);
-    WriteContinue(program, border, Glyph(style.top_right));
-    FillBox(program, row + 1, column, rows - 2, 1, border, style.left);
-    FillBox(program, row + 1, column + columns - 1, rows - 2, 1, border, style.right);
-    WriteAt(program, row + rows - 1, column, border, Glyph(style.bottom_left));
-    FillContinue(program, 1, columns - 2, border, style.bottom);
-    WriteContinue(program, border, Glyph(style.bottom_right));
+    WriteAt(screen, row, column, border, Glyph(style.top_left));
+    FillContinue(screen, 1, columns - 2, border, style.top);
+    WriteContinue(screen, border, Glyph(style.top_right));
+    FillBox(screen, row + 1, column, rows - 2, 1, border, style.left);
+    FillBox(screen, row + 1, column + columns - 1, rows - 2, 1, border, style.right);
+    WriteAt(screen, row + rows - 1, column, border, Glyph(style.bottom_left));
+    FillContinue(screen, 1, columns - 2, border, style.bottom);
+    WriteContinue(screen, border, Glyph(style.bottom_right));
   }
   if (!blank) return;
   if (framed) {
-    FillBox(program, row + 1, column + 1, rows - 2, columns - 2, window.text_attribute, ' ');
+    FillBox(screen, row + 1, column + 1, rows - 2, columns - 2, window.text_attribute, ' ');
   } else {
-    FillBox(program, row, column, rows, columns, window.text_attribute, ' ');
+    FillBox(screen, row, column, rows, columns, window.text_attribute, ' ');
   }
 }
 
-void ExplodeFrame(Program& program) {
-  const WindowRecord& window = program.windows.current;
+void ExplodeFrame(ScreenContext& screen) {
+  const WindowRecord& window = screen.windows.current;
   const int top = window.top, left = window.left, height = window.height, width = window.width;
   if (height == 0 || width == 0) return;
   const int step = std::min(width / height + 1, 4);
@@ -56,22 +56,22 @@ void ExplodeFrame(Program& program) {
     c = std::max(left, c - step);
     h = std::min(height, h + 2);
     w = std::min(width, w + 2 * step);
-    if (!program.video.snow_check) program.console.Delay(program.windows.explode_delay);
-    DrawFrame(program, r, c, h, w, true);
+    if (!screen.video.snow_check) screen.console.Delay(screen.windows.explode_delay);
+    DrawFrame(screen, r, c, h, w, true);
   } while (w != width || h != height);
 }
 
-void DrawShadow(Program& program) {
-  const WindowRecord& window = program.windows.current;
+void DrawShadow(ScreenContext& screen) {
+  const WindowRecord& window = screen.windows.current;
   if (window.flags & kShadowRight) {
-    FillBox(program, window.top + 1, window.right + 1, window.height - 1, 2, kShadowAttribute,
+    FillBox(screen, window.top + 1, window.right + 1, window.height - 1, 2, kShadowAttribute,
             kShadowCharacter);
-    FillBox(program, window.bottom + 1, window.left + 2, 1, window.width, kShadowAttribute,
+    FillBox(screen, window.bottom + 1, window.left + 2, 1, window.width, kShadowAttribute,
             kShadowCharacter);
   } else if (window.flags & kShadowLeft) {
-    FillBox(program, window.top + 1, window.left - 2, window.height - 1, 2, kShadowAttribute,
+    FillBox(screen, window.top + 1, window.left - 2, window.height - 1, 2, kShadowAttribute,
             kShadowCharacter);
-    FillBox(program, window.bottom + 1, window.left - 2, 1, window.width, kShadowAttribute,
+    FillBox(screen, window.bottom + 1, window.left - 2, 1, window.width, kShadowAttribute,
             kShadowCharacter);
   }
 }

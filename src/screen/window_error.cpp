@@ -5,8 +5,8 @@
 
 #include "platform/program_end.h"
 #include "screen/direct_video.h"
+#include "screen/screen_context.h"
 #include "screen/window_stack.h"
-#include "shell/program.h"
 
 namespace kesmor {
 namespace {
@@ -26,13 +26,13 @@ std::string WindowErrorMessage(int code) {
   return std::string(kMessages[code - 1]);
 }
 
-bool HeapCheck(Program& program, std::size_t size) {
-  if (program.windows.heap.largest_free() >= size) return true;
-  WindowError(program, kErrorHeap);
+bool HeapCheck(ScreenContext& screen, std::size_t size) {
+  if (screen.windows.heap.largest_free() >= size) return true;
+  WindowError(screen, kErrorHeap);
 }
 
-void WindowError(Program& program, int code) {
-  WindowStack& stack = program.windows;
+void WindowError(ScreenContext& screen, int code) {
+  WindowStack& stack = screen.windows;
   const std::string line1 = WindowErrorMessage(code);
   std::string line2;
   if (code == kErrorHeap) {
@@ -42,15 +42,15 @@ void WindowError(Program& program, int code) {
   }
 
   stack.window_count = 0;
-  LoadWindow(program, 0);
-  SelectWritePage(program, 0);
-  SetDisplayPage(program, 0);
+  LoadWindow(screen, 0);
+  SelectWritePage(screen, 0);
+  SetDisplayPage(screen, 0);
   stack.window_options = kTransient;
-  OpenWindow(program, 0, 0, 5, 42, 0x70, 0xF0, 3, 6);
-  WriteCentredInWindow(program, 1, line1);
-  WriteCentredInWindow(program, 2, line2);
-  WriteCentredInWindow(program, 3, kHalted);
-  SetCursorShape(program, program.video.initial_cursor_shape);
+  OpenWindow(screen, 0, 0, 5, 42, 0x70, 0xF0, 3, 6);
+  WriteCentredInWindow(screen, 1, line1);
+  WriteCentredInWindow(screen, 2, line2);
+  WriteCentredInWindow(screen, 3, kHalted);
+  SetCursorShape(screen, screen.video.initial_cursor_shape);
 
   std::string report = line1 + "\r\n";
   if (!line2.empty()) report += line2 + "\r\n";

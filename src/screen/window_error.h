@@ -6,7 +6,7 @@
 
 namespace kesmor {
 
-struct Program;
+struct ScreenContext;
 
 // The window stack's error codes.
 inline constexpr int kErrorHeap = 1;
@@ -23,14 +23,14 @@ std::string WindowErrorMessage(int code);
 
 // True when the heap's largest free block holds `size` bytes; otherwise ends the program through
 // WindowError(1) and does not return.
-bool HeapCheck(Program& program, std::size_t size);
+bool HeapCheck(ScreenContext& screen, std::size_t size);
 
 // Ends the program after a window stack error: shows the error's message (for error 1 also the
 // heap's free total and largest block) and "Program halted." in a window centred on the screen,
 // restores the operator's cursor shape, and throws ProgramEnd with exit status 0. The window stays
 // in the screen memory; since the terminal is restored before the report is printed, the report
 // repeats the window's lines, each followed by CR LF.
-[[noreturn]] void WindowError(Program& program, int code);
+[[noreturn]] void WindowError(ScreenContext& screen, int code);
 
 }  // namespace kesmor
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "screen/direct_video.h"
+#include "screen/screen_context.h"
 #include "screen/window_drawing.h"
 #include "screen/window_error.h"
-#include "shell/program.h"
 
 namespace kesmor {
 namespace {
@@ -40,70 +40,70 @@ void PutWriteTarget(const WriteTarget& target, VideoState& video) {
   video.buffer_segment = target.buffer_segment;
 }
 
-uint16_t TakeHeapBlock(Program& program, std::size_t size) {
-  HeapCheck(program, size);
-  return program.windows.heap.Allocate(size).value_or(0);
+uint16_t TakeHeapBlock(ScreenContext& screen, std::size_t size) {
+  HeapCheck(screen, size);
+  return screen.windows.heap.Allocate(size).value_or(0);
 }
 
 }  // namespace
 
-void LoadWindow(Program& program, int slot) {
-  WindowStack& stack = program.windows;
+void LoadWindow(ScreenContext& screen, int slot) {
+  WindowStack& stack = screen.windows;
   stack.current = stack.table[slot];
   stack.current_index = slot;
-  PutWriteTarget(stack.current.target, program.video);
+  PutWriteTarget(stack.current.target, screen.video);
 }
 
-void SaveCurrentState(Program& program) {
-  WindowStack& stack = program.windows;
+void SaveCurrentState(ScreenContext& screen) {
+  WindowStack& stack = screen.windows;
   WindowRecord& window = stack.current;
   if (window.flags & kTransient) return;
   if ((window.flags & kKindDisplayed) && stack.cursor_owner == stack.current_index) {
-    const ScreenMemory& screen = program.platform.screen;
-    const int page = program.video.write_page;
-    window.cursor_row = static_cast<uint8_t>(screen.cursor_row(page) - window.inner_top + 1);
-    window.cursor_column = static_cast<uint8_t>(screen.cursor_column(page) - window.inner_left + 1);
-    window.cursor_shape = ReadCursorShape(program);
+    const int page = screen.video.write_page;
+    window.cursor_row = static_cast<uint8_t>(screen.memory.cursor_row(page) - window.inner_top + 1);
+    window.cursor_column =
+        static_cast<uint8_t>(screen.memory.cursor_column(page) - window.inner_left + 1);
+    window.cursor_shape = ReadCursorShape(screen);
   }
-  window.target.write_position = program.video.write_position;
+  window.target.write_position = screen.video.write_position;
   StoreWindow(stack, stack.current_index);
 }
 
-void ActivateWindow(Program& program) {
-  WindowStack& stack = program.windows;
+void ActivateWindow(ScreenContext& screen) {
+  WindowStack& stack = screen.windows;
   const WindowRecord& window = stack.current;
-  program.console.set_text_attribute(static_cast<uint8_t>(window.text_attribute));
+  screen.console.set_text_attribute(static_cast<uint8_t>(window.text_attribute));
   if ((window.flags & kKindDisplayed) == 0) return;
   stack.cursor_owner = stack.current_index;
-  if (program.video.write_page == 0) {
-    program.console.SetViewport(window.inner_left, window.inner_top, window.inner_right,
-                                window.inner_bottom);
+  if (screen.video.write_page == 0) {
+    screen.console.SetViewport(window.inner_left, window.inner_top, window.inner_right,
+                               window.inner_bottom);
   }
-  program.video.write_position = window.target.write_position;
-  if (program.platform.screen.visible_page() == program.video.write_page) {
-    SetCursorShape(program, window.cursor_shape);
+  screen.video.write_position = window.target.write_position;
+  if (screen.memory.visible_page() == screen.video.write_page) {
+    SetCursorShape(screen, window.cursor_shape);
   }
-  PlaceCursor(program, window.inner_top + window.cursor_row - 1,
+  PlaceCursor(screen, window.inner_top + window.cursor_row - 1,
               window.inner_left + window.cursor_column - 1);
 }
 
-void WindowsStartup(Program& program) {
-  SetCursorShape(program, program.video.initial_cursor_shape);
-  if (ReadCursorShape(program) > program.video.normal_cursor_shape) {
-    SetCursorShape(program, program.video.normal_cursor_shape);
+void WindowsStartup(ScreenContext& screen) {
+  SetCursorShape(screen, screen.video.initial_cursor_shape);
+  if (ReadCursorShape(screen) > screen.video.normal_cursor_shape) {
+    SetCursorShape(screen, screen.video.normal_cursor_shape);
   }
 }
 
-void InitWindows(Program& program, uint16_t attribute, bool clear) {
-  VideoState& video = program.video;
-  WindowStack& stack = program.windows;
-  CheckSnowFreeBios(program);
+void InitWindows(ScreenContext& screen, uint16_t attribute, bool clear) {
+  VideoState& video = screen.video;
+  WindowStack& stack = screen.windows;
+  CheckSnowFreeBios(screen);
   stack.console_snow_check = video.snow_check;
-  QueryShadowBuffer(program);
+  QueryShadowBuffer(screen);
   stack.console_direct_video = !video.shadow_buffer_active;
   // The detection ran before the text mode was set; the stack works in the mode now on screen.
-  video.screen_rows = static_cast<uint8_t>(program.platform.screen.rows());
-  video.screen_columns = static_cast<uint8_t>(program.platform.screen.columns());
+  video.screen_rows = static_cast<uint8_t>(screen.memory.rows());
+  video.screen_columns = static_cast<uint8_t>(screen.memory.columns());
 
   stack.window_count = 0;
   stack.current_index = 0;
@@ -122,7 +122,7 @@ void InitWindows(Program& program, uint16_t attribute, bool clear) {
   whole.identifier = 0;
   whole.flags = kKindDisplayed | kPermanent;
   whole.text_attribute = whole.border_attribute = whole.text_attribute_copy = attribute;
-  whole.cursor_shape = ReadCursorShape(program);
+  whole.cursor_shape = ReadCursorShape(screen);
   LayOutWindow(whole);
   whole.target = TakeWriteTarget(video);
   stack.current = whole;
@@ -130,11 +130,11 @@ void InitWindows(Program& program, uint16_t attribute, bool clear) {
   stack.default_cursor_shape = whole.cursor_shape;
 
   const int last_page = video.shadow_buffer_active ? 0 : std::min<int>(video.max_page, 1);
-  stack.page_save_area = TakeHeapBlock(program, kPageStateBytes * (last_page + 1));
+  stack.page_save_area = TakeHeapBlock(screen, kPageStateBytes * (last_page + 1));
   for (int page = last_page; page >= 0; --page) {
-    SelectWritePage(program, page);
+    SelectWritePage(screen, page);
     if (clear) {
-      ClearWindow(program);
+      ClearWindow(screen);
     } else {
       stack.current.cursor_row = 1;
       stack.current.cursor_column = 1;
@@ -143,26 +143,25 @@ void InitWindows(Program& program, uint16_t attribute, bool clear) {
     stack.current.target = TakeWriteTarget(video);
     StoreWindow(stack, 0);
   }
-  stack.virtual_records =
-      TakeHeapBlock(program, kVirtualRecordBytes * WindowStack::kVirtualRecords);
+  stack.virtual_records = TakeHeapBlock(screen, kVirtualRecordBytes * WindowStack::kVirtualRecords);
   stack.virtual_record_free.fill(true);
   stack.explode_delay = video.cpu_class >= 2 ? 18 : 12;
-  ActivateWindow(program);
+  ActivateWindow(screen);
 }
 
-void SetWindowOptions(Program& program, uint16_t options) {
+void SetWindowOptions(ScreenContext& screen, uint16_t options) {
   if ((options & kShadowLeft) && (options & kShadowRight)) options &= ~kShadowLeft;
   options &= static_cast<uint16_t>(~(kHidden | kVirtual));
-  program.windows.window_options = options;
+  screen.windows.window_options = options;
 }
 
-void OpenWindow(Program& program, int row, int column, int rows, int columns,
+void OpenWindow(ScreenContext& screen, int row, int column, int rows, int columns,
                 uint16_t text_attribute, uint16_t border_attribute, int frame_style,
                 int identifier) {
-  WindowStack& stack = program.windows;
-  VideoState& video = program.video;
-  if (stack.window_count == stack.hidden_floor - 1) WindowError(program, kErrorTooManyWindows);
-  SaveCurrentState(program);
+  WindowStack& stack = screen.windows;
+  VideoState& video = screen.video;
+  if (stack.window_count == stack.hidden_floor - 1) WindowError(screen, kErrorTooManyWindows);
+  SaveCurrentState(screen);
   WindowRecord& window = stack.current;
 
   uint16_t flags =
@@ -179,9 +178,9 @@ void OpenWindow(Program& program, int row, int column, int rows, int columns,
   if (column == 0) {
     column = ((transient ? window.inner_width : video.screen_columns) - columns) / 2 + 1;
   }
-  if (!transient && !permanent) HeapCheck(program, static_cast<std::size_t>(save_size));
+  if (!transient && !permanent) HeapCheck(screen, static_cast<std::size_t>(save_size));
   if (permanent) {
-    if (stack.permanent_count != stack.window_count) WindowError(program, kErrorPermanentOrder);
+    if (stack.permanent_count != stack.window_count) WindowError(screen, kErrorPermanentOrder);
     ++stack.permanent_count;
   }
   if (transient) {
@@ -218,57 +217,57 @@ void OpenWindow(Program& program, int row, int column, int rows, int columns,
   window.flags = flags;
   LayOutWindow(window);
 
-  SetWritePosition(program, window.inner_top, window.inner_left);
+  SetWritePosition(screen, window.inner_top, window.inner_left);
   window.target = TakeWriteTarget(video);
   window.cursor_row = 1;
   window.cursor_column = 1;
 
   if (!transient && !permanent) {
     window.save_buffer = stack.heap.Allocate(window.save_size).value_or(0);
-    SaveBox(program, window.top, window.save_left, window.save_height, window.save_width,
+    SaveBox(screen, window.top, window.save_left, window.save_height, window.save_width,
             stack.heap.Block(window.save_buffer));
   }
   if ((flags & kExplode) && (flags & kKindDisplayed)) {
-    ExplodeFrame(program);
+    ExplodeFrame(screen);
   } else {
-    DrawFrame(program, window.top, window.left, window.height, window.width,
+    DrawFrame(screen, window.top, window.left, window.height, window.width,
               (flags & kNoClear) == 0);
   }
-  DrawShadow(program);
+  DrawShadow(screen);
   if (!transient) StoreWindow(stack, stack.window_count);
-  ActivateWindow(program);
+  ActivateWindow(screen);
 }
 
-void CloseWindow(Program& program) {
-  WindowStack& stack = program.windows;
+void CloseWindow(ScreenContext& screen) {
+  WindowStack& stack = screen.windows;
   if (stack.current.flags & kTransient) {
     // The window it was drawn in is current again; the transient image stays on the screen.
-    if (stack.current.flags & kKindDisplayed) LoadWindow(program, stack.window_count);
-    ActivateWindow(program);
+    if (stack.current.flags & kKindDisplayed) LoadWindow(screen, stack.window_count);
+    ActivateWindow(screen);
     return;
   }
-  if (stack.window_count == 0) WindowError(program, kErrorNoWindow);
+  if (stack.window_count == 0) WindowError(screen, kErrorNoWindow);
   if ((stack.current.flags & kKindDisplayed) == 0 || stack.current_index != stack.window_count) {
     // The window removed is always the top one.
-    SaveCurrentState(program);
-    LoadWindow(program, stack.window_count);
+    SaveCurrentState(screen);
+    LoadWindow(screen, stack.window_count);
   }
   WindowRecord& window = stack.current;
   if (window.flags & kPermanent) {
     --stack.permanent_count;
   } else {
-    RestoreBox(program, window.top, window.save_left, window.save_height, window.save_width,
+    RestoreBox(screen, window.top, window.save_left, window.save_height, window.save_width,
                stack.heap.Block(window.save_buffer));
     stack.heap.Free(window.save_buffer);
   }
   --stack.window_count;
-  LoadWindow(program, stack.window_count);
-  ActivateWindow(program);
+  LoadWindow(screen, stack.window_count);
+  ActivateWindow(screen);
 }
 
-void SelectWindow(Program& program, int identifier) {
-  WindowStack& stack = program.windows;
-  SaveCurrentState(program);
+void SelectWindow(ScreenContext& screen, int identifier) {
+  WindowStack& stack = screen.windows;
+  SaveCurrentState(screen);
   int slot = -1;
   for (int n = stack.window_count; n >= 0 && slot < 0; --n) {
     if (stack.table[n].identifier == identifier) slot = n;
@@ -280,29 +279,29 @@ void SelectWindow(Program& program, int identifier) {
   const WindowRecord& found = stack.table[slot];
   if (found.flags & kNotSelectable) return;
   if ((found.flags & kPermanent) == 0 && slot != stack.window_count) return;
-  LoadWindow(program, slot);
-  ActivateWindow(program);
+  LoadWindow(screen, slot);
+  ActivateWindow(screen);
 }
 
-void ClearWindow(Program& program) {
-  WindowRecord& window = program.windows.current;
-  FillBox(program, window.inner_top, window.inner_left, window.inner_height, window.inner_width,
+void ClearWindow(ScreenContext& screen) {
+  WindowRecord& window = screen.windows.current;
+  FillBox(screen, window.inner_top, window.inner_left, window.inner_height, window.inner_width,
           window.text_attribute, ' ');
-  SetWritePosition(program, window.inner_top, window.inner_left);
+  SetWritePosition(screen, window.inner_top, window.inner_left);
   window.cursor_row = 1;
   window.cursor_column = 1;
-  PlaceCursor(program, window.inner_top, window.inner_left);
+  PlaceCursor(screen, window.inner_top, window.inner_left);
 }
 
-void WriteInWindow(Program& program, int row, int column, std::string_view text) {
-  const WindowRecord& window = program.windows.current;
-  WriteAt(program, window.inner_top + row - 1, window.inner_left + column - 1,
-          window.text_attribute, text);
+void WriteInWindow(ScreenContext& screen, int row, int column, std::string_view text) {
+  const WindowRecord& window = screen.windows.current;
+  WriteAt(screen, window.inner_top + row - 1, window.inner_left + column - 1, window.text_attribute,
+          text);
 }
 
-void WriteCentredInWindow(Program& program, int row, std::string_view text) {
-  const WindowRecord& window = program.windows.current;
-  WriteCentred(program, window.inner_top + row - 1, window.inner_left, window.inner_right,
+void WriteCentredInWindow(ScreenContext& screen, int row, std::string_view text) {
+  const WindowRecord& window = screen.windows.current;
+  WriteCentred(screen, window.inner_top + row - 1, window.inner_left, window.inner_right,
                window.text_attribute, text);
 }
 

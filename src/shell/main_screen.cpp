@@ -1,10 +1,8 @@
 #include "shell/main_screen.h"
 
-#include <string>
-
 #include "menus/menu_files.h"
 #include "operations/operations.h"
-#include "shell/program.h"
+#include "operations/program.h"
 
 namespace kesmor {
 namespace {
@@ -20,32 +18,6 @@ constexpr char kOptionLine3[] =
 
 }  // namespace
 
-ScreenPosition SlotLinePosition(int n) {
-  return n <= 10 ? ScreenPosition{4, n + 3} : ScreenPosition{45, n - 7};
-}
-
-ScreenPosition DescriptionPosition(int n) {
-  ScreenPosition at = SlotLinePosition(n);
-  return {at.column + 4, at.row};
-}
-
-void DrawSlotLine(Program& program, int n) {
-  ScreenPosition at = SlotLinePosition(n);
-  std::string line = (n < 10 ? " " : "") + std::to_string(n) + ") " + program.table.slot(n);
-  program.console.GotoXY(at.column, at.row);
-  program.console.WriteLine(line);
-}
-
-void RedrawSlotList(Program& program) {
-  for (int n = 1; n <= kSlotCount; ++n) DrawSlotLine(program, n);
-}
-
-void RedrawDescription(Program& program, int n) {
-  ScreenPosition at = DescriptionPosition(n);
-  program.console.GotoXY(at.column, at.row);
-  program.console.WriteLine(program.table.slot(n));
-}
-
 void DrawScreenFrame(Program& program) {
   Console& console = program.console;
   console.GotoXY(32, 1);
@@ -58,23 +30,6 @@ void DrawScreenFrame(Program& program) {
   console.WriteLine(kOptionLine2);
   console.GotoXY(5, 24);
   console.WriteLine(kOptionLine3);
-}
-
-void WritePrompt(Program& program, std::string_view prompt) {
-  program.console.GotoXY(1, kStatusLine);
-  program.console.WriteLine(prompt);
-}
-
-void BlankStatusLine(Program& program) {
-  program.console.GotoXY(1, kStatusLine);
-  program.console.WriteLine(std::string(80, ' '));
-}
-
-uint8_t ReadYesOrNo(Program& program) {
-  for (;;) {
-    uint8_t key = program.console.ReadKey();
-    if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') return key;
-  }
 }
 
 CommandKey CommandForCode(uint8_t code) {
@@ -103,6 +58,11 @@ CommandKey CommandForCode(uint8_t code) {
   }
 }
 
+void CreateMenus(Program& program) {
+  WriteMenuFiles(program.board, program.config, program.table);
+  program.data_changed = false;
+}
+
 void CommandLoop(Program& program) {
   for (;;) {
     uint8_t code = program.console.ReadKey();
@@ -112,7 +72,7 @@ void CommandLoop(Program& program) {
         AddBulletin(program);
         break;
       case CommandKey::kCreateMenus:
-        WriteMenuFiles(program);
+        CreateMenus(program);
         break;
       case CommandKey::kDelete:
         DeleteBulletin(program);

@@ -3,8 +3,11 @@
 #include <string>
 
 #include "menus/menu_files.h"
+#include "operations/program.h"
+#include "panel/slot_list.h"
+#include "panel/status_line.h"
+#include "screen/direct_video.h"
 #include "shell/main_screen.h"
-#include "shell/program.h"
 #include "shell/title_screen.h"
 
 namespace kesmor {
@@ -19,19 +22,19 @@ void StartUp(Program& program) {
   // One program at a time per board: a second one ends here, before it has changed anything.
   CheckIo(program.lock.Acquire(program.board.root()),
           FailurePlace{unit::kStartup, step::kOpen | 1});
-  DetectVideo(program);
-  WindowsStartup(program);
+  DetectVideo(program.screen);
+  WindowsStartup(program.screen);
   PrepareDisplay(program);
-  InitWindows(program, 0x07, true);
+  InitWindows(program.screen, 0x07, true);
   program.console.ClearScreen();
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
   ShowTitleScreen(program);
   program.config = ReadConfiguration(program.board);
   CheckIo(program.data_file.OpenRead(program.board, kDataFileName),
           FailurePlace{unit::kStartup, step::kOpen});
   for (int n = 1; n <= kSlotCount; ++n) {
     LoadSlot(program.data_file, n, program.table);
-    DrawSlotLine(program, n);
+    DrawSlotLine(program.console, program.table, n);
   }
   DrawScreenFrame(program);
   program.data_changed = false;
@@ -41,7 +44,7 @@ void ShutDown(Program& program) {
   if (program.data_changed) AskExitQuestion(program);
   SaveBulletinTable(program);
   CheckIo(program.data_file.Close(), FailurePlace{unit::kStartup, step::kClose});
-  SetCursorShape(program, program.video.initial_cursor_shape);
+  SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   program.console.ClearScreen();
   program.console.Present();
 }
@@ -67,11 +70,11 @@ void PrepareDisplay(Program& program) {
 }
 
 void AskExitQuestion(Program& program) {
-  WritePrompt(program, kExitQuestion);
-  const uint8_t key = ReadYesOrNo(program);
+  WritePrompt(program.console, kExitQuestion);
+  const uint8_t key = ReadYesOrNo(program.console);
   program.entry.input_line = std::string(1, static_cast<char>(key));
-  BlankStatusLine(program);
-  if (key == 'y' || key == 'Y') WriteMenuFiles(program);
+  BlankStatusLine(program.console);
+  if (key == 'y' || key == 'Y') CreateMenus(program);
 }
 
 ProgramEnd RunProgram(Program& program) {

@@ -1,8 +1,8 @@
 #include "shell/title_screen.h"
 
+#include "operations/program.h"
 #include "screen/direct_video.h"
 #include "screen/window_stack.h"
-#include "shell/program.h"
 
 namespace kesmor {
 namespace {
@@ -31,15 +31,15 @@ static_assert(sizeof kDescription - 1 == 39);
 }  // namespace
 
 void ShowTitleScreen(Program& program) {
-  SetWindowOptions(program, kExplode | kHideCursor);
-  OpenWindow(program, 7, 28, 8, 23, 0x1E, 0x4E, 3, kTitleWindow);
-  SelectWindow(program, kTitleWindow);
+  SetWindowOptions(program.screen, kExplode | kHideCursor);
+  OpenWindow(program.screen, 7, 28, 8, 23, 0x1E, 0x4E, 3, kTitleWindow);
+  SelectWindow(program.screen, kTitleWindow);
   for (const TitleLine& line : kTitleLines) {
-    WriteAt(program, line.row, line.column, line.attribute, line.text);
+    WriteAt(program.screen, line.row, line.column, line.attribute, line.text);
   }
-  WriteCentred(program, 16, 1, program.video.screen_columns, 0x07, kDescription);
+  WriteCentred(program.screen, 16, 1, program.screen.video.screen_columns, 0x07, kDescription);
   program.console.Delay(kTitleSeconds * 1000);
-  CloseWindow(program);
+  CloseWindow(program.screen);
   program.console.ClearScreen();
 }
 

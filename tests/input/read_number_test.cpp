@@ -56,7 +56,8 @@ TEST(ReadNumberTest, AcceptedEntriesAndTheirValues) {
   for (const Accepted& c : cases) {
     HeadlessMachine machine;
     machine.keyboard().Line(c.entry);
-    EXPECT_EQ(ReadNumber(machine.program(), 28, 18), c.value) << "entry \"" << c.entry << "\"";
+    EXPECT_EQ(ReadNumber(machine.program().console, 28, 18), c.value)
+        << "entry \"" << c.entry << "\"";
     EXPECT_TRUE(machine.log().events().empty()) << "entry \"" << c.entry << "\" sounded a tone";
     EXPECT_EQ(machine.keyboard().remaining(), 0u);
   }
@@ -73,7 +74,7 @@ TEST(ReadNumberTest, RefusedEntriesSoundTheToneBlankTheFieldAndReadAgain) {
   for (const std::string& entry : refused) {
     HeadlessMachine machine;
     machine.keyboard().Line(entry).Line("7");
-    EXPECT_EQ(ReadNumber(machine.program(), 28, 18), 7) << "entry \"" << entry << "\"";
+    EXPECT_EQ(ReadNumber(machine.program().console, 28, 18), 7) << "entry \"" << entry << "\"";
     EXPECT_EQ(machine.log().events(), kOneRefusal) << "entry \"" << entry << "\"";
     EXPECT_EQ(machine.screen().RowText(18), std::string(27, ' ') + "7" + std::string(52, ' '))
         << "entry \"" << entry << "\"";
@@ -83,7 +84,7 @@ TEST(ReadNumberTest, RefusedEntriesSoundTheToneBlankTheFieldAndReadAgain) {
 TEST(ReadNumberTest, EveryRefusalSoundsUntilAnEntryIsAccepted) {
   HeadlessMachine machine;
   machine.keyboard().Line("x").Line("99999").Line("12");
-  EXPECT_EQ(ReadNumber(machine.program(), 26, 18), 12);
+  EXPECT_EQ(ReadNumber(machine.program().console, 26, 18), 12);
   EXPECT_EQ(machine.log().events().size(), 6u);
   EXPECT_EQ(machine.screen().RowText(18).substr(25, 3), "12 ");
 }
@@ -93,17 +94,17 @@ TEST(ReadNumberTest, BlankingALongEntryStaysOnTheFieldsRow) {
   HeadlessMachine machine;
   for (int column = 1; column <= 80; ++column) machine.screen().SetCell(19, column, 'x', 7);
   machine.keyboard().Line(std::string(60, '5')).Line("1");
-  EXPECT_EQ(ReadNumber(machine.program(), 28, 18), 1);
+  EXPECT_EQ(ReadNumber(machine.program().console, 28, 18), 1);
   EXPECT_EQ(machine.screen().RowText(19), std::string(80, 'x'));
 }
 
 TEST(ReadNumberTest, TextKeepsCommasAndEmptyEntryTakesItsStandInText) {
   HeadlessMachine machine;
   machine.keyboard().Line("1,2,5").Line("");
-  NumericText first = ReadNumericText(machine.program(), 28, 18);
+  NumericText first = ReadNumericText(machine.program().console, 28, 18);
   EXPECT_EQ(first.text, "1,2,5");
   EXPECT_EQ(first.value, 125);
-  NumericText second = ReadNumericText(machine.program(), 28, 18);
+  NumericText second = ReadNumericText(machine.program().console, 28, 18);
   EXPECT_EQ(second.text, "-9999.99999");
   EXPECT_DOUBLE_EQ(second.value, -9999.99999);
 }

@@ -61,7 +61,7 @@ class AnsiMenuTest : public ::testing::Test {
   std::string Write(const std::string& frame_color, const std::string& panel_color) {
     program().config.frame_color = frame_color;
     program().config.panel_color = panel_color;
-    WriteMenuFiles(program());
+    WriteMenuFiles(program().board, program().config, program().table);
     return Written();
   }
 

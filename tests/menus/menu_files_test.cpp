@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/configuration.h"
+#include "shell/main_screen.h"
 #include "shell/startup.h"
 #include "support/headless.h"
 #include "support/menu_board.h"
@@ -39,14 +40,14 @@ class MenuFilesTest : public ::testing::Test {
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
 
-  // Runs WriteMenuFiles, which must end the program.
+  // Writes the menus as the C command does, which must end the program.
   ProgramEnd WriteExpectingEnd() {
     try {
-      WriteMenuFiles(program());
+      CreateMenus(program());
     } catch (const ProgramEnd& end) {
       return end;
     }
-    ADD_FAILURE() << "WriteMenuFiles did not end the program";
+    ADD_FAILURE() << "writing the menus did not end the program";
     return {};
   }
 
@@ -56,7 +57,7 @@ class MenuFilesTest : public ::testing::Test {
 TEST_F(MenuFilesTest, WritesBothFilesThenClearsTheFlag) {
   SaveBulletinTable(program());
   ASSERT_TRUE(program().data_changed);
-  WriteMenuFiles(program());
+  CreateMenus(program());
   EXPECT_FALSE(program().data_changed);
   EXPECT_EQ(machine_.FileNames(),
             (std::vector<std::string>{"BULLETIN.BBS", "BULLETIN.CLR", "KESMOR.DAT"}));
@@ -66,7 +67,7 @@ TEST_F(MenuFilesTest, WritesBothFilesThenClearsTheFlag) {
   // A second run over the files it wrote gives the same bytes.
   std::string plain = machine_.ReadFile("BULLETIN.BBS");
   std::string ansi = machine_.ReadFile("BULLETIN.CLR");
-  WriteMenuFiles(program());
+  CreateMenus(program());
   EXPECT_EQ(machine_.ReadFile("BULLETIN.BBS"), plain);
   EXPECT_EQ(machine_.ReadFile("BULLETIN.CLR"), ansi);
 }
@@ -80,7 +81,7 @@ TEST_F(MenuFilesTest, AnsiFilesOffLeavesAnOldAnsiMenuAlone) {
   machine_.WriteFile("BULLETIN.BBS", "an old plain menu\r\n");
   program().data_changed = true;
 
-  WriteMenuFiles(program());
+  CreateMenus(program());
 
   EXPECT_EQ(machine_.ReadFile("BULLETIN.CLR"), "an old menu\r\n");
   EXPECT_EQ(fs::last_write_time(old_menu), old_time);

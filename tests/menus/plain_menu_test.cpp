@@ -33,7 +33,7 @@ class PlainMenuTest : public ::testing::Test {
 
 TEST_F(PlainMenuTest, FramedLayoutIsDrawnInBoxCharacters) {
   program().config.framed_menu = true;
-  WriteMenuFiles(program());
+  WriteMenuFiles(program().board, program().config, program().table);
 
   std::string expected = "\x02\x03\x0C\r\n";
   expected += std::string(23, ' ') + "\xD5" + std::string(30, '\xCD') + "\xB8\r\n";
@@ -66,7 +66,7 @@ TEST_F(PlainMenuTest, FramedLayoutIsDrawnInBoxCharacters) {
 
 TEST_F(PlainMenuTest, UnframedLayoutKeepsTheSameColumns) {
   program().config.framed_menu = false;
-  WriteMenuFiles(program());
+  WriteMenuFiles(program().board, program().config, program().table);
 
   std::string expected = "\x02\x03\x0C\r\n\r\n";
   expected += std::string(24, ' ') + kMenuBoardTitle + "\r\n\r\n";

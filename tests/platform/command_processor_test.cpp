@@ -34,13 +34,6 @@ TEST(CommandsTest, TextsAreTheCommandLines) {
   for (const auto& [command, text] : cases) EXPECT_EQ(command.text, text);
 }
 
-TEST(CommandsTest, BulletinFileNames) {
-  EXPECT_EQ(BulletinFileName(3, BulletinKind::kPlain), "BULLET3.BBS");
-  EXPECT_EQ(BulletinFileName(20, BulletinKind::kPlain), "BULLET20.BBS");
-  EXPECT_EQ(BulletinFileName(20, BulletinKind::kAnsi), "BULLET20.CLR");
-  EXPECT_EQ(BulletinFileName(1, BulletinKind::kAnsi), "BULLET1.CLR");
-}
-
 class CommandProcessorTest : public ::testing::Test {
  protected:
   CommandProcessorTest() : board_(files_.board_path()), processor_(board_) {
@@ -116,7 +109,7 @@ TEST_F(CommandProcessorTest, OperatorNamesArePathsNeverCommandText) {
     std::filesystem::path source = board.Resolve(name);
     std::filesystem::create_directories(source.parent_path());
     std::ofstream(source, std::ios::binary) << "content of " << name;
-    EXPECT_TRUE(processor.CanRead(name)) << name;
+    EXPECT_TRUE(board.CanRead(name)) << name;
     EXPECT_EQ(processor.Run(CopyCommand(name, "BULLET1.BBS")), CommandOutcome::kDone) << name;
     std::ifstream in(directory.path() / "BULLET1.BBS", std::ios::binary);
     std::ostringstream bytes;
@@ -143,10 +136,10 @@ TEST_F(CommandProcessorTest, MissingSourcesChangeNothingAndAreNoFailure) {
 
 // Only a regular file that opens is a source to install from; a pipe must not hold the program.
 TEST_F(CommandProcessorTest, OnlyRegularFilesAreReadable) {
-  EXPECT_FALSE(processor_.CanRead("NOPE.TXT"));
-  EXPECT_FALSE(processor_.CanRead("."));
+  EXPECT_FALSE(board_.CanRead("NOPE.TXT"));
+  EXPECT_FALSE(board_.CanRead("."));
   ASSERT_EQ(::mkfifo((files_.board_path() / "PIPE").c_str(), 0644), 0);
-  EXPECT_FALSE(processor_.CanRead("PIPE"));
+  EXPECT_FALSE(board_.CanRead("PIPE"));
   EXPECT_EQ(processor_.Run(CopyCommand("PIPE", "BULLET3.BBS")), CommandOutcome::kFailed);
 }
 

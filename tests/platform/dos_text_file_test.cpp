@@ -27,6 +27,38 @@ TEST(BoardDirectoryTest, ResolvesNamesTheWayDosDoes) {
   EXPECT_EQ(board.Resolve((root / "Files" / "News.txt").string()), root / "Files" / "News.txt");
 }
 
+// Exists counts whatever is under a name, readable or not; SameFile sees through case and links;
+// CanRead wants a regular file that opens.
+TEST(BoardDirectoryTest, AnswersWhatIsUnderANameWithoutFailing) {
+  HeadlessMachine machine;
+  machine.WriteFile("bullet3.bbs", "x");
+  machine.WriteFile("LOCKED.TXT", "y");
+  ::chmod((machine.board_path() / "LOCKED.TXT").c_str(), 0);
+  ::symlink("NOWHERE", (machine.board_path() / "DANGLING").c_str());
+  ::symlink("bullet3.bbs", (machine.board_path() / "LINK").c_str());
+  ASSERT_EQ(::mkfifo((machine.board_path() / "PIPE").c_str(), 0644), 0);
+  const BoardDirectory& board = machine.program().board;
+
+  EXPECT_TRUE(board.Exists("BULLET3.BBS"));
+  EXPECT_TRUE(board.Exists("LOCKED.TXT"));
+  EXPECT_TRUE(board.Exists("DANGLING"));
+  EXPECT_TRUE(board.Exists("."));
+  EXPECT_FALSE(board.Exists("BULLET4.BBS"));
+
+  EXPECT_TRUE(board.SameFile("BULLET3.BBS", "link"));
+  EXPECT_TRUE(board.SameFile((machine.board_path() / "bullet3.bbs").string(), "Bullet3.Bbs"));
+  EXPECT_FALSE(board.SameFile("BULLET3.BBS", "LOCKED.TXT"));
+  EXPECT_FALSE(board.SameFile("BULLET4.BBS", "BULLET4.BBS"));  // nothing there
+
+  EXPECT_TRUE(board.CanRead("LINK"));
+  EXPECT_FALSE(board.CanRead("DANGLING"));
+  EXPECT_FALSE(board.CanRead("PIPE"));
+  EXPECT_FALSE(board.CanRead("."));
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(board.CanRead("LOCKED.TXT"));  // root reads it anyway
+  }
+}
+
 TEST(DosTextFileTest, ReadOnlyFilesAreProtectedForEveryone) {
   HeadlessMachine machine;
   machine.WriteFile("MENU.BBS", "old");

@@ -19,8 +19,9 @@ using testing::Repeat;
 
 class DirectVideoTest : public ::testing::Test {
  protected:
-  void SetUp() override { DetectVideo(program()); }
+  void SetUp() override { DetectVideo(context()); }
   Program& program() { return machine_.program(); }
+  ScreenContext& context() { return machine_.program().screen; }
   ScreenMemory& screen() { return machine_.screen(); }
   std::vector<uint8_t> Snapshot() { return {screen().bytes().begin(), screen().bytes().end()}; }
 
@@ -28,7 +29,7 @@ class DirectVideoTest : public ::testing::Test {
 };
 
 TEST_F(DirectVideoTest, CellsLieRowByRowFromTheBufferStart) {
-  WriteAt(program(), 3, 5, 0x1E, "A");
+  WriteAt(context(), 3, 5, 0x1E, "A");
   const std::size_t offset = std::size_t{(3 - 1) * 80 + (5 - 1)} * 2;
   EXPECT_EQ(screen().bytes()[offset], 'A');
   EXPECT_EQ(screen().bytes()[offset + 1], 0x1E);
@@ -51,7 +52,7 @@ TEST_F(DirectVideoTest, WriteCentredPutsTheExtraColumnOnTheRight) {
   for (const CentringCase& c : cases) {
     SCOPED_TRACE(c.text + " in " + std::to_string(c.left) + ".." + std::to_string(c.right));
     screen().Fill(' ', 0x07);
-    WriteCentred(program(), 16, c.left, c.right, 0x1F, c.text);
+    WriteCentred(context(), 16, c.left, c.right, 0x1F, c.text);
     const int last = c.first_column + static_cast<int>(c.text.size()) - 1;
     EXPECT_EQ(CellText(screen(), 16, c.first_column - 1, last + 1), " " + c.text + " ");
     EXPECT_EQ(CellAttributes(screen(), 16, c.first_column, last),
@@ -60,22 +61,22 @@ TEST_F(DirectVideoTest, WriteCentredPutsTheExtraColumnOnTheRight) {
 }
 
 TEST_F(DirectVideoTest, WriteContinueCarriesOnBehindTheLastWrite) {
-  WriteAt(program(), 5, 10, 0x1E, "abc");
-  WriteContinue(program(), 0x4F, "de");
+  WriteAt(context(), 5, 10, 0x1E, "abc");
+  WriteContinue(context(), 0x4F, "de");
   EXPECT_EQ(CellText(screen(), 5, 9, 15), " abcde ");
   EXPECT_EQ(CellAttributes(screen(), 5, 10, 14), "1E1E1E4F4F");
 
   // A text past the last column goes on at the start of the next row.
-  WriteAt(program(), 3, 79, 0x07, "xy");
-  WriteContinue(program(), 0x07, "z");
+  WriteAt(context(), 3, 79, 0x07, "xy");
+  WriteContinue(context(), 0x07, "z");
   EXPECT_EQ(CellText(screen(), 3, 79, 80), "xy");
   EXPECT_EQ(CellText(screen(), 4, 1, 2), "z ");
 }
 
 TEST_F(DirectVideoTest, FillsCoverTheirRectangleAndLeaveThePositionBehindIt) {
-  FillBox(program(), 2, 3, 2, 4, 0x2F, '#');
-  WriteContinue(program(), 0x07, "!");
-  FillContinue(program(), 1, 2, 0x30, '=');
+  FillBox(context(), 2, 3, 2, 4, 0x2F, '#');
+  WriteContinue(context(), 0x07, "!");
+  FillContinue(context(), 1, 2, 0x30, '=');
   EXPECT_EQ(CellText(screen(), 1, 2, 7), "      ");
   EXPECT_EQ(CellText(screen(), 2, 2, 10), " ####    ");
   EXPECT_EQ(CellText(screen(), 3, 2, 10), " ####!== ");
@@ -85,56 +86,56 @@ TEST_F(DirectVideoTest, FillsCoverTheirRectangleAndLeaveThePositionBehindIt) {
 }
 
 TEST_F(DirectVideoTest, EmptyTextsAndRectanglesChangeNoCell) {
-  WriteAt(program(), 1, 1, 0x07, "seed");
+  WriteAt(context(), 1, 1, 0x07, "seed");
   const std::vector<uint8_t> before = Snapshot();
-  WriteAt(program(), 10, 10, 0x4E, "");
-  WriteContinue(program(), 0x4E, "");
-  WriteCentred(program(), 10, 1, 80, 0x4E, "");
-  FillBox(program(), 10, 10, 0, 5, 0x4E, '#');
-  FillBox(program(), 10, 10, 5, 0, 0x4E, '#');
-  FillContinue(program(), 0, 0, 0x4E, '#');
+  WriteAt(context(), 10, 10, 0x4E, "");
+  WriteContinue(context(), 0x4E, "");
+  WriteCentred(context(), 10, 1, 80, 0x4E, "");
+  FillBox(context(), 10, 10, 0, 5, 0x4E, '#');
+  FillBox(context(), 10, 10, 5, 0, 0x4E, '#');
+  FillContinue(context(), 0, 0, 0x4E, '#');
   EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(DirectVideoTest, KeepAttributesStoresCharactersOnly) {
-  FillBox(program(), 4, 1, 1, 10, 0x1E, ' ');
-  WriteAt(program(), 4, 2, kKeepAttributes | 0x4F, "abc");
-  FillBox(program(), 4, 6, 1, 2, kKeepAttributes | 0x4F, '*');
+  FillBox(context(), 4, 1, 1, 10, 0x1E, ' ');
+  WriteAt(context(), 4, 2, kKeepAttributes | 0x4F, "abc");
+  FillBox(context(), 4, 6, 1, 2, kKeepAttributes | 0x4F, '*');
   EXPECT_EQ(CellText(screen(), 4, 1, 8), " abc ** ");
   EXPECT_EQ(CellAttributes(screen(), 4, 1, 10), Repeat("1E", 10));
 }
 
 TEST_F(DirectVideoTest, SaveBoxAndRestoreBoxRoundTripExactly) {
   for (int row = 1; row <= 25; ++row) {
-    WriteAt(program(), row, 1, static_cast<uint16_t>(row * 7), std::string(80, 'a' + row % 26));
+    WriteAt(context(), row, 1, static_cast<uint16_t>(row * 7), std::string(80, 'a' + row % 26));
   }
   const std::vector<uint8_t> before = Snapshot();
   std::vector<uint8_t> buffer(std::size_t{3} * 5 * 2);
-  SaveBox(program(), 6, 10, 3, 5, buffer);
+  SaveBox(context(), 6, 10, 3, 5, buffer);
   // The buffer holds the cells row after row, character then attribute.
   EXPECT_EQ(buffer[0], 'a' + 6);
   EXPECT_EQ(buffer[1], 6 * 7);
   EXPECT_EQ(buffer[10], 'a' + 7);
   EXPECT_EQ(buffer[11], 7 * 7);
 
-  FillBox(program(), 6, 10, 3, 5, 0x70, '#');
-  SetWritePosition(program(), 20, 1);
-  RestoreBox(program(), 6, 10, 3, 5, buffer);
-  SaveBox(program(), 6, 10, 3, 5, buffer);
+  FillBox(context(), 6, 10, 3, 5, 0x70, '#');
+  SetWritePosition(context(), 20, 1);
+  RestoreBox(context(), 6, 10, 3, 5, buffer);
+  SaveBox(context(), 6, 10, 3, 5, buffer);
   EXPECT_EQ(Snapshot(), before);
 
   // Neither moved the write position.
-  WriteContinue(program(), 0x07, "Z");
+  WriteContinue(context(), 0x07, "Z");
   EXPECT_EQ(screen().character(20, 1), 'Z');
 }
 
 TEST_F(DirectVideoTest, PagesAboveMaxPageAreIgnored) {
   // A colour VGA display has pages 0 to 7.
-  ASSERT_EQ(program().video.max_page, 7);
-  SelectWritePage(program(), 1);
-  WriteAt(program(), 1, 1, 0x1E, "P1");
-  PlaceCursor(program(), 4, 9);
-  SetDisplayPage(program(), 1);
+  ASSERT_EQ(context().video.max_page, 7);
+  SelectWritePage(context(), 1);
+  WriteAt(context(), 1, 1, 0x1E, "P1");
+  PlaceCursor(context(), 4, 9);
+  SetDisplayPage(context(), 1);
   EXPECT_EQ(screen().bytes()[ScreenMemory::kPageBytes], 'P');
   EXPECT_EQ(screen().character(1, 1, 0), ' ');
   EXPECT_EQ(screen().cursor_row(1), 4);
@@ -142,9 +143,9 @@ TEST_F(DirectVideoTest, PagesAboveMaxPageAreIgnored) {
   EXPECT_EQ(screen().cursor_row(0), 1);
   EXPECT_EQ(screen().visible_page(), 1);
 
-  SelectWritePage(program(), 8);
-  SetDisplayPage(program(), 8);
-  EXPECT_EQ(program().video.write_page, 1);
+  SelectWritePage(context(), 8);
+  SetDisplayPage(context(), 8);
+  EXPECT_EQ(context().video.write_page, 1);
   EXPECT_EQ(screen().visible_page(), 1);
 
   // A monochrome adapter has page 0 only.
@@ -152,18 +153,18 @@ TEST_F(DirectVideoTest, PagesAboveMaxPageAreIgnored) {
   mono.video_mode = 7;
   mono.display_combination.reset();
   HeadlessMachine machine(mono);
-  DetectVideo(machine.program());
-  SelectWritePage(machine.program(), 1);
-  SetDisplayPage(machine.program(), 1);
-  WriteAt(machine.program(), 1, 1, 0x07, "M");
-  EXPECT_EQ(machine.program().video.write_page, 0);
+  DetectVideo(machine.program().screen);
+  SelectWritePage(machine.program().screen, 1);
+  SetDisplayPage(machine.program().screen, 1);
+  WriteAt(machine.program().screen, 1, 1, 0x07, "M");
+  EXPECT_EQ(machine.program().screen.video.write_page, 0);
   EXPECT_EQ(machine.screen().visible_page(), 0);
   EXPECT_EQ(machine.screen().character(1, 1, 0), 'M');
 }
 
 TEST_F(DirectVideoTest, ReadCursorShapeReadsTheHardware) {
   screen().set_cursor_shape(0x0B0C);
-  EXPECT_EQ(ReadCursorShape(program()), 0x0B0C);
+  EXPECT_EQ(ReadCursorShape(context()), 0x0B0C);
 }
 
 }  // namespace

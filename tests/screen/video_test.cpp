@@ -153,8 +153,8 @@ TEST(DetectVideoTest, DecidesFromThePlatformFacts) {
     PlatformFacts facts = Bare();
     c.machine(facts);
     HeadlessMachine machine(facts);
-    DetectVideo(machine.program());
-    const VideoState& video = machine.program().video;
+    DetectVideo(machine.program().screen);
+    const VideoState& video = machine.program().screen.video;
     EXPECT_EQ(video.display_type, c.expected.display_type);
     EXPECT_EQ(video.max_page, c.expected.max_page);
     EXPECT_EQ(video.snow_check, c.expected.snow_check);
@@ -209,10 +209,10 @@ TEST(DetectVideoTest, TakesTheCursorShapes) {
     PlatformFacts facts = Bare();
     c.machine(facts);
     HeadlessMachine machine(facts);
-    DetectVideo(machine.program());
-    EXPECT_EQ(machine.program().video.initial_cursor_shape, c.initial);
-    EXPECT_EQ(machine.program().video.normal_cursor_shape, c.normal);
-    EXPECT_EQ(machine.program().video.ega_miscellaneous, c.ega_miscellaneous);
+    DetectVideo(machine.program().screen);
+    EXPECT_EQ(machine.program().screen.video.initial_cursor_shape, c.initial);
+    EXPECT_EQ(machine.program().screen.video.normal_cursor_shape, c.normal);
+    EXPECT_EQ(machine.program().screen.video.ega_miscellaneous, c.ega_miscellaneous);
   }
 }
 
@@ -223,8 +223,8 @@ TEST(DetectVideoTest, RecordsTheModeGeometryAndProcessor) {
   facts.active_page = 2;
   facts.cpu_class = 1;
   HeadlessMachine machine(facts);
-  DetectVideo(machine.program());
-  const VideoState& video = machine.program().video;
+  DetectVideo(machine.program().screen);
+  const VideoState& video = machine.program().screen.video;
   EXPECT_EQ(video.video_mode, 1);
   EXPECT_EQ(video.screen_columns, 40);
   EXPECT_EQ(video.write_page, 2);
@@ -239,20 +239,20 @@ TEST(DetectVideoTest, SnowFreeBiosAndShadowBuffer) {
   PlatformFacts facts = Bare();  // a colour adapter: snow checking on
   facts.bios_signature = "ZDS CORP";
   HeadlessMachine zenith(facts);
-  DetectVideo(zenith.program());
-  CheckSnowFreeBios(zenith.program());
-  EXPECT_FALSE(zenith.program().video.snow_check);
-  EXPECT_FALSE(zenith.program().video.snow_check_default);
+  DetectVideo(zenith.program().screen);
+  CheckSnowFreeBios(zenith.program().screen);
+  EXPECT_FALSE(zenith.program().screen.video.snow_check);
+  EXPECT_FALSE(zenith.program().screen.video.snow_check_default);
 
   facts.bios_signature = "IBM CORP";
   facts.shadow_segment = 0x1A00;
   facts.shadow_offset = 0x0010;
   HeadlessMachine multitasker(facts);
-  DetectVideo(multitasker.program());
-  CheckSnowFreeBios(multitasker.program());
-  EXPECT_TRUE(multitasker.program().video.snow_check);
-  QueryShadowBuffer(multitasker.program());
-  const VideoState& video = multitasker.program().video;
+  DetectVideo(multitasker.program().screen);
+  CheckSnowFreeBios(multitasker.program().screen);
+  EXPECT_TRUE(multitasker.program().screen.video.snow_check);
+  QueryShadowBuffer(multitasker.program().screen);
+  const VideoState& video = multitasker.program().screen.video;
   EXPECT_TRUE(video.shadow_buffer_active);
   EXPECT_FALSE(video.snow_check);
   EXPECT_EQ(video.page_base, 0x1A00);
@@ -261,11 +261,11 @@ TEST(DetectVideoTest, SnowFreeBiosAndShadowBuffer) {
 
   facts.shadow_segment = 0xB800;  // handed back unchanged: no multitasker
   HeadlessMachine plain(facts);
-  DetectVideo(plain.program());
-  QueryShadowBuffer(plain.program());
-  EXPECT_FALSE(plain.program().video.shadow_buffer_active);
-  EXPECT_EQ(plain.program().video.buffer_segment, 0xB800);
-  EXPECT_TRUE(plain.program().video.snow_check);
+  DetectVideo(plain.program().screen);
+  QueryShadowBuffer(plain.program().screen);
+  EXPECT_FALSE(plain.program().screen.video.shadow_buffer_active);
+  EXPECT_EQ(plain.program().screen.video.buffer_segment, 0xB800);
+  EXPECT_TRUE(plain.program().screen.video.snow_check);
 }
 
 }  // namespace

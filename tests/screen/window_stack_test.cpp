@@ -57,13 +57,14 @@ class WindowStackTest : public ::testing::Test {
  protected:
   void SetUp() override { testing::StartScreen(program()); }
   Program& program() { return machine_.program(); }
+  ScreenContext& context() { return machine_.program().screen; }
   ScreenMemory& screen() { return machine_.screen(); }
   Console& console() { return program().console; }
   std::vector<uint8_t> Cells() { return {screen().bytes().begin(), screen().bytes().end()}; }
   // Every row a different letter in a different attribute, so that what goes back can be seen.
   void Paint() {
     for (int row = 1; row <= 25; ++row) {
-      WriteAt(program(), row, 1, static_cast<uint16_t>(0x10 + row), std::string(80, 'A' + row));
+      WriteAt(context(), row, 1, static_cast<uint16_t>(0x10 + row), std::string(80, 'A' + row));
     }
   }
   void ExpectViewport(int left, int top, int right, int bottom) {
@@ -97,8 +98,8 @@ TEST(ExplodeTest, TitleWindowGrowsInFourFrames) {
     HeadlessMachine machine(c.facts);
     testing::StartScreen(machine.program());
     machine.display().KeepFrames();
-    SetWindowOptions(machine.program(), kExplode | kHideCursor);
-    OpenWindow(machine.program(), 7, 28, 8, 23, 0x1E, 0x4E, 3, 6);
+    SetWindowOptions(machine.program().screen, kExplode | kHideCursor);
+    OpenWindow(machine.program().screen, 7, 28, 8, 23, 0x1E, 0x4E, 3, 6);
 
     EXPECT_EQ(Pauses(machine.log()), c.pauses);
     // Each pause shows the frame drawn before it.
@@ -118,8 +119,8 @@ TEST(ExplodeTest, AWideWindowGrowsAtMostFourColumnsASideEachFrame) {
   HeadlessMachine machine;
   testing::StartScreen(machine.program());
   machine.display().KeepFrames();
-  SetWindowOptions(machine.program(), kExplode);
-  OpenWindow(machine.program(), 11, 20, 5, 42, 0x1E, 0x4E, 3, 1);
+  SetWindowOptions(machine.program().screen, kExplode);
+  OpenWindow(machine.program().screen, 11, 20, 5, 42, 0x1E, 0x4E, 3, 1);
   // Heights 2, 4, then the odd full height 5; widths 8, 16, 24, 32, 40, then the full 42.
   const auto& frames = machine.display().frames();
   ASSERT_EQ(frames.size(), 6u);
@@ -137,29 +138,29 @@ TEST_F(WindowStackTest, OpenWindowCentresOnRowOrColumnZero) {
   };
   for (const Case& c : std::vector<Case>{{5, 42, 11, 20}, {4, 21, 11, 30}, {25, 80, 1, 1}}) {
     SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
-    OpenWindow(program(), 0, 0, c.rows, c.columns, 0x70, 0x70, 2, 1);
+    OpenWindow(context(), 0, 0, c.rows, c.columns, 0x70, 0x70, 2, 1);
     EXPECT_EQ(CellText(screen(), c.top, c.left, c.left), "┌");
     EXPECT_EQ(
         CellText(screen(), c.top + c.rows - 1, c.left + c.columns - 1, c.left + c.columns - 1),
         "┘");
     ExpectViewport(c.left + 1, c.top + 1, c.left + c.columns - 2, c.top + c.rows - 2);
-    CloseWindow(program());
+    CloseWindow(context());
   }
   // One coordinate alone may be centred.
-  OpenWindow(program(), 3, 0, 5, 42, 0x70, 0x70, 2, 1);
+  OpenWindow(context(), 3, 0, 5, 42, 0x70, 0x70, 2, 1);
   EXPECT_EQ(CellText(screen(), 3, 20, 20), "┌");
 }
 
 TEST_F(WindowStackTest, CloseWindowPutsBackTheCellsAndTheCursorBelow) {
   Paint();
-  SetCursorShape(program(), 0x0607);
+  SetCursorShape(context(), 0x0607);
   console().GotoXY(10, 5);
   const std::vector<uint8_t> before = Cells();
-  const std::size_t free_before = program().windows.heap.total_free();
+  const std::size_t free_before = context().windows.heap.total_free();
 
-  SetWindowOptions(program(), kHideCursor);
-  OpenWindow(program(), 4, 30, 6, 20, 0x1E, 0x4E, 2, 3);
-  EXPECT_EQ(free_before - program().windows.heap.total_free(), 6u * 20u * 2u);
+  SetWindowOptions(context(), kHideCursor);
+  OpenWindow(context(), 4, 30, 6, 20, 0x1E, 0x4E, 2, 3);
+  EXPECT_EQ(free_before - context().windows.heap.total_free(), 6u * 20u * 2u);
   ExpectViewport(31, 5, 48, 8);
   EXPECT_EQ(console().text_attribute(), 0x1E);
   EXPECT_EQ(screen().cursor_row(), 5);
@@ -170,11 +171,11 @@ TEST_F(WindowStackTest, CloseWindowPutsBackTheCellsAndTheCursorBelow) {
   // Moved and shown again while the window is current: none of it outlives the window.
   console().GotoXY(4, 2);
   console().Write("in");
-  SetCursorShape(program(), 0x0D0E);
-  CloseWindow(program());
+  SetCursorShape(context(), 0x0D0E);
+  CloseWindow(context());
 
   EXPECT_EQ(Cells(), before);
-  EXPECT_EQ(program().windows.heap.total_free(), free_before);
+  EXPECT_EQ(context().windows.heap.total_free(), free_before);
   EXPECT_EQ(screen().cursor_row(), 5);
   EXPECT_EQ(screen().cursor_column(), 10);
   EXPECT_EQ(screen().cursor_shape(), 0x0607);
@@ -194,10 +195,10 @@ TEST_F(WindowStackTest, ShadowsAreSavedAndPutBackWithTheWindow) {
     SCOPED_TRACE(c.options);
     Paint();
     const std::vector<uint8_t> before = Cells();
-    const std::size_t free_before = program().windows.heap.total_free();
-    SetWindowOptions(program(), c.options);
-    OpenWindow(program(), 5, 10, 4, 8, 0x1E, 0x1F, 2, 1);
-    EXPECT_EQ(free_before - program().windows.heap.total_free(), 5u * 10u * 2u);
+    const std::size_t free_before = context().windows.heap.total_free();
+    SetWindowOptions(context(), c.options);
+    OpenWindow(context(), 5, 10, 4, 8, 0x1E, 0x1F, 2, 1);
+    EXPECT_EQ(free_before - context().windows.heap.total_free(), 5u * 10u * 2u);
     for (int row = 6; row <= 8; ++row) {
       EXPECT_EQ(CellAttributes(screen(), row, c.shadow_left, c.shadow_left + 1), "0000");
       EXPECT_EQ(CellText(screen(), row, c.shadow_left, c.shadow_left + 1), "  ");
@@ -205,13 +206,13 @@ TEST_F(WindowStackTest, ShadowsAreSavedAndPutBackWithTheWindow) {
     EXPECT_NE(CellAttributes(screen(), 5, c.shadow_left, c.shadow_left + 1), "0000");
     EXPECT_EQ(CellAttributes(screen(), 9, c.bottom_left, c.bottom_left + 7), Repeat("00", 8));
     EXPECT_NE(CellAttributes(screen(), 9, c.bottom_left + 8, c.bottom_left + 8), "00");
-    CloseWindow(program());
+    CloseWindow(context());
     EXPECT_EQ(Cells(), before);
   }
 }
 
 TEST_F(WindowStackTest, SelectWindowOfTheTopOrOfNoWindowChangesNothing) {
-  OpenWindow(program(), 4, 30, 6, 20, 0x1E, 0x4E, 2, 3);
+  OpenWindow(context(), 4, 30, 6, 20, 0x1E, 0x4E, 2, 3);
   console().GotoXY(5, 3);
   console().Write("abc");
   const std::vector<uint8_t> before = Cells();
@@ -220,23 +221,23 @@ TEST_F(WindowStackTest, SelectWindowOfTheTopOrOfNoWindowChangesNothing) {
 
   for (int identifier : {3, 9}) {
     SCOPED_TRACE(identifier);
-    SelectWindow(program(), identifier);
+    SelectWindow(context(), identifier);
     EXPECT_EQ(Cells(), before);
     EXPECT_EQ(screen().cursor_row(), row);
     EXPECT_EQ(screen().cursor_column(), column);
-    EXPECT_EQ(program().windows.current_index, 1);
+    EXPECT_EQ(context().windows.current_index, 1);
     ExpectViewport(31, 5, 48, 8);
   }
 }
 
 TEST_F(WindowStackTest, SelectWindowTakesTheHigherOfTwoWithOneIdentifier) {
-  SetWindowOptions(program(), kPermanent);
-  OpenWindow(program(), 2, 2, 5, 10, 0x1E, 0x1E, 2, 7);
-  OpenWindow(program(), 10, 10, 5, 20, 0x2E, 0x2E, 2, 7);
-  SetWindowOptions(program(), 0);
-  OpenWindow(program(), 3, 50, 4, 10, 0x3E, 0x3E, 2, 9);
-  SelectWindow(program(), 7);
-  EXPECT_EQ(program().windows.current_index, 2);
+  SetWindowOptions(context(), kPermanent);
+  OpenWindow(context(), 2, 2, 5, 10, 0x1E, 0x1E, 2, 7);
+  OpenWindow(context(), 10, 10, 5, 20, 0x2E, 0x2E, 2, 7);
+  SetWindowOptions(context(), 0);
+  OpenWindow(context(), 3, 50, 4, 10, 0x3E, 0x3E, 2, 9);
+  SelectWindow(context(), 7);
+  EXPECT_EQ(context().windows.current_index, 2);
   ExpectViewport(11, 11, 28, 13);
   EXPECT_EQ(console().text_attribute(), 0x2E);
 }
@@ -246,21 +247,21 @@ TEST_F(WindowStackTest, CloseWindowRemovesTheTopWindowWhenALowerPermanentOneIsCu
   // ordinary window lies above them; closing then still takes the top window away.
   for (int selected : {0, 7}) {
     SCOPED_TRACE(selected);
-    InitWindows(program(), 0x07, true);
-    SetWindowOptions(program(), kPermanent);
-    OpenWindow(program(), 2, 2, 5, 10, 0x1E, 0x1E, 2, 7);
-    SetWindowOptions(program(), 0);
+    InitWindows(context(), 0x07, true);
+    SetWindowOptions(context(), kPermanent);
+    OpenWindow(context(), 2, 2, 5, 10, 0x1E, 0x1E, 2, 7);
+    SetWindowOptions(context(), 0);
     Paint();
     const std::vector<uint8_t> before = Cells();
-    const std::size_t free_before = program().windows.heap.total_free();
-    OpenWindow(program(), 10, 30, 6, 20, 0x2E, 0x4E, 2, 9);
-    SelectWindow(program(), selected);
+    const std::size_t free_before = context().windows.heap.total_free();
+    OpenWindow(context(), 10, 30, 6, 20, 0x2E, 0x4E, 2, 9);
+    SelectWindow(context(), selected);
 
-    CloseWindow(program());
+    CloseWindow(context());
     EXPECT_EQ(Cells(), before);
-    EXPECT_EQ(program().windows.heap.total_free(), free_before);
-    EXPECT_EQ(program().windows.window_count, 1);
-    EXPECT_EQ(program().windows.permanent_count, 1);
+    EXPECT_EQ(context().windows.heap.total_free(), free_before);
+    EXPECT_EQ(context().windows.window_count, 1);
+    EXPECT_EQ(context().windows.permanent_count, 1);
     ExpectViewport(3, 3, 10, 5);
     EXPECT_EQ(console().text_attribute(), 0x1E);
   }
@@ -268,40 +269,40 @@ TEST_F(WindowStackTest, CloseWindowRemovesTheTopWindowWhenALowerPermanentOneIsCu
 
 TEST_F(WindowStackTest, FrameStyleZeroHasNoFrame) {
   Paint();
-  OpenWindow(program(), 5, 5, 3, 10, 0x2F, 0x4E, 0, 1);
+  OpenWindow(context(), 5, 5, 3, 10, 0x2F, 0x4E, 0, 1);
   for (int row = 5; row <= 7; ++row) {
     EXPECT_EQ(CellText(screen(), row, 4, 15),
               std::string(1, 'A' + row) + Spaces(10) + std::string(1, 'A' + row));
     EXPECT_EQ(CellAttributes(screen(), row, 5, 14), Repeat("2F", 10));
   }
   ExpectViewport(5, 5, 14, 7);
-  WriteInWindow(program(), 1, 1, "x");
-  WriteCentredInWindow(program(), 3, "mid");
+  WriteInWindow(context(), 1, 1, "x");
+  WriteCentredInWindow(context(), 3, "mid");
   EXPECT_EQ(CellText(screen(), 5, 5, 5), "x");
   EXPECT_EQ(CellText(screen(), 7, 5, 14), "   mid    ");
 }
 
 TEST_F(WindowStackTest, TransientWindowsLieInTheCurrentWindowAndLeaveTheirImage) {
-  OpenWindow(program(), 5, 10, 8, 30, 0x1E, 0x1E, 2, 1);  // interior rows 6-11, columns 11-38
-  const std::size_t free_open = program().windows.heap.total_free();
-  SetWindowOptions(program(), kTransient);
-  OpenWindow(program(), 0, 0, 3, 10, 0x70, 0x70, 3, 2);
+  OpenWindow(context(), 5, 10, 8, 30, 0x1E, 0x1E, 2, 1);  // interior rows 6-11, columns 11-38
+  const std::size_t free_open = context().windows.heap.total_free();
+  SetWindowOptions(context(), kTransient);
+  OpenWindow(context(), 0, 0, 3, 10, 0x70, 0x70, 3, 2);
   EXPECT_EQ(CellText(screen(), 7, 19, 30), " ╔════════╗ ");
-  EXPECT_EQ(program().windows.heap.total_free(), free_open);
-  EXPECT_EQ(program().windows.window_count, 1);
+  EXPECT_EQ(context().windows.heap.total_free(), free_open);
+  EXPECT_EQ(context().windows.window_count, 1);
   ExpectViewport(21, 8, 28, 8);
 
-  CloseWindow(program());
+  CloseWindow(context());
   EXPECT_EQ(CellText(screen(), 7, 19, 30), " ╔════════╗ ");
   ExpectViewport(11, 6, 38, 11);
   EXPECT_EQ(console().text_attribute(), 0x1E);
 }
 
 TEST_F(WindowStackTest, ClearWindowBlanksTheInteriorAndHomesTheCursor) {
-  OpenWindow(program(), 4, 30, 6, 20, 0x1E, 0x4E, 2, 3);
+  OpenWindow(context(), 4, 30, 6, 20, 0x1E, 0x4E, 2, 3);
   console().GotoXY(3, 3);
   console().Write("text");
-  ClearWindow(program());
+  ClearWindow(context());
   EXPECT_EQ(CellText(screen(), 7, 30, 49), "│" + Spaces(18) + "│");
   EXPECT_EQ(screen().cursor_row(), 5);
   EXPECT_EQ(screen().cursor_column(), 31);
@@ -322,42 +323,42 @@ void ExpectErrorWindow(const ScreenMemory& screen, const std::string& row12,
 }
 
 TEST_F(WindowStackTest, CloseWindowWithNoneOpenIsError5) {
-  SetCursorShape(program(), kHiddenCursorShape);
-  ProgramEnd end = EndOf([&] { CloseWindow(program()); });
+  SetCursorShape(context(), kHiddenCursorShape);
+  ProgramEnd end = EndOf([&] { CloseWindow(context()); });
   EXPECT_EQ(end.status, 0);
   EXPECT_EQ(end.report, "No window to remove!\r\nProgram halted.\r\n");
   ExpectErrorWindow(screen(), Spaces(10) + "No window to remove!" + Spaces(10), Spaces(40));
-  EXPECT_EQ(screen().cursor_shape(), program().video.initial_cursor_shape);
+  EXPECT_EQ(screen().cursor_shape(), context().video.initial_cursor_shape);
   EXPECT_TRUE(screen().cursor_visible());
 }
 
 TEST_F(WindowStackTest, TheSixthWindowIsError2) {
-  for (int n = 1; n <= 5; ++n) OpenWindow(program(), 1 + 4 * n, 2, 3, 6, 0x1E, 0x1E, 2, n);
-  ProgramEnd end = EndOf([&] { OpenWindow(program(), 2, 40, 3, 6, 0x1E, 0x1E, 2, 6); });
+  for (int n = 1; n <= 5; ++n) OpenWindow(context(), 1 + 4 * n, 2, 3, 6, 0x1E, 0x1E, 2, n);
+  ProgramEnd end = EndOf([&] { OpenWindow(context(), 2, 40, 3, 6, 0x1E, 0x1E, 2, 6); });
   EXPECT_EQ(end.status, 0);
   EXPECT_EQ(end.report, "Too many Windows!\r\nProgram halted.\r\n");
   ExpectErrorWindow(screen(), Spaces(11) + "Too many Windows!" + Spaces(12), Spaces(40));
 }
 
 TEST_F(WindowStackTest, APermanentWindowAboveAnOrdinaryOneIsError4) {
-  OpenWindow(program(), 2, 2, 3, 6, 0x1E, 0x1E, 2, 1);
-  SetWindowOptions(program(), kPermanent);
-  ProgramEnd end = EndOf([&] { OpenWindow(program(), 2, 40, 3, 6, 0x1E, 0x1E, 2, 2); });
+  OpenWindow(context(), 2, 2, 3, 6, 0x1E, 0x1E, 2, 1);
+  SetWindowOptions(context(), kPermanent);
+  ProgramEnd end = EndOf([&] { OpenWindow(context(), 2, 40, 3, 6, 0x1E, 0x1E, 2, 2); });
   EXPECT_EQ(end.report, "Perm window out of order!\r\nProgram halted.\r\n");
 }
 
 TEST_F(WindowStackTest, HeapShortageIsError1WithTheHeapFigures) {
-  Heap& heap = program().windows.heap;
+  Heap& heap = context().windows.heap;
   // Back to the whole 12,512 bytes, then leave 360 free, the largest piece 300 bytes.
-  heap.Free(program().windows.page_save_area);
-  heap.Free(program().windows.virtual_records);
+  heap.Free(context().windows.page_save_area);
+  heap.Free(context().windows.virtual_records);
   ASSERT_EQ(heap.total_free(), 12512u);
   auto hole = heap.Allocate(300);
   ASSERT_TRUE(heap.Allocate(12512 - 300 - 60));
   heap.Free(*hole);
 
-  SetWindowOptions(program(), kExplode | kHideCursor);
-  ProgramEnd end = EndOf([&] { OpenWindow(program(), 7, 28, 8, 23, 0x1E, 0x4E, 3, 6); });
+  SetWindowOptions(context(), kExplode | kHideCursor);
+  ProgramEnd end = EndOf([&] { OpenWindow(context(), 7, 28, 8, 23, 0x1E, 0x4E, 3, 6); });
   EXPECT_EQ(end.status, 0);
   EXPECT_EQ(end.report, "Not enough Heap space!\r\nMem=360/Max=300\r\nProgram halted.\r\n");
   ExpectErrorWindow(screen(), Spaces(9) + "Not enough Heap space!" + Spaces(9),
@@ -366,14 +367,14 @@ TEST_F(WindowStackTest, HeapShortageIsError1WithTheHeapFigures) {
 }
 
 TEST_F(WindowStackTest, InitWindowsBlanksPagesOneAndZero) {
-  SelectWritePage(program(), 1);
-  WriteAt(program(), 3, 3, 0x4F, "old");
-  SelectWritePage(program(), 0);
-  InitWindows(program(), 0x1E, true);
+  SelectWritePage(context(), 1);
+  WriteAt(context(), 3, 3, 0x4F, "old");
+  SelectWritePage(context(), 0);
+  InitWindows(context(), 0x1E, true);
   EXPECT_EQ(screen().character(3, 3, 1), ' ');
   EXPECT_EQ(screen().attribute(3, 3, 1), 0x1E);
   EXPECT_EQ(screen().attribute(25, 80, 0), 0x1E);
-  EXPECT_EQ(program().video.write_page, 0);
+  EXPECT_EQ(context().video.write_page, 0);
   EXPECT_EQ(console().text_attribute(), 0x1E);
   ExpectViewport(1, 1, 80, 25);
 }
@@ -385,12 +386,12 @@ TEST(InitWindowsTest, WorksInTheTextModeSetAfterDetection) {
   facts.ega = PlatformFacts::EgaInformation{};
   facts.rows_minus_one = 42;
   HeadlessMachine machine(facts);
-  DetectVideo(machine.program());
-  EXPECT_EQ(machine.program().video.screen_rows, 43);
+  DetectVideo(machine.program().screen);
+  EXPECT_EQ(machine.program().screen.video.screen_rows, 43);
   testing::StartScreen(machine.program());
-  EXPECT_EQ(machine.program().video.screen_rows, 25);
-  SetWindowOptions(machine.program(), 0);
-  OpenWindow(machine.program(), 0, 0, 5, 42, 0x70, 0x70, 2, 1);
+  EXPECT_EQ(machine.program().screen.video.screen_rows, 25);
+  SetWindowOptions(machine.program().screen, 0);
+  OpenWindow(machine.program().screen, 0, 0, 5, 42, 0x70, 0x70, 2, 1);
   EXPECT_EQ(CellText(machine.screen(), 11, 20, 20), "┌");
 }
 
@@ -403,8 +404,8 @@ TEST(WindowsStartupTest, PutsTheOperatorsCursorBackWithinTheNormalShape) {
     facts.cursor_shape = c.operators;
     HeadlessMachine machine(facts);
     machine.screen().set_cursor_shape(kHiddenCursorShape);
-    DetectVideo(machine.program());
-    WindowsStartup(machine.program());
+    DetectVideo(machine.program().screen);
+    WindowsStartup(machine.program().screen);
     EXPECT_EQ(machine.screen().cursor_shape(), c.expected);
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/direct_video.h"
 #include "shell/startup.h"
 #include "support/headless.h"
 #include "support/screen_start.h"
@@ -70,8 +71,8 @@ TEST(TitleScreenTest, ShowsTheTitleForFourSecondsAndLeavesABlankScreen) {
   Program& program = machine.program();
   testing::StartScreen(program);
   program.console.ClearScreen();
-  SetCursorShape(program, kHiddenCursorShape);
-  const std::size_t free_before = program.windows.heap.total_free();
+  SetCursorShape(program.screen, kHiddenCursorShape);
+  const std::size_t free_before = program.screen.windows.heap.total_free();
   machine.display().KeepFrames();
 
   ShowTitleScreen(program);
@@ -92,8 +93,8 @@ TEST(TitleScreenTest, ShowsTheTitleForFourSecondsAndLeavesABlankScreen) {
   EXPECT_EQ(program.console.text_attribute(), 0x07);
   EXPECT_EQ(program.console.viewport_right(), 80);
   EXPECT_EQ(program.console.viewport_bottom(), 25);
-  EXPECT_EQ(program.windows.window_count, 0);
-  EXPECT_EQ(program.windows.heap.total_free(), free_before);
+  EXPECT_EQ(program.screen.windows.window_count, 0);
+  EXPECT_EQ(program.screen.windows.heap.total_free(), free_before);
 }
 
 TEST(TitleScreenTest, WithSnowCheckingTheWindowOpensWithoutPauses) {
@@ -101,7 +102,7 @@ TEST(TitleScreenTest, WithSnowCheckingTheWindowOpensWithoutPauses) {
   colour_adapter.display_combination.reset();
   HeadlessMachine machine(colour_adapter);
   testing::StartScreen(machine.program());
-  ASSERT_TRUE(machine.program().video.snow_check);
+  ASSERT_TRUE(machine.program().screen.video.snow_check);
   machine.display().KeepFrames();
   ShowTitleScreen(machine.program());
   EXPECT_EQ(Pauses(machine.log()), (std::vector<int>{4000}));
@@ -130,7 +131,7 @@ TEST(TitleScreenTest, StartUpShowsTheTitleThenTheMainScreen) {
   EXPECT_EQ(screen.RowText(16), Spaces(80));
   EXPECT_EQ(screen.RowAttributes(8), Repeat("07", 80));
   EXPECT_FALSE(screen.cursor_visible());
-  EXPECT_EQ(machine.program().windows.window_count, 0);
+  EXPECT_EQ(machine.program().screen.windows.window_count, 0);
 }
 
 }  // namespace

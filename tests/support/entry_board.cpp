@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "board/configuration.h"
+#include "panel/slot_list.h"
+#include "screen/direct_video.h"
 #include "screen/video.h"
 #include "shell/main_screen.h"
 
@@ -25,15 +27,15 @@ EntryBoard::EntryBoard(bool ansi_files, const std::vector<std::string>& descript
     if (ansi_files) WriteFile("BULLET" + n + ".CLR", "ansi " + n + "\r\n");
   }
   Program& program = *program_;
-  DetectVideo(program);
+  DetectVideo(program.screen);
   program.config = ReadConfiguration(program.board);
   CheckIo(program.data_file.OpenRead(program.board, kDataFileName), FailurePlace{});
   for (int n = 1; n <= kSlotCount; ++n) {
     LoadSlot(program.data_file, n, program.table);
-    DrawSlotLine(program, n);
+    DrawSlotLine(program.console, program.table, n);
   }
   DrawScreenFrame(program);
-  SetCursorShape(program, kHiddenCursorShape);
+  SetCursorShape(program.screen, kHiddenCursorShape);
   program.commands.set_observer(&recorder_);
 }
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "shell/main_screen.h"
+#include "panel/status_line.h"
 #include "shell/startup.h"
 
 namespace kesmor::testing {

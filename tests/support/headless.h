@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "operations/program.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/platform_facts.h"
 #include "platform/screen_memory.h"
 #include "platform/speaker.h"
-#include "shell/program.h"
 
 namespace kesmor::testing {
 

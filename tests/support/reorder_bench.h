@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "operations/program.h"
 #include "platform/command_processor.h"
-#include "shell/program.h"
 #include "support/headless.h"
 
 namespace kesmor::testing {

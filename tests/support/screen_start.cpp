@@ -10,10 +10,10 @@
 namespace kesmor::testing {
 
 void StartScreen(Program& program) {
-  DetectVideo(program);
-  WindowsStartup(program);
+  DetectVideo(program.screen);
+  WindowsStartup(program.screen);
   PrepareDisplay(program);
-  InitWindows(program, 0x07, true);
+  InitWindows(program.screen, 0x07, true);
 }
 
 std::string CellText(const ScreenMemory& screen, int row, int first, int last) {

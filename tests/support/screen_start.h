@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "operations/program.h"
 #include "platform/screen_memory.h"
-#include "shell/program.h"
 #include "support/headless.h"
 
 namespace kesmor::testing {

@@ -1,12 +1,10 @@
-#ifndef KESMOR_SHELL_ENTRY_STATE_H_
-#define KESMOR_SHELL_ENTRY_STATE_H_
+#ifndef KESMOR_OPERATIONS_ENTRY_STATE_H_
+#define KESMOR_OPERATIONS_ENTRY_STATE_H_
 
 #include <cstdint>
 #include <string>
 
 namespace kesmor {
-
-inline constexpr std::size_t kInputLineLength = 255;
 
 // What the entry operations (add, insert, revise, delete) share and keep between operations.
 struct EntryState {
@@ -18,4 +16,4 @@ struct EntryState {
 
 }  // namespace kesmor
 
-#endif  // KESMOR_SHELL_ENTRY_STATE_H_
+#endif  // KESMOR_OPERATIONS_ENTRY_STATE_H_

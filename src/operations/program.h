@@ -1,10 +1,11 @@
-#ifndef KESMOR_SHELL_PROGRAM_H_
-#define KESMOR_SHELL_PROGRAM_H_
+#ifndef KESMOR_OPERATIONS_PROGRAM_H_
+#define KESMOR_OPERATIONS_PROGRAM_H_
 
 #include <cstdint>
 
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
+#include "operations/entry_state.h"
 #include "platform/board_lock.h"
 #include "platform/clock.h"
 #include "platform/command_processor.h"
@@ -16,9 +17,7 @@
 #include "platform/program_end.h"
 #include "platform/screen_memory.h"
 #include "platform/speaker.h"
-#include "screen/video.h"
-#include "screen/window_stack.h"
-#include "shell/entry_state.h"
+#include "screen/screen_context.h"
 
 namespace kesmor {
 
@@ -41,8 +40,7 @@ struct Program {
   BoardDirectory board;
   BoardLock lock;
   Console console;
-  VideoState video;
-  WindowStack windows;
+  ScreenContext screen;
   Configuration config;
   BulletinTable table;
   bool data_changed = false;
@@ -51,12 +49,9 @@ struct Program {
   CommandProcessor commands;
 };
 
-// Sets the text cursor's shape (kHiddenCursorShape hides it).
-void SetCursorShape(Program& program, uint16_t shape);
-
 // Writes the table to KESMOR.DAT (640 bytes, atomically) and sets data_changed.
 void SaveBulletinTable(Program& program);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_SHELL_PROGRAM_H_
+#endif  // KESMOR_OPERATIONS_PROGRAM_H_

@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "operations/program.h"
 
 namespace kesmor {
 
@@ -7,11 +7,8 @@ Program::Program(Platform platform_in, BoardDirectory board_in)
       board(std::move(board_in)),
       console(platform.screen, platform.display, platform.keyboard, platform.speaker,
               platform.clock),
+      screen(platform.screen, console, platform.facts),
       commands(board) {}
-
-void SetCursorShape(Program& program, uint16_t shape) {
-  program.platform.screen.set_cursor_shape(shape);
-}
 
 void SaveBulletinTable(Program& program) {
   WriteBulletinTable(program.board, program.table, program.data_file);

@@ -1,0 +1,16 @@
+#include "board/bulletin_file_name.h"
+
+#include <gtest/gtest.h>
+
+namespace kesmor {
+namespace {
+
+TEST(BulletinFileNameTest, BulletinFileNames) {
+  EXPECT_EQ(BulletinFileName(3, BulletinKind::kPlain), "BULLET3.BBS");
+  EXPECT_EQ(BulletinFileName(20, BulletinKind::kPlain), "BULLET20.BBS");
+  EXPECT_EQ(BulletinFileName(20, BulletinKind::kAnsi), "BULLET20.CLR");
+  EXPECT_EQ(BulletinFileName(1, BulletinKind::kAnsi), "BULLET1.CLR");
+}
+
+}  // namespace
+}  // namespace kesmor
