@@ -21,14 +21,15 @@ void PrependHeader(Program& program, int n, BulletinKind kind, std::string_view 
     return FailurePlace{unit::kHeaders, static_cast<uint16_t>(what | half | index)};
   };
 
-  // A TFILE left from before must not pass for the copy's result.
-  program.commands.KeepAside(kWorkFile);
+  // A TFILE or HEADER left from before must not pass for the step's own; it returns after the
+  // operation.
+  program.commands.SetAside(kWorkFile);
+  program.commands.SetAside(kHeaderFile);
   if (program.commands.Run(CopyCommand(bulletin, kWorkFile)) == CommandOutcome::kFailed) return;
   if (program.commands.unit_failed()) return;
 
   DosTextFile work;
   CheckIo(work.OpenRead(program.board, kWorkFile), place(step::kOpen, 1));
-  program.commands.KeepAside(kHeaderFile);
   DosTextFile header;
   CheckIo(header.Create(program.board, kHeaderFile), place(step::kCreate, 2));
   CheckIo(header.WriteLine(header_line), place(step::kWrite, 3));

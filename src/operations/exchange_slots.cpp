@@ -12,7 +12,10 @@ void ExchangeSlots(Program& program, int a, int b) {
   const bool a_holds_files = HoldsFiles(program, a);
   const bool b_holds_files = HoldsFiles(program, b);
   const std::string saved = table.slot(a);
-  if (a_holds_files) MoveFiles(program, SlotFiles(a), ParkedFiles());
+  if (a_holds_files) {
+    SetAsideParkedFiles(program);
+    MoveFiles(program, SlotFiles(a), ParkedFiles());
+  }
   table.SetSlot(a, table.slot(b));
   if (b_holds_files) MoveFiles(program, SlotFiles(b), SlotFiles(a));
   table.SetSlot(b, saved);

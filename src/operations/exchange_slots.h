@@ -8,8 +8,9 @@ struct Program;
 // Exchanges slots a and b, descriptions and files. Slot a's files are parked in the work files,
 // slot b's move into slot a, and the parked files go to slot b; each of these three moves runs only
 // when its slot holds files (HoldsFiles), so a free slot without files costs no command. With a
-// and b the same slot, its files go to the work files and back. Commands go through the command
-// processor; the caller's operation unit decides what a failure puts back.
+// and b the same slot, its files go to the work files and back. Work files left from before are
+// set aside first (SetAsideParkedFiles). Commands go through the command processor; the caller's
+// operation unit decides what a failure puts back.
 void ExchangeSlots(Program& program, int a, int b);
 
 }  // namespace kesmor

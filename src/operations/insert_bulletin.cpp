@@ -40,8 +40,7 @@ void InsertBulletin(Program& program) {
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
   BlankStatusLine(program.console);
-  // Nothing may fall off the end: slot 20 must be free, and hold no files left under it either.
-  if (IsSlotNumber(n) && !HoldsFiles(program, kSlotCount)) {
+  if (IsSlotNumber(n) && program.table.IsFree(kSlotCount)) {
     // Every answer is read and the files checked before anything moves, so a refused name leaves
     // the board as it was. A name among the files the move shifts is refused too: it would be
     // read only after the move had put another bulletin, or nothing, in its place.
@@ -50,6 +49,11 @@ void InsertBulletin(Program& program) {
     if (InstallSourcesReadable(program, entry.input_line, entry.ansi_input_line) &&
         !NamesAShiftedFile(program, entry.input_line, n) &&
         !(ansi && NamesAShiftedFile(program, entry.ansi_input_line, n))) {
+      // Files left under the free slot 20 have no slot to go to: they leave with the unit, and
+      // come back if it is put back.
+      const BulletinFiles last = SlotFiles(kSlotCount);
+      program.commands.KeepAside(last.plain);
+      if (ansi) program.commands.KeepAside(last.ansi);
       MoveSlotsUp(program, n);
       StoreNewDescription(program, n, description);
       InstallBulletin(program, n, entry.input_line, entry.ansi_input_line);

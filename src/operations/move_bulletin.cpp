@@ -19,6 +19,7 @@ namespace {
 void InsertAt(Program& program, int source, int target) {
   BulletinTable& table = program.table;
   const std::string saved = table.slot(source);
+  SetAsideParkedFiles(program);
   MoveFiles(program, SlotFiles(source), ParkedFiles());
   for (int i = source; i < kSlotCount; ++i) ShiftSlot(program, i + 1, i);
   table.SetSlot(kSlotCount, kEmptySlotMarker);

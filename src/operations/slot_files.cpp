@@ -13,6 +13,12 @@ BulletinFiles SlotFiles(int n) {
 
 BulletinFiles ParkedFiles() { return {"TEMP.BBS", "TEMP.CLR"}; }
 
+void SetAsideParkedFiles(Program& program) {
+  const BulletinFiles parked = ParkedFiles();
+  program.commands.SetAside(parked.plain);
+  if (program.config.ansi_files) program.commands.SetAside(parked.ansi);
+}
+
 bool HoldsFiles(const Program& program, int n) {
   if (!program.table.IsFree(n)) return true;
   const BulletinFiles files = SlotFiles(n);

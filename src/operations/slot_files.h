@@ -17,6 +17,10 @@ struct BulletinFiles {
 BulletinFiles SlotFiles(int n);
 BulletinFiles ParkedFiles();
 
+// Before the work files are first used: sets aside (CommandProcessor::SetAside) any TEMP.BBS, and
+// TEMP.CLR while AnsiFiles is on, left from before, so that it never passes for a parked file.
+void SetAsideParkedFiles(Program& program);
+
 // True when slot n is in use, or is free but still has a bulletin file (its plain file, or its
 // ANSI file while AnsiFiles is on), as Add leaves it after an empty description. Such files travel
 // with their slot, so that no move ever copies a bulletin over them.

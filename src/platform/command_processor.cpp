@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <system_error>
 
 namespace kesmor {
 namespace {
@@ -19,11 +18,6 @@ constexpr char kKeptInfix[] = ".kesmor-kept-";
 bool Exists(const std::filesystem::path& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool IsDirectory(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
 }
 
 void SyncDirectory(const std::filesystem::path& directory) {
@@ -99,9 +93,12 @@ CommandOutcome CommandProcessor::Write(const std::vector<std::string>& sources,
     if (Exists(path)) present.push_back(path);
   }
   if (present.empty()) return CommandOutcome::kNoSource;
+  for (const std::filesystem::path& source : present) {
+    if (IsSpecialFile(source)) return CommandOutcome::kFailed;
+  }
 
   const std::filesystem::path target = board_.Resolve(target_name);
-  if (IsDirectory(target) || IsReadOnly(target)) return CommandOutcome::kFailed;
+  if (IsSpecialFile(target) || IsReadOnly(target)) return CommandOutcome::kFailed;
 
   const std::filesystem::path work =
       target.parent_path() / ("." + target.filename().string() + kCopySuffix);
@@ -129,7 +126,7 @@ CommandOutcome CommandProcessor::Write(const std::vector<std::string>& sources,
 CommandOutcome CommandProcessor::Delete(std::string_view name) {
   const std::filesystem::path path = board_.Resolve(name);
   if (!Exists(path)) return CommandOutcome::kNoSource;
-  if (IsDirectory(path) || IsReadOnly(path)) return CommandOutcome::kFailed;
+  if (IsSpecialFile(path) || IsReadOnly(path)) return CommandOutcome::kFailed;
   if (in_unit_ && !Touches(path)) {
     // Keeping the original aside is the delete.
     if (!Protect(path)) return CommandOutcome::kFailed;
@@ -144,13 +141,25 @@ void CommandProcessor::BeginUnit() {
   in_unit_ = true;
   failed_ = false;
   touched_.clear();
+  board_.ReleaseAll();
 }
 
 void CommandProcessor::KeepAside(std::string_view name) {
   if (!in_unit_) return;
   const std::filesystem::path path = board_.Resolve(name);
-  if (Exists(path) && IsReadOnly(path)) return;
+  if (IsSpecialFile(path) || (Exists(path) && IsReadOnly(path))) return;
   if (!Protect(path)) failed_ = true;
+}
+
+void CommandProcessor::SetAside(std::string_view name) {
+  if (!in_unit_) return;
+  const std::filesystem::path path = board_.Resolve(name);
+  if (Touches(path) || IsSpecialFile(path) || (Exists(path) && IsReadOnly(path))) return;
+  if (!Protect(path)) {
+    failed_ = true;
+    return;
+  }
+  touched_.back().put_back = true;
 }
 
 bool CommandProcessor::Touches(const std::filesystem::path& path) const {
@@ -177,15 +186,22 @@ bool CommandProcessor::Protect(const std::filesystem::path& path) {
     touched.kept = kept;
   }
   touched_.push_back(std::move(touched));
+  board_.Hold(path);
   return true;
 }
 
 void CommandProcessor::CommitUnit() noexcept {
   for (const Touched& touched : touched_) {
-    if (touched.kept) ::unlink(touched.kept->c_str());
+    if (!touched.kept) continue;
+    if (touched.put_back) {
+      std::rename(touched.kept->c_str(), touched.path.c_str());
+    } else {
+      ::unlink(touched.kept->c_str());
+    }
   }
   for (const Touched& touched : touched_) SyncDirectory(touched.path.parent_path());
   touched_.clear();
+  board_.ReleaseAll();
   in_unit_ = false;
   failed_ = false;
 }
@@ -197,6 +213,7 @@ void CommandProcessor::RollBackUnit() noexcept {
   }
   for (const Touched& touched : touched_) SyncDirectory(touched.path.parent_path());
   touched_.clear();
+  board_.ReleaseAll();
   in_unit_ = false;
   failed_ = false;
 }

@@ -39,7 +39,8 @@ class CommandObserver {
 // it was. After a failed command the unit's remaining commands are skipped.
 class CommandProcessor {
  public:
-  explicit CommandProcessor(const BoardDirectory& board) : board_(board) {}
+  // The processor holds (BoardDirectory::Hold) every name its running unit touches.
+  explicit CommandProcessor(BoardDirectory& board) : board_(board) {}
   CommandProcessor(const CommandProcessor&) = delete;
   CommandProcessor& operator=(const CommandProcessor&) = delete;
 
@@ -54,8 +55,13 @@ class CommandProcessor {
   // Marks the unit failed, as a failed command does: its remaining commands are skipped.
   void FailUnit() { failed_ = in_unit_; }
   // Keeps the named file aside before the program itself replaces or deletes it (a work file
-  // written directly). A read-only file is left where it is. Outside a unit it does nothing.
+  // written directly). A read-only file, or one that is not a regular file, is left where it is
+  // for the step that meets it to refuse. Outside a unit it does nothing.
   void KeepAside(std::string_view name);
+  // Sets a work file left from before out of the unit's way: the unit sees no such file, and the
+  // file returns under its name when the unit ends, committed or rolled back. Read-only files and
+  // those that are not regular files stay, as with KeepAside. Outside a unit it does nothing.
+  void SetAside(std::string_view name);
   // Ends the unit, removing what was kept aside.
   void CommitUnit() noexcept;
   // Ends the unit, putting every file it touched back as it was before the unit began.
@@ -66,6 +72,7 @@ class CommandProcessor {
   struct Touched {
     std::filesystem::path path;
     std::optional<std::filesystem::path> kept;
+    bool put_back = false;  // kept returns to path when the unit commits, too
   };
 
   CommandOutcome Execute(const Command& command);
@@ -77,7 +84,7 @@ class CommandProcessor {
   bool Touches(const std::filesystem::path& path) const;
   std::filesystem::path KeepName(const std::filesystem::path& path);
 
-  const BoardDirectory& board_;
+  BoardDirectory& board_;
   CommandObserver* observer_ = nullptr;
   bool in_unit_ = false;
   bool failed_ = false;

@@ -27,18 +27,44 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of `directory` whose name matches `part` whatever its case, spelled in code page 437
-// or in UTF-8; `part` itself when none does. An exact match wins over a match in another case.
-std::string MatchEntry(const std::filesystem::path& directory, const std::string& part) {
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool HasEntry(const std::filesystem::path& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of `directory` that `spelling` names: its upper-case form, the spelling itself, or
+// else the first (in byte order) of the entries whose names differ from it only in case.
+std::optional<std::string> FindEntry(const std::filesystem::path& directory,
+                                     const std::string& spelling) {
+  std::string upper = UpperCase(spelling);
+  if (HasEntry(directory / upper)) return upper;
+  if (HasEntry(directory / spelling)) return spelling;
   std::error_code ec;
-  if (std::filesystem::exists(directory / part, ec)) return part;
-  const std::optional<std::string> utf8 = Utf8FileName(part);
-  if (utf8 && std::filesystem::exists(directory / *utf8, ec)) return *utf8;
   std::filesystem::directory_iterator it(directory, ec);
-  if (ec) return part;
+  if (ec) return std::nullopt;
+  std::string match;
   for (const auto& entry : it) {
     std::string name = entry.path().filename().string();
-    if (SameIgnoringCase(name, part) || (utf8 && SameIgnoringCase(name, *utf8))) return name;
+    if (SameIgnoringCase(name, spelling) && (match.empty() || name < match))
+      match = std::move(name);
+  }
+  if (match.empty()) return std::nullopt;
+  return match;
+}
+
+// The entry that `part` names as typed (code page 437 bytes), else as a Linux tool would have
+// spelled those characters (UTF-8); `part` itself when neither names one.
+std::string MatchEntry(const std::filesystem::path& directory, const std::string& part) {
+  if (std::optional<std::string> entry = FindEntry(directory, part)) return *entry;
+  if (std::optional<std::string> utf8 = Utf8FileName(part)) {
+    if (std::optional<std::string> entry = FindEntry(directory, *utf8)) return *entry;
   }
   return part;
 }
@@ -96,6 +122,11 @@ bool IsReadOnly(const std::filesystem::path& path) {
   return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
+bool IsSpecialFile(const std::filesystem::path& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 void KeepAttributesOf(const std::filesystem::path& replaced, int fd) {
   struct stat info;
   if (::stat(replaced.c_str(), &info) != 0) return;
@@ -106,6 +137,22 @@ void KeepAttributesOf(const std::filesystem::path& replaced, int fd) {
 }
 
 BoardDirectory::BoardDirectory(std::filesystem::path root) : root_(std::move(root)) {}
+
+void BoardDirectory::Hold(const std::filesystem::path& path) {
+  for (const std::filesystem::path& held : held_) {
+    if (held == path) return;
+  }
+  held_.push_back(path);
+}
+
+std::string BoardDirectory::HeldOrMatchingEntry(const std::filesystem::path& directory,
+                                                const std::string& part) const {
+  for (const std::filesystem::path& held : held_) {
+    std::string name = held.filename().string();
+    if (SameIgnoringCase(name, part) && directory / name == held) return name;
+  }
+  return MatchEntry(directory, part);
+}
 
 std::filesystem::path BoardDirectory::Resolve(std::string_view dos_name) const {
   std::string name(dos_name);
@@ -120,7 +167,7 @@ std::filesystem::path BoardDirectory::Resolve(std::string_view dos_name) const {
     if (end == std::string::npos) end = name.size();
     std::string part = name.substr(start, end - start);
     if (!part.empty() && part != ".") {
-      path /= (part == "..") ? part : MatchEntry(path, part);
+      path /= (part == "..") ? part : HeldOrMatchingEntry(path, part);
     }
     start = end + 1;
   }
@@ -138,7 +185,9 @@ bool BoardDirectory::SameFile(std::string_view a, std::string_view b) const {
 }
 
 bool BoardDirectory::CanRead(std::string_view dos_name) const {
-  int fd = ::open(Resolve(dos_name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const std::filesystem::path path = Resolve(dos_name);
+  if (IsSpecialFile(path)) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info;
   bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -166,10 +215,23 @@ void DosTextFile::Discard() {
 int DosTextFile::OpenRead(const BoardDirectory& directory, std::string_view name) {
   Discard();
   target_ = directory.Resolve(name);
-  std::error_code ec;
-  if (std::filesystem::is_directory(target_, ec)) return kDosAccessDenied;
-  file_ = std::fopen(target_.c_str(), "rb");
-  if (file_ == nullptr) return DosErrorFromErrno(errno);
+  // A pipe, device or socket is refused before it is opened, and the open itself cannot wait: a
+  // file swapped in between is caught by its descriptor.
+  if (IsSpecialFile(target_)) return kDosAccessDenied;
+  int fd = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file_ = ::fdopen(fd, "rb");
+  if (file_ == nullptr) {
+    int error = DosErrorFromErrno(errno);
+    ::close(fd);
+    return error;
+  }
   return 0;
 }
 
@@ -201,8 +263,7 @@ int DosTextFile::Create(const BoardDirectory& directory, std::string_view name) 
   Discard();
   target_ = directory.Resolve(name);
   std::error_code ec;
-  if (std::filesystem::is_directory(target_, ec)) return kDosAccessDenied;
-  if (IsReadOnly(target_)) return kDosAccessDenied;
+  if (IsSpecialFile(target_) || IsReadOnly(target_)) return kDosAccessDenied;
   work_ = target_.parent_path() / ("." + target_.filename().string() + ".new");
   int fd = ::open(work_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -261,9 +322,7 @@ int DosTextFile::Close() {
 
 int DeleteDosFile(const BoardDirectory& directory, std::string_view name) {
   std::filesystem::path path = directory.Resolve(name);
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return kDosAccessDenied;
-  if (IsReadOnly(path)) return kDosAccessDenied;
+  if (IsSpecialFile(path) || IsReadOnly(path)) return kDosAccessDenied;
   if (::unlink(path.c_str()) != 0) return DosErrorFromErrno(errno);
   return 0;
 }

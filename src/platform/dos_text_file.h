@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kesmor {
 
@@ -26,6 +27,11 @@ int DosErrorFromErrno(int error);
 // protects it whoever runs the program, root included; or when this user may not write it.
 bool IsReadOnly(const std::filesystem::path& path);
 
+// True when the name leads, through symlinks, to something other than a regular file: a directory,
+// a named pipe, a device or a socket. Such a file is refused as a directory is (error 5): never
+// opened for its data, never replaced, never deleted. False when nothing is there.
+bool IsSpecialFile(const std::filesystem::path& path);
+
 // Gives the new file open at `fd` the permissions, owner and group of the file it is about to
 // replace, as a rewrite in place would keep them (the owner only where this user may give files
 // away). Does nothing when there is no such file.
@@ -39,10 +45,18 @@ class BoardDirectory {
   const std::filesystem::path& root() const { return root_; }
 
   // The path a DOS name stands for. "\" and "/" both separate directories; a relative name lies in
-  // the board directory. Each part of the name matches an existing entry whatever its letter case,
-  // spelled as the code page 437 bytes given or as their UTF-8 form; a part that matches nothing
-  // keeps the spelling given, so a new file gets the name as spelled.
+  // the board directory. Each part of the name matches an existing entry: the entry in DOS
+  // upper-case form first, then the spelling given, then one that differs only in letter case;
+  // failing those, the same for the UTF-8 form of the code page 437 bytes given. A held entry
+  // (Hold) wins over all of them, there or not. A part that matches nothing keeps the spelling
+  // given, so a new file gets the name as spelled.
   std::filesystem::path Resolve(std::string_view dos_name) const;
+
+  // Until ReleaseAll, a name differing from `path`'s only in case stands for `path`, there or not:
+  // while the program has a board file out of the way, another entry whose name differs only in
+  // case must not pass for it. `path` is one that Resolve gave.
+  void Hold(const std::filesystem::path& path);
+  void ReleaseAll() { held_.clear(); }
 
   // The questions the operations ask about names; none of them fails, an unreachable name is
   // simply not there. Exists: anything at all is under the name (a file that cannot be read, a
@@ -53,7 +67,11 @@ class BoardDirectory {
   bool CanRead(std::string_view dos_name) const;
 
  private:
+  std::string HeldOrMatchingEntry(const std::filesystem::path& directory,
+                                  const std::string& part) const;
+
   std::filesystem::path root_;
+  std::vector<std::filesystem::path> held_;
 };
 
 // A DOS text file, read or written line by line. Every operation answers with a DOS error number,

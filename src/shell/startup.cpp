@@ -29,15 +29,7 @@ void StartUp(Program& program) {
   program.console.ClearScreen();
   SetCursorShape(program.screen, kHiddenCursorShape);
   ShowTitleScreen(program);
-  program.config = ReadConfiguration(program.board);
-  CheckIo(program.data_file.OpenRead(program.board, kDataFileName),
-          FailurePlace{unit::kStartup, step::kOpen});
-  for (int n = 1; n <= kSlotCount; ++n) {
-    LoadSlot(program.data_file, n, program.table);
-    DrawSlotLine(program.console, program.table, n);
-  }
-  DrawScreenFrame(program);
-  program.data_changed = false;
+  LoadBoard(program);
 }
 
 void ShutDown(Program& program) {
@@ -50,6 +42,18 @@ void ShutDown(Program& program) {
 }
 
 }  // namespace
+
+void LoadBoard(Program& program) {
+  program.config = ReadConfiguration(program.board);
+  CheckIo(program.data_file.OpenRead(program.board, kDataFileName),
+          FailurePlace{unit::kStartup, step::kOpen});
+  for (int n = 1; n <= kSlotCount; ++n) {
+    LoadSlot(program.data_file, n, program.table);
+    DrawSlotLine(program.console, program.table, n);
+  }
+  DrawScreenFrame(program);
+  program.data_changed = false;
+}
 
 void PrepareDisplay(Program& program) {
   const PlatformFacts& facts = program.platform.facts;

@@ -12,6 +12,11 @@ struct Program;
 // error, the keyboard break, the window stack's error stop, a refused display driver).
 ProgramEnd RunProgram(Program& program);
 
+// Loads the board as start-up does once the title screen is gone: reads the configuration, opens
+// KESMOR.DAT and keeps it open, loads and draws the twenty slot lines, draws the frame, and clears
+// data_changed. A KESMOR.DAT that cannot be opened ends the program with its runtime error.
+void LoadBoard(Program& program);
+
 // Registers the display drivers and fonts and sets the text mode: 7 on a monochrome adapter,
 // otherwise 3. A refused registration ends the program with its name and exit status 1.
 void PrepareDisplay(Program& program);

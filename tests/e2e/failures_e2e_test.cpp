@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/demo_in_tmux.h"
+#include "support/special_files.h"
 
 namespace kesmor::testing {
 namespace {
@@ -35,6 +36,26 @@ TEST(FailureInTerminalTest, MissingConfigurationEndsWithError2AfterTheTitle) {
   EXPECT_EQ(demo.session().Row(1), "Runtime error 002 at 0120:0100." + std::string(49, ' '));
   ExpectUsableTerminal(demo);
   EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), DemoFile("KESMOR.DAT"));
+}
+
+// A named pipe as KESMOR.CFG, or KESMOR.DAT linked to /dev/zero, is refused at its open: the
+// program neither waits for a writer nor reads for ever, and ends with its report.
+TEST(FailureInTerminalTest, PipeOrDeviceAsBoardFileEndsWithError5AtItsOpen) {
+  REQUIRE_TMUX();
+  DemoBoardInTmux pipe({}, [](const std::filesystem::path& board) {
+    MakeSpecialFile(board / "KESMOR.CFG", SpecialFile::kFifo);
+  });
+  DemoBoardInTmux zero({}, [](const std::filesystem::path& board) {
+    MakeSpecialFile(board / "KESMOR.DAT", SpecialFile::kZeroLink);
+  });
+  ASSERT_EQ(pipe.session().WaitForExit(seconds(20)), 5) << pipe.session().Capture();
+  EXPECT_EQ(pipe.session().Row(1), "Runtime error 005 at 0120:0100." + std::string(49, ' '));
+  ExpectUsableTerminal(pipe);
+  ASSERT_EQ(zero.session().WaitForExit(seconds(20)), 5) << zero.session().Capture();
+  EXPECT_EQ(zero.session().Row(1), "Runtime error 005 at 0110:0100." + std::string(49, ' '));
+  ExpectUsableTerminal(zero);
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe.board() / "KESMOR.CFG"));
+  EXPECT_TRUE(std::filesystem::is_symlink(zero.board() / "KESMOR.DAT"));
 }
 
 TEST(FailureInTerminalTest, ReadOnlyDataFileEndsWithError5AtTheSaveOnX) {

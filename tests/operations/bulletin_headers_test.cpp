@@ -63,6 +63,24 @@ TEST(BulletinHeadersTest, SelectionsWithAnsiFilesOnAndOff) {
   }
 }
 
+// A TFILE and a HEADER left from before are out of the way while the headers go on, and are
+// there again, as they were, once the operation has ended.
+TEST(BulletinHeadersTest, OldWorkFilesComeBackAfterTheOperation) {
+  EntryBoard board(/*ansi_files=*/true, kSevenTaken);
+  board.WriteFile("TFILE", "old tfile");
+  board.WriteFile("HEADER", "old header");
+  {
+    OperationUnit unit(board.program());
+    PrependBulletinHeaders(board.program(), 7, kBothFiles);
+    unit.Finish();
+  }
+  EXPECT_EQ(board.ReadFile("BULLET7.BBS"), "\x0c\r\nplain 7\r\n");
+  EXPECT_EQ(board.ReadFile("BULLET7.CLR"), "\x1b[2J\x1b[1;1f\x1b[0;37;40m\r\nansi 7\r\n");
+  EXPECT_EQ(board.ReadFile("TFILE"), "old tfile");
+  EXPECT_EQ(board.ReadFile("HEADER"), "old header");
+  EXPECT_EQ(board.Files().size(), 2u + 2 * 7 + 2);
+}
+
 // An old TFILE must not stand in for a bulletin that is not there: the check finds no copy and the
 // program ends with error 2, with the board put back as it was.
 TEST(BulletinHeadersTest, MissingBulletinEndsTheProgramWithFileNotFound) {

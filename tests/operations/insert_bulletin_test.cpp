@@ -133,9 +133,8 @@ TEST(InsertBulletinTest, RefusedNumbersAndAFullLastSlotChangeNothingButTheSave) 
 }
 
 // Files left under a free slot (Add with an empty description leaves such a slot) move up with
-// its dots instead of being overwritten by the bulletin below; and with files under slot 20 nothing
-// may move at all, since they would fall off the end.
-TEST(InsertBulletinTest, FilesUnderAFreeSlotMoveWithItAndNeverFallOffTheEnd) {
+// its dots instead of being overwritten by the bulletin below.
+TEST(InsertBulletinTest, FilesUnderAFreeSlotMoveWithIt) {
   EntryBoard board(/*ansi_files=*/true, {"One", "Two", "Three", kDots, "Five"});
   board.WriteFile("NEW.TXT", "new\r\n");
   board.keyboard().Line("1").Line("New").Line("NEW.TXT").Line("");
@@ -147,16 +146,65 @@ TEST(InsertBulletinTest, FilesUnderAFreeSlotMoveWithItAndNeverFallOffTheEnd) {
   EXPECT_EQ(board.ReadFile("BULLET6.BBS"), "plain 5\r\n");
   EXPECT_EQ(board.ReadFile("BULLET4.BBS"), "plain 3\r\n");
   EXPECT_EQ(board.Files().size(), 3u + 2 * 6);
+}
 
-  EntryBoard full(/*ansi_files=*/false, {"One"});
-  full.WriteFile("BULLET20.BBS", "left under slot 20\r\n");
-  const auto files = full.Files();
-  full.keyboard().Line("1");
-  InsertBulletin(full.program());
-  EXPECT_TRUE(full.commands().empty());
-  EXPECT_EQ(full.keyboard().reads().size(), 2u);  // no question after the number
-  EXPECT_EQ(full.Files().size(), files.size());
-  EXPECT_EQ(full.ReadFile("BULLET20.BBS"), "left under slot 20\r\n");
+// Only the dots decide that slot 20 is free. Files left under it have no slot to move to: they
+// go with the insert (with AnsiFiles off a .CLR file is not among them), and come back when the
+// insert is put back.
+TEST(InsertBulletinTest, FilesUnderAFreeLastSlotGoWithTheInsert) {
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    bool ansi_files;
+    std::string number;
+    Files after;  // the bulletin files
+  };
+  const std::string plain_header = "\x0c\r\n";
+  const std::string ansi_header = "\x1b[2J\x1b[1;1f\x1b[0;37;40m\r\n";
+  const std::vector<Case> cases = {
+      {true,
+       "1",
+       {{"BULLET1.BBS", plain_header + "new\r\n"},
+        {"BULLET1.CLR", ansi_header + "new\r\n"},
+        {"BULLET2.BBS", "plain 1\r\n"},
+        {"BULLET2.CLR", "ansi 1\r\n"}}},
+      {false,
+       "1",
+       {{"BULLET1.BBS", plain_header + "new\r\n"},
+        {"BULLET2.BBS", "plain 1\r\n"},
+        {"BULLET20.CLR", "left ansi\r\n"}}},
+      {true,
+       "20",
+       {{"BULLET1.BBS", "plain 1\r\n"},
+        {"BULLET1.CLR", "ansi 1\r\n"},
+        {"BULLET20.BBS", plain_header + "new\r\n"},
+        {"BULLET20.CLR", ansi_header + "new\r\n"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.number + (c.ansi_files ? " ansi" : " plain");
+    EntryBoard board(c.ansi_files, {"One"});
+    board.WriteFile("NEW.TXT", "new\r\n");
+    board.WriteFile("BULLET20.BBS", "left plain\r\n");
+    board.WriteFile("BULLET20.CLR", "left ansi\r\n");
+    board.keyboard().Line(c.number).Line("New").Line("NEW.TXT");
+    if (c.ansi_files) board.keyboard().Line("");
+    InsertBulletin(board.program());
+    EXPECT_EQ(board.keyboard().remaining(), 0u) << label;
+    EXPECT_EQ(board.program().table.slot(std::stoi(c.number)), Padded("New")) << label;
+    Files files = board.Files();
+    std::erase_if(files, [](const auto& file) { return !file.first.starts_with("BULLET"); });
+    EXPECT_EQ(files, c.after) << label;
+    EXPECT_TRUE(board.log().events().empty()) << label;  // no refusal tone
+  }
+
+  EntryBoard board(/*ansi_files=*/true, {"One"});
+  board.WriteFile("NEW.TXT", "new\r\n");
+  board.WriteFile("BULLET20.BBS", "left plain\r\n");
+  board.MakeReadOnly("BULLET1.BBS");  // its delete fails halfway through the move
+  const auto before = board.Files();
+  board.keyboard().Line("1").Line("New").Line("NEW.TXT").Line("");
+  InsertBulletin(board.program());
+  EXPECT_EQ(board.Files(), before);
+  EXPECT_TRUE(board.ToneSoundedOnce());
 }
 
 // Every answer is read and every file checked before anything moves: a missing name refuses the

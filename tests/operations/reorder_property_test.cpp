@@ -186,10 +186,14 @@ class ReorderRun {
     const int nn = Number(n);
     last_ = "insert " + n;
     bench_.keyboard().Line(n);
-    // Nothing may fall off the end: slot 20 must be free, with no files left under it either.
-    if (!Valid(nn) || !model_.IsFree(kSlotCount) || HoldsLeftover(kSlotCount)) {
+    // Nothing may fall off the end: slot 20 must be free. Files left under it go with the insert.
+    if (!Valid(nn) || !model_.IsFree(kSlotCount)) {
       InsertBulletin(bench_.program());
       return;
+    }
+    if (HoldsLeftover(kSlotCount)) {
+      const int leftover = leftover_ids_.at(bench_.ReadFile("BULLET20.BBS"));
+      model_.leftovers.erase(model_.leftovers.find(leftover));
     }
     const std::string name = "New " + std::to_string(++inserted_);
     const std::string plain_source = "NEW" + std::to_string(inserted_) + ".TXT";

@@ -13,6 +13,7 @@
 #include "platform/commands.h"
 #include "support/command_recorder.h"
 #include "support/headless.h"
+#include "support/special_files.h"
 
 namespace kesmor {
 namespace {
@@ -143,6 +144,30 @@ TEST_F(CommandProcessorTest, OnlyRegularFilesAreReadable) {
   EXPECT_EQ(processor_.Run(CopyCommand("PIPE", "BULLET3.BBS")), CommandOutcome::kFailed);
 }
 
+// A pipe, a device or a socket under a board name is refused as a directory is: a copy from it or
+// onto it fails, and so does its delete, without waiting and leaving it as it was.
+TEST_F(CommandProcessorTest, FilesThatAreNotRegularFailEveryCommandOnThem) {
+  Write("NEWS.TXT", "news");
+  for (testing::SpecialFile kind : testing::MakeableSpecialFiles()) {
+    SCOPED_TRACE(testing::SpecialFileName(kind));
+    const std::filesystem::path path = files_.board_path() / "BULLET3.BBS";
+    testing::MakeSpecialFile(path, kind);
+    const auto type = std::filesystem::symlink_status(path).type();
+    EXPECT_FALSE(board_.CanRead("BULLET3.BBS"));
+    processor_.BeginUnit();
+    EXPECT_EQ(processor_.Run(CopyCommand("BULLET3.BBS", "BULLET4.BBS")), CommandOutcome::kFailed);
+    processor_.RollBackUnit();
+    processor_.BeginUnit();
+    EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET3.BBS")), CommandOutcome::kFailed);
+    processor_.RollBackUnit();
+    processor_.BeginUnit();
+    EXPECT_EQ(processor_.Run(DeleteCommand("BULLET3.BBS")), CommandOutcome::kFailed);
+    processor_.RollBackUnit();
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+    EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"NEWS.TXT", "news"}}));
+  }
+}
+
 TEST_F(CommandProcessorTest, ReadOnlyFilesFailCopyOntoThemAndTheirDelete) {
   Write("NEWS.TXT", "new");
   Write("BULLET1.BBS", "protected");
@@ -196,6 +221,33 @@ TEST_F(CommandProcessorTest, AfterAFailureTheUnitsRemainingCommandsAreSkipped) {
   EXPECT_EQ(recorder_.texts(), std::vector<std::string>{"/C COPY BULLET1.BBS BULLET2.BBS > NUL"});
   EXPECT_EQ(Read("BULLET1.BBS"), "one");
   EXPECT_FALSE(processor_.unit_failed());
+}
+
+// With BULLET3.BBS and bullet3.bbs both there, a copy replaces the upper-case one, also after a
+// delete of it in the same unit; the twin is never touched, and a roll-back gives it all back.
+TEST_F(CommandProcessorTest, CopyReplacesTheUpperCaseFileNeverItsCaseTwin) {
+  Write("NEWS.TXT", "news");
+  Write("BULLET3.BBS", "three");
+  Write("bullet3.bbs", "twin");
+  Write("bullet4.bbs", "four");
+  const auto before = Files();
+  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET3.BBS")), CommandOutcome::kDone);
+  EXPECT_EQ(Read("BULLET3.BBS"), "news");
+
+  processor_.BeginUnit();
+  EXPECT_EQ(processor_.Run(DeleteCommand("BULLET3.BBS")), CommandOutcome::kDone);
+  EXPECT_EQ(processor_.Run(CopyCommand("BULLET3.BBS", "BULLET5.BBS")), CommandOutcome::kNoSource);
+  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET3.BBS")), CommandOutcome::kDone);
+  // Alone in its case, a name is still the file the upper-case name stands for.
+  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET4.BBS")), CommandOutcome::kDone);
+  EXPECT_EQ(Read("BULLET3.BBS"), "news");
+  EXPECT_EQ(Read("bullet3.bbs"), "twin");
+  EXPECT_EQ(Read("bullet4.bbs"), "news");
+  EXPECT_FALSE(files_.FileExists("BULLET4.BBS"));
+  processor_.RollBackUnit();
+  std::vector<std::pair<std::string, std::string>> expected = before;
+  expected[0].second = "news";  // the copy before the unit stays
+  EXPECT_EQ(Files(), expected);
 }
 
 TEST_F(CommandProcessorTest, CopyOfAFileOntoItselfKeepsIt) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "support/headless.h"
+#include "support/special_files.h"
 
 namespace kesmor {
 namespace {
@@ -25,6 +26,49 @@ TEST(BoardDirectoryTest, ResolvesNamesTheWayDosDoes) {
   EXPECT_EQ(board.Resolve("files\\NEWS.TXT"), root / "Files" / "News.txt");
   EXPECT_EQ(board.Resolve("FILES/new.txt"), root / "Files" / "new.txt");
   EXPECT_EQ(board.Resolve((root / "Files" / "News.txt").string()), root / "Files" / "News.txt");
+}
+
+// Of names that differ only in case, the DOS upper-case form is the file, then the spelling
+// given, then the first in byte order. A held name stays the file it names while it is away.
+TEST(BoardDirectoryTest, UpperCaseFormWinsAndAHeldNameKeepsItsFile) {
+  HeadlessMachine machine;
+  for (const char* name :
+       {"BULLET3.BBS", "bullet3.bbs", "news.txt", "News.txt", "tfile", "Tfile"}) {
+    machine.WriteFile(name, name);
+  }
+  BoardDirectory& board = machine.program().board;
+  const std::filesystem::path& root = machine.board_path();
+  EXPECT_EQ(board.Resolve("BULLET3.BBS"), root / "BULLET3.BBS");
+  EXPECT_EQ(board.Resolve("bullet3.bbs"), root / "BULLET3.BBS");
+  EXPECT_EQ(board.Resolve("news.txt"), root / "news.txt");
+  EXPECT_EQ(board.Resolve("NEWS.TXT"), root / "News.txt");
+  EXPECT_EQ(board.Resolve("TFILE"), root / "Tfile");
+
+  board.Hold(root / "BULLET3.BBS");
+  machine.RemoveFile("BULLET3.BBS");
+  EXPECT_EQ(board.Resolve("BULLET3.BBS"), root / "BULLET3.BBS");
+  EXPECT_EQ(board.Resolve("Bullet3.Bbs"), root / "BULLET3.BBS");
+  board.ReleaseAll();
+  EXPECT_EQ(board.Resolve("BULLET3.BBS"), root / "bullet3.bbs");
+}
+
+// A pipe, a device or a socket is refused as a directory is, at once: never read, never waited
+// on, never replaced or deleted.
+TEST(DosTextFileTest, FilesThatAreNotRegularGiveError5AtOnce) {
+  HeadlessMachine machine;
+  const BoardDirectory& board = machine.program().board;
+  for (testing::SpecialFile kind : testing::MakeableSpecialFiles()) {
+    SCOPED_TRACE(testing::SpecialFileName(kind));
+    const std::filesystem::path path = machine.board_path() / "KESMOR.DAT";
+    testing::MakeSpecialFile(path, kind);
+    const auto type = std::filesystem::symlink_status(path).type();
+    DosTextFile file;
+    EXPECT_EQ(file.OpenRead(board, "KESMOR.DAT"), kDosAccessDenied);
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(file.Create(board, "kesmor.dat"), kDosAccessDenied);
+    EXPECT_EQ(DeleteDosFile(board, "KESMOR.DAT"), kDosAccessDenied);
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+  }
 }
 
 // Exists counts whatever is under a name, readable or not; SameFile sees through case and links;

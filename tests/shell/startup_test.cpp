@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/headless.h"
+#include "support/special_files.h"
 
 namespace kesmor {
 namespace {
@@ -88,6 +89,27 @@ TEST_F(StartupTest, MissingDataFileEndsWithError2BeforeTheMainScreen) {
   EXPECT_EQ(end.report, "Runtime error 002 at 0110:0100.\r\n");
   EXPECT_FALSE(machine_.FileExists("KESMOR.DAT"));
   EXPECT_EQ(machine_.screen().RowText(1), std::string(80, ' '));
+}
+
+// A pipe, a device or a socket in the place of either file ends the program with error 5 at its
+// open, as a directory would, instead of waiting on it or reading it for ever.
+TEST(StartupSpecialFileTest, ConfigurationOrDataFileNotRegularEndsWithError5AtItsOpen) {
+  for (testing::SpecialFile kind : testing::MakeableSpecialFiles()) {
+    for (const auto& [name, report] :
+         {std::pair{"KESMOR.CFG", "Runtime error 005 at 0120:0100.\r\n"},
+          std::pair{"KESMOR.DAT", "Runtime error 005 at 0110:0100.\r\n"}}) {
+      SCOPED_TRACE(testing::SpecialFileName(kind) + " as " + name);
+      HeadlessMachine machine;
+      machine.WriteFile("KESMOR.CFG", kConfig);
+      machine.WriteFile("KESMOR.DAT", DataFileOf({"First"}));
+      testing::MakeSpecialFile(machine.board_path() / name, kind);
+      ProgramEnd end = machine.Run();
+      EXPECT_EQ(end.status, 5);
+      EXPECT_EQ(end.report, report);
+      EXPECT_NE(std::filesystem::symlink_status(machine.board_path() / name).type(),
+                std::filesystem::file_type::regular);
+    }
+  }
 }
 
 TEST_F(StartupTest, ReadOnlyDataFileLoadsThenEndsWithError5AtTheSave) {

@@ -7,17 +7,14 @@
 #include <sstream>
 
 #include "board/configuration.h"
-#include "panel/slot_list.h"
 #include "screen/direct_video.h"
 #include "screen/video.h"
-#include "shell/main_screen.h"
+#include "shell/startup.h"
 
 namespace kesmor::testing {
 
 EntryBoard::EntryBoard(bool ansi_files, const std::vector<std::string>& descriptions)
-    : program_(std::make_unique<Program>(
-          Platform{screen_, display_, keyboard_, speaker_, clock_, PlatformFacts{}},
-          BoardDirectory(board_path()))) {
+    : program_(std::make_unique<Program>(platform_.platform(), BoardDirectory(board_path()))) {
   WriteFile(kConfigurationFileName, std::string(ansi_files ? "Yes" : "No") +
                                         "\r\nNo\r\nTest board\r\n0;33;44;\r\n0;30;47;\r\n");
   WriteFile(kDataFileName, DataFileOf(descriptions));
@@ -28,13 +25,7 @@ EntryBoard::EntryBoard(bool ansi_files, const std::vector<std::string>& descript
   }
   Program& program = *program_;
   DetectVideo(program.screen);
-  program.config = ReadConfiguration(program.board);
-  CheckIo(program.data_file.OpenRead(program.board, kDataFileName), FailurePlace{});
-  for (int n = 1; n <= kSlotCount; ++n) {
-    LoadSlot(program.data_file, n, program.table);
-    DrawSlotLine(program.console, program.table, n);
-  }
-  DrawScreenFrame(program);
+  LoadBoard(program);
   SetCursorShape(program.screen, kHiddenCursorShape);
   program.commands.set_observer(&recorder_);
 }
@@ -42,12 +33,12 @@ EntryBoard::EntryBoard(bool ansi_files, const std::vector<std::string>& descript
 std::string EntryBoard::TextAt(int column, int row, int length) const {
   std::string text;
   for (int i = 0; i < length; ++i)
-    text.push_back(static_cast<char>(screen_.character(row, column + i)));
+    text.push_back(static_cast<char>(platform_.screen.character(row, column + i)));
   return text;
 }
 
 int EntryBoard::FieldColumn(std::string_view prompt) const {
-  for (const KeyReadView& probe : keyboard_.reads()) {
+  for (const KeyReadView& probe : platform_.keyboard.reads()) {
     if (probe.status_line.starts_with(prompt)) return probe.cursor_column;
   }
   return -1;
@@ -56,7 +47,7 @@ int EntryBoard::FieldColumn(std::string_view prompt) const {
 bool EntryBoard::ToneSoundedOnce() {
   const std::vector<SoundEvent> tone = {
       {SoundEvent::kSound, 100, 0}, {SoundEvent::kDelay, 150, 0}, {SoundEvent::kNoSound, 0, 150}};
-  return log_.events() == tone;
+  return platform_.log.events() == tone;
 }
 
 }  // namespace kesmor::testing

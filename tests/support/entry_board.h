@@ -11,9 +11,9 @@
 
 namespace kesmor::testing {
 
-// A program on a board in a temporary directory, started as far as the command loop: the
-// configuration read, KESMOR.DAT loaded, the slot lines drawn, the cursor hidden. Operations are
-// then called directly; every command they run is recorded.
+// A program on a board in a temporary directory, started as far as the command loop: the board
+// loaded as start-up loads it (configuration, KESMOR.DAT, slot lines, frame), the cursor hidden.
+// Operations are then called directly; every command they run is recorded.
 class EntryBoard : public TempBoard {
  public:
   // `descriptions` fill slots 1, 2, ...; the rest are free. Each taken slot n gets the files
@@ -21,9 +21,9 @@ class EntryBoard : public TempBoard {
   EntryBoard(bool ansi_files, const std::vector<std::string>& descriptions);
 
   Program& program() { return *program_; }
-  WatchedKeyboard& keyboard() { return keyboard_; }
-  ScreenMemory& screen() { return screen_; }
-  EventLog& log() { return log_; }
+  WatchedKeyboard& keyboard() { return platform_.keyboard; }
+  ScreenMemory& screen() { return platform_.screen; }
+  EventLog& log() { return platform_.log; }
   const std::vector<std::string>& commands() const { return recorder_.texts(); }
   const std::vector<CommandOutcome>& outcomes() const { return recorder_.outcomes(); }
 
@@ -36,12 +36,7 @@ class EntryBoard : public TempBoard {
   bool ToneSoundedOnce();
 
  private:
-  ScreenMemory screen_;
-  WatchedKeyboard keyboard_{screen_};
-  HeadlessDisplay display_;
-  EventLog log_;
-  RecordingSpeaker speaker_{log_};
-  FakeClock clock_{log_};
+  HeadlessPlatform platform_;
   CommandRecorder recorder_;
   std::unique_ptr<Program> program_;
 };

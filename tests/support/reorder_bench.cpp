@@ -35,12 +35,11 @@ std::filesystem::path StorageBase(BoardStorage storage) {
 
 ReorderBench::ReorderBench(bool ansi_files, BoardStorage storage)
     : TempBoard(StorageBase(storage)),
-      program_(Platform{screen_, display_, keyboard_, speaker_, clock_, PlatformFacts{}},
-               BoardDirectory(board_path())) {
+      program_(platform_.platform(), BoardDirectory(board_path())) {
   program_.config.ansi_files = ansi_files;
   for (int n = 1; n <= kSlotCount; ++n) program_.table.SetSlot(n, kEmptySlotMarker);
-  screen_.Fill(' ', 0x07);
-  screen_.set_cursor_shape(kHiddenCursorShape);
+  platform_.screen.Fill(' ', 0x07);
+  platform_.screen.set_cursor_shape(kHiddenCursorShape);
   program_.commands.set_observer(this);
 }
 
@@ -77,8 +76,8 @@ void ReorderBench::ClearCommands() {
 void ReorderBench::CommandRun(const Command& command, CommandOutcome outcome) {
   commands_.push_back(command.text);
   outcomes_.push_back(outcome);
-  if (screen_.cursor_visible()) hidden_at_commands_ = false;
-  if (break_after_ != 0 && commands_.size() == break_after_) keyboard_.RaiseBreak();
+  if (platform_.screen.cursor_visible()) hidden_at_commands_ = false;
+  if (break_after_ != 0 && commands_.size() == break_after_) platform_.keyboard.RaiseBreak();
 }
 
 std::string DataFileBytes(const BulletinTable& table) {
@@ -105,24 +104,35 @@ std::vector<int> PatternBulletins(std::string_view pattern) {
 
 std::string BulletinName(int k) { return "Bulletin " + std::to_string(k); }
 
+namespace {
+
+int BulletinAt(const std::vector<int>& ids, int n) {
+  return n <= static_cast<int>(ids.size()) ? ids[n - 1] : 0;
+}
+
+}  // namespace
+
+std::string SlotDescription(const std::vector<int>& plain, int n) {
+  const int k = BulletinAt(plain, n);
+  if (k == 0) return std::string(kEmptySlotMarker);
+  std::string description = BulletinName(k);
+  description.resize(kDescriptionLength, ' ');
+  return description;
+}
+
 void ExpectBoard(const ReorderBench& bench, const std::vector<int>& plain,
                  const std::vector<int>& ansi) {
-  auto at = [](const std::vector<int>& ids, int n) {
-    return n <= static_cast<int>(ids.size()) ? ids[n - 1] : 0;
-  };
   std::string data_file;
   std::vector<std::string> names = {"KESMOR.DAT"};
   for (int n = 1; n <= kSlotCount; ++n) {
     SCOPED_TRACE("slot " + std::to_string(n));
     const std::string number = std::to_string(n);
-    std::string description(kEmptySlotMarker);
-    if (int k = at(plain, n); k != 0) {
-      description = BulletinName(k);
-      description.resize(kDescriptionLength, ' ');
+    const std::string description = SlotDescription(plain, n);
+    if (int k = BulletinAt(plain, n); k != 0) {
       EXPECT_EQ(bench.ReadFile("BULLET" + number + ".BBS"), PlainContent(BulletinName(k)));
       names.push_back("BULLET" + number + ".BBS");
     }
-    if (int k = at(ansi, n); k != 0) {
+    if (int k = BulletinAt(ansi, n); k != 0) {
       EXPECT_EQ(bench.ReadFile("BULLET" + number + ".CLR"), AnsiContent(BulletinName(k)));
       names.push_back("BULLET" + number + ".CLR");
     }

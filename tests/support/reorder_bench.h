@@ -39,9 +39,9 @@ class ReorderBench : public TempBoard, public CommandObserver {
 
   Program& program() { return program_; }
   const Program& program() const { return program_; }
-  WatchedKeyboard& keyboard() { return keyboard_; }
-  ScreenMemory& screen() { return screen_; }
-  EventLog& log() { return log_; }
+  WatchedKeyboard& keyboard() { return platform_.keyboard; }
+  ScreenMemory& screen() { return platform_.screen; }
+  EventLog& log() { return platform_.log; }
 
   const std::vector<std::string>& commands() const { return commands_; }
   const std::vector<CommandOutcome>& outcomes() const { return outcomes_; }
@@ -53,12 +53,7 @@ class ReorderBench : public TempBoard, public CommandObserver {
   void CommandRun(const Command& command, CommandOutcome outcome) override;
 
  private:
-  ScreenMemory screen_;
-  WatchedKeyboard keyboard_{screen_};
-  HeadlessDisplay display_;
-  EventLog log_;
-  RecordingSpeaker speaker_{log_};
-  FakeClock clock_{log_};
+  HeadlessPlatform platform_;
   Program program_;
   std::vector<std::string> commands_;
   std::vector<CommandOutcome> outcomes_;
@@ -77,28 +72,12 @@ std::vector<std::string> WithoutAnsiCommands(const std::vector<std::string>& com
 // every .CLR file stays where the pattern put it.
 std::vector<int> PatternBulletins(std::string_view pattern);
 
-// The table of cases with, at its end, the AnsiFiles-off twin (named <name>AnsiOff) of each case
-// with AnsiFiles on that the table does not give itself: only the commands on .BBS files run, and
-// every .CLR file stays where the case's pattern, `board_of(case)`, put it.
-template <typename Case, typename BoardOf>
-std::vector<Case> WithAnsiOffTwins(std::vector<Case> cases, BoardOf board_of) {
-  const std::vector<Case> given = cases;
-  for (const Case& c : given) {
-    if (!c.ansi_files) continue;
-    Case off = c;
-    off.name += "AnsiOff";
-    off.ansi_files = false;
-    off.commands = WithoutAnsiCommands(c.commands);
-    off.ansi = PatternBulletins(board_of(c));
-    bool twin_given = false;
-    for (const Case& other : given) twin_given = twin_given || other.name == off.name;
-    if (!twin_given) cases.push_back(off);
-  }
-  return cases;
-}
-
 // "Bulletin <k>", the description PutPattern gives bulletin k.
 std::string BulletinName(int k);
+
+// Slot n's description, 30 bytes, on a board holding bulletin plain[n - 1] in slot n (0 or past
+// the end: free).
+std::string SlotDescription(const std::vector<int>& plain, int n);
 
 // Expects the board to hold bulletin plain[n - 1] in slot n (description, KESMOR.DAT line and
 // .BBS file; 0 or past the end: free, no .BBS) and the .CLR file of bulletin ansi[n - 1], with no
