@@ -19,15 +19,15 @@ void BulletinTable::SetSlot(int n, std::string_view description) {
 void LoadSlot(DosTextFile& data_file, int n, BulletinTable& table) {
   std::string line;
   CheckIo(data_file.ReadLine(kDescriptionLength, &line),
-          FailurePlace{unit::kDataFile, static_cast<uint16_t>(step::kRead | n)});
+          FailurePlace{part::kDataFile, static_cast<uint16_t>(step::kRead | n)});
   table.SetSlot(n, line);
 }
 
 void WriteBulletinTable(const BoardDirectory& board, const BulletinTable& table,
-                        DosTextFile& data_file) {
-  auto place = [](uint16_t step) { return FailurePlace{unit::kDataFile, step}; };
+                        DosTextFile& data_file, ReplaceObserver* observer) {
+  auto place = [](uint16_t step) { return FailurePlace{part::kDataFile, step}; };
   CheckIo(data_file.Close(), place(step::kClose));
-  CheckIo(data_file.Create(board, kDataFileName), place(step::kCreate));
+  CheckIo(data_file.Create(board, kDataFileName, observer), place(step::kCreate));
   for (int n = 1; n <= kSlotCount; ++n) {
     CheckIo(data_file.WriteLine(table.slot(n)), place(static_cast<uint16_t>(step::kWrite | n)));
   }

@@ -41,9 +41,9 @@ void LoadSlot(DosTextFile& data_file, int n, BulletinTable& table);
 
 // Re-creates KESMOR.DAT as 20 lines of 30 bytes and CR LF (640 bytes) and leaves it open in
 // `data_file`. The old file stays whole until the new one is complete; a read-only KESMOR.DAT
-// ends the program with error 5.
+// ends the program with error 5. `observer` is told before the new file takes the old one's place.
 void WriteBulletinTable(const BoardDirectory& board, const BulletinTable& table,
-                        DosTextFile& data_file);
+                        DosTextFile& data_file, ReplaceObserver* observer = nullptr);
 
 }  // namespace kesmor
 

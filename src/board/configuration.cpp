@@ -5,7 +5,7 @@
 namespace kesmor {
 
 Configuration ReadConfiguration(const BoardDirectory& board) {
-  auto place = [](uint16_t step) { return FailurePlace{unit::kConfiguration, step}; };
+  auto place = [](uint16_t step) { return FailurePlace{part::kConfiguration, step}; };
   auto has_yes = [](const std::string& text) {
     return text.find_first_of("yY") != std::string::npos;
   };

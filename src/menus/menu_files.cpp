@@ -13,10 +13,11 @@ namespace {
 // The file takes the old one's place only at the flush, so a failure on the way leaves the old
 // menu whole for the callers.
 void WriteMenuFile(const BoardDirectory& board, std::string_view name,
-                   const std::vector<std::string>& lines, uint16_t unit) {
-  auto place = [unit](uint16_t step) { return FailurePlace{unit, step}; };
+                   const std::vector<std::string>& lines, uint16_t part,
+                   ReplaceObserver* observer) {
+  auto place = [part](uint16_t step) { return FailurePlace{part, step}; };
   DosTextFile file;
-  CheckIo(file.Create(board, name), place(step::kCreate));
+  CheckIo(file.Create(board, name, observer), place(step::kCreate));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     CheckIo(file.WriteLine(lines[i]), place(static_cast<uint16_t>(step::kWrite | (i + 1))));
   }
@@ -27,10 +28,12 @@ void WriteMenuFile(const BoardDirectory& board, std::string_view name,
 }  // namespace
 
 void WriteMenuFiles(const BoardDirectory& board, const Configuration& config,
-                    const BulletinTable& table) {
-  WriteMenuFile(board, kPlainMenuFileName, PlainMenuLines(config, table), unit::kPlainMenu);
+                    const BulletinTable& table, ReplaceObserver* observer) {
+  WriteMenuFile(board, kPlainMenuFileName, PlainMenuLines(config, table), part::kPlainMenu,
+                observer);
   if (config.ansi_files) {
-    WriteMenuFile(board, kAnsiMenuFileName, AnsiMenuLines(config, table), unit::kAnsiMenu);
+    WriteMenuFile(board, kAnsiMenuFileName, AnsiMenuLines(config, table), part::kAnsiMenu,
+                  observer);
   }
 }
 

@@ -10,9 +10,9 @@ namespace kesmor {
 // Writes BULLETIN.BBS and, with ANSI files on, BULLETIN.CLR from the table and the configuration.
 // With ANSI files off an existing BULLETIN.CLR is left as it was. Each file replaces the old one
 // whole; a failure ends the program through FatalError, leaving the old file of the failed write
-// in place.
+// in place. `observer` is told before each new file takes the old one's place (the exit's unit).
 void WriteMenuFiles(const BoardDirectory& board, const Configuration& config,
-                    const BulletinTable& table);
+                    const BulletinTable& table, ReplaceObserver* observer = nullptr);
 
 }  // namespace kesmor
 

@@ -2,30 +2,28 @@
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
 #include "operations/program.h"
-#include "panel/slot_list.h"
+#include "operations/questions.h"
 #include "panel/status_line.h"
-#include "screen/direct_video.h"
 
 namespace kesmor {
 
 void AddBulletin(Program& program) {
-  EntryState& entry = program.entry;
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
   BlankStatusLine(program.console);
+  Redraw redraw = Redraw::kNothing;
   if (IsSlotNumber(n) && program.table.IsFree(n)) {
-    StoreNewDescription(program, n, AskNewBulletin(program, 36));
+    const NewBulletin bulletin = AskNewBulletin(program, question::kAddPlainFile);
+    StoreNewDescription(program, n, bulletin.description);
     // A name that opens no file refuses the bulletin before anything is copied.
-    if (InstallSourcesReadable(program, entry.input_line, entry.ansi_input_line)) {
-      InstallBulletin(program, n, entry.input_line, entry.ansi_input_line);
+    if (InstallSourcesReadable(program, bulletin.plain, bulletin.ansi)) {
+      InstallBulletin(program, n, bulletin.plain, bulletin.ansi);
     } else {
       unit.Fail();
     }
-    if (unit.EndCommands()) RedrawDescription(program.console, program.table, n);
+    redraw = Redraw::kDescriptionIfDone;
   }
-  SaveBulletinTable(program);
-  unit.Finish();
-  SetCursorShape(program.screen, kHiddenCursorShape);
+  unit.End(CursorAtEnd::kHiddenAfterSave, redraw, n);
 }
 
 }  // namespace kesmor

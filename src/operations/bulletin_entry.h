@@ -7,19 +7,25 @@
 namespace kesmor {
 
 struct Program;
+struct Question;
 
-// The entry operations' prompts, columns and answer steps.
-inline constexpr std::string_view kNumberPrompt = "Enter the bulletin number:";
-inline constexpr int kNumberColumn = 28;
+// The entry operations' shared steps.
 
-// Shows the cursor, asks "Enter the bulletin number:" and reads the number into CurrentSlot, which
-// it gives. The status line still shows the prompt and the answer.
+// Shows the cursor, asks "Enter the bulletin number:" and gives the number read. The status line
+// still shows the prompt and the answer.
 int ReadSlotNumber(Program& program);
 
-// Asks for a new bulletin as Add and Insert do: the description (which it gives), the plain file
-// name read at `plain_column` into InputLine and, with ANSI files on, the ANSI file name into
-// AnsiInputLine, which takes the plain name when left empty.
-std::string AskNewBulletin(Program& program, int plain_column);
+// A new bulletin as the operator gave it: its description and the names of its plain and ANSI
+// files. The ANSI name is the plain one when left empty, and empty while ANSI files are off.
+struct NewBulletin {
+  std::string description;
+  std::string plain;
+  std::string ansi;
+};
+
+// Asks for a new bulletin as Add and Insert do: the description, the plain file name (each of the
+// two asks it at its own column) and, with ANSI files on, the ANSI file name.
+NewBulletin AskNewBulletin(Program& program, const Question& plain_file);
 
 // True for a slot number of the board, 1 to 20.
 bool IsSlotNumber(int n);

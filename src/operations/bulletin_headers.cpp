@@ -18,7 +18,7 @@ void PrependHeader(Program& program, int n, BulletinKind kind, std::string_view 
   const uint16_t half = kind == BulletinKind::kPlain ? 0x00 : 0x10;
   const std::string bulletin = BulletinFileName(n, kind);
   auto place = [half](uint16_t what, uint16_t index) {
-    return FailurePlace{unit::kHeaders, static_cast<uint16_t>(what | half | index)};
+    return FailurePlace{part::kHeaders, static_cast<uint16_t>(what | half | index)};
   };
 
   // A TFILE or HEADER left from before must not pass for the step's own; it returns after the
@@ -48,11 +48,11 @@ void PrependHeader(Program& program, int n, BulletinKind kind, std::string_view 
 
 void PrependBulletinHeaders(Program& program, int n, HeaderSelection selection) {
   if (program.commands.unit_failed()) return;
-  if (selection == kBothFiles || selection == kPlainFileOnly) {
+  if (selection != HeaderSelection::kAnsiFileOnly) {
     PrependHeader(program, n, BulletinKind::kPlain, kPlainHeaderLine);
   }
   if (program.commands.unit_failed()) return;
-  if ((selection == kBothFiles || selection == kAnsiFileOnly) && program.config.ansi_files) {
+  if (selection != HeaderSelection::kPlainFileOnly && program.config.ansi_files) {
     PrependHeader(program, n, BulletinKind::kAnsi, kAnsiHeaderLine);
   }
 }

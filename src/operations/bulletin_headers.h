@@ -8,7 +8,7 @@ namespace kesmor {
 struct Program;
 
 // Which of a slot's bulletin files get their header line.
-enum HeaderSelection {
+enum class HeaderSelection {
   kBothFiles = 0,      // the plain file, and the ANSI file when ANSI files are on
   kPlainFileOnly = 1,  // the plain file
   kAnsiFileOnly = 2,   // the ANSI file, when ANSI files are on

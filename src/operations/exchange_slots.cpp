@@ -14,12 +14,12 @@ void ExchangeSlots(Program& program, int a, int b) {
   const std::string saved = table.slot(a);
   if (a_holds_files) {
     SetAsideParkedFiles(program);
-    MoveFiles(program, SlotFiles(a), ParkedFiles());
+    MoveFilesCopiesFirst(program, SlotFiles(a), ParkedFiles());
   }
   table.SetSlot(a, table.slot(b));
-  if (b_holds_files) MoveFiles(program, SlotFiles(b), SlotFiles(a));
+  if (b_holds_files) MoveFilesCopiesFirst(program, SlotFiles(b), SlotFiles(a));
   table.SetSlot(b, saved);
-  if (a_holds_files) MoveFiles(program, ParkedFiles(), SlotFiles(b));
+  if (a_holds_files) MoveFilesCopiesFirst(program, ParkedFiles(), SlotFiles(b));
 }
 
 }  // namespace kesmor

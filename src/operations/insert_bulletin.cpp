@@ -5,12 +5,11 @@
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
 #include "operations/program.h"
+#include "operations/questions.h"
 #include "operations/slot_files.h"
-#include "panel/slot_list.h"
 #include "panel/status_line.h"
 #include "platform/command_processor.h"
 #include "platform/commands.h"
-#include "screen/direct_video.h"
 
 namespace kesmor {
 namespace {
@@ -36,35 +35,35 @@ bool NamesAShiftedFile(const Program& program, std::string_view name, int n) {
 }  // namespace
 
 void InsertBulletin(Program& program) {
-  EntryState& entry = program.entry;
   OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
   BlankStatusLine(program.console);
+  Redraw redraw = Redraw::kNothing;
   if (IsSlotNumber(n) && program.table.IsFree(kSlotCount)) {
     // Every answer is read and the files checked before anything moves, so a refused name leaves
     // the board as it was. A name among the files the move shifts is refused too: it would be
     // read only after the move had put another bulletin, or nothing, in its place.
-    const std::string description = AskNewBulletin(program, 37);
+    const NewBulletin bulletin = AskNewBulletin(program, question::kInsertPlainFile);
     const bool ansi = program.config.ansi_files;
-    if (InstallSourcesReadable(program, entry.input_line, entry.ansi_input_line) &&
-        !NamesAShiftedFile(program, entry.input_line, n) &&
-        !(ansi && NamesAShiftedFile(program, entry.ansi_input_line, n))) {
+    if (InstallSourcesReadable(program, bulletin.plain, bulletin.ansi) &&
+        !NamesAShiftedFile(program, bulletin.plain, n) &&
+        !(ansi && NamesAShiftedFile(program, bulletin.ansi, n))) {
       // Files left under the free slot 20 have no slot to go to: they leave with the unit, and
       // come back if it is put back.
       const BulletinFiles last = SlotFiles(kSlotCount);
       program.commands.KeepAside(last.plain);
       if (ansi) program.commands.KeepAside(last.ansi);
       MoveSlotsUp(program, n);
-      StoreNewDescription(program, n, description);
-      InstallBulletin(program, n, entry.input_line, entry.ansi_input_line);
+      StoreNewDescription(program, n, bulletin.description);
+      InstallBulletin(program, n, bulletin.plain, bulletin.ansi);
     } else {
       unit.Fail();
     }
-    if (unit.EndCommands()) RedrawSlotList(program.console, program.table);
+    redraw = Redraw::kSlotListIfDone;
   }
-  SetCursorShape(program.screen, kHiddenCursorShape);
-  SaveBulletinTable(program);
-  unit.Finish();
+  // Unlike the others, Insert hides the cursor before its save: a save that fails ends the program
+  // with the cursor as it stands, and after a failed Insert it has always stood hidden.
+  unit.End(CursorAtEnd::kHiddenBeforeSave, redraw);
 }
 
 }  // namespace kesmor

@@ -1,15 +1,13 @@
 #include <string>
 
-#include "input/read_number.h"
 #include "operations/bulletin_entry.h"
 #include "operations/exchange_slots.h"
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
 #include "operations/program.h"
+#include "operations/questions.h"
 #include "operations/slot_files.h"
-#include "panel/slot_list.h"
 #include "panel/status_line.h"
-#include "screen/direct_video.h"
 
 namespace kesmor {
 namespace {
@@ -20,31 +18,30 @@ void InsertAt(Program& program, int source, int target) {
   BulletinTable& table = program.table;
   const std::string saved = table.slot(source);
   SetAsideParkedFiles(program);
-  MoveFiles(program, SlotFiles(source), ParkedFiles());
+  MoveFilesCopiesFirst(program, SlotFiles(source), ParkedFiles());
   for (int i = source; i < kSlotCount; ++i) ShiftSlot(program, i + 1, i);
   table.SetSlot(kSlotCount, kEmptySlotMarker);
   for (int i = kSlotCount; i > target; --i) ShiftSlot(program, i - 1, i);
   table.SetSlot(target, saved);
-  MoveFiles(program, ParkedFiles(), SlotFiles(target));
+  MoveFilesCopiesFirst(program, ParkedFiles(), SlotFiles(target));
 }
 
 }  // namespace
 
 void MoveBulletin(Program& program) {
-  SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
-  WritePrompt(program.console, "Enter a bulletin number:");
-  const int source = ReadNumber(program.console, 26, kStatusLine);
+  ShowCursor(program);
+  const int source = AskNumber(program, question::kFirstNumber);
   BlankStatusLine(program.console);
   int target = 0;
   const bool source_taken = IsSlotNumber(source) && !program.table.IsFree(source);
   if (source_taken) {
-    WritePrompt(program.console, "Move to number:");
-    target = ReadNumber(program.console, 17, kStatusLine);
-    SetCursorShape(program.screen, kHiddenCursorShape);
+    target = AskNumber(program, question::kMoveTo);
+    HideCursor(program);
     BlankStatusLine(program.console);
   }
 
   OperationUnit unit(program);
+  Redraw redraw = Redraw::kNothing;
   if (source_taken && IsSlotNumber(target)) {
     if (program.table.IsFree(target)) {
       // The bulletin simply goes there. Exchanging the two slots gives the same table, and files
@@ -53,12 +50,9 @@ void MoveBulletin(Program& program) {
     } else {
       InsertAt(program, source, target);
     }
-    unit.EndCommands();
-    RedrawSlotList(program.console, program.table);
+    redraw = Redraw::kSlotList;
   }
-  SaveBulletinTable(program);
-  unit.Finish();
-  SetCursorShape(program.screen, kHiddenCursorShape);
+  unit.End(CursorAtEnd::kHiddenAfterSave, redraw);
 }
 
 }  // namespace kesmor

@@ -2,7 +2,6 @@
 #include "operations/operation_unit.h"
 #include "operations/operations.h"
 #include "operations/program.h"
-#include "panel/slot_list.h"
 
 namespace kesmor {
 
@@ -28,10 +27,7 @@ void PackBulletins(Program& program) {
       ++filling;
     }
   } while (searched != kSlotCount && filling != kSlotCount);
-  unit.EndCommands();
-  RedrawSlotList(program.console, program.table);
-  SaveBulletinTable(program);
-  unit.Finish();
+  unit.End(CursorAtEnd::kUntouched, Redraw::kSlotList);
 }
 
 }  // namespace kesmor

@@ -11,7 +11,8 @@ Program::Program(Platform platform_in, BoardDirectory board_in)
       commands(board) {}
 
 void SaveBulletinTable(Program& program) {
-  WriteBulletinTable(program.board, program.table, program.data_file);
+  // Inside a unit the save is one of its changes.
+  WriteBulletinTable(program.board, program.table, program.data_file, &program.commands);
   program.data_changed = true;
 }
 

@@ -5,7 +5,6 @@
 
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
-#include "operations/entry_state.h"
 #include "platform/board_lock.h"
 #include "platform/clock.h"
 #include "platform/command_processor.h"
@@ -31,8 +30,10 @@ struct Platform {
   PlatformFacts facts;
 };
 
-// Everything one run of the program owns. Operations reach their state through it; nothing lives
-// in globals, so a test builds a fresh program for each case.
+// Everything one run of the program owns. The shell makes it and runs it; the operations reach
+// their state through it, which is why it sits beside them. The layers below take only their own
+// pieces (the screen context, the console, the board, the table). Nothing lives in globals, so a
+// test builds a fresh program for each case.
 struct Program {
   Program(Platform platform_in, BoardDirectory board_in);
 
@@ -44,7 +45,6 @@ struct Program {
   Configuration config;
   BulletinTable table;
   bool data_changed = false;
-  EntryState entry;
   DosTextFile data_file;
   CommandProcessor commands;
 };

@@ -27,7 +27,7 @@ bool HoldsFiles(const Program& program, int n) {
          (program.config.ansi_files && program.board.Exists(files.ansi));
 }
 
-void MoveFiles(Program& program, const BulletinFiles& from, const BulletinFiles& to) {
+void MoveFilesCopiesFirst(Program& program, const BulletinFiles& from, const BulletinFiles& to) {
   const bool ansi = program.config.ansi_files;
   program.commands.Run(CopyCommand(from.plain, to.plain));
   if (ansi) program.commands.Run(CopyCommand(from.ansi, to.ansi));
@@ -35,7 +35,7 @@ void MoveFiles(Program& program, const BulletinFiles& from, const BulletinFiles&
   if (ansi) program.commands.Run(DeleteCommand(from.ansi));
 }
 
-void ShiftFiles(Program& program, const BulletinFiles& from, const BulletinFiles& to) {
+void MoveFilesKindByKind(Program& program, const BulletinFiles& from, const BulletinFiles& to) {
   program.commands.Run(CopyCommand(from.plain, to.plain));
   program.commands.Run(DeleteCommand(from.plain));
   if (program.config.ansi_files) {
@@ -47,7 +47,7 @@ void ShiftFiles(Program& program, const BulletinFiles& from, const BulletinFiles
 void ShiftSlot(Program& program, int from, int to) {
   const bool holds_files = HoldsFiles(program, from);
   program.table.SetSlot(to, program.table.slot(from));
-  if (holds_files) ShiftFiles(program, SlotFiles(from), SlotFiles(to));
+  if (holds_files) MoveFilesKindByKind(program, SlotFiles(from), SlotFiles(to));
 }
 
 }  // namespace kesmor

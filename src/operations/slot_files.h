@@ -29,13 +29,13 @@ bool HoldsFiles(const Program& program, int n);
 // Moves the files from one place to another: copies the plain file, copies the ANSI file, then
 // deletes the plain file and deletes the ANSI file. The ANSI commands run only while AnsiFiles is
 // on. Each command goes through the command processor; a missing source does nothing.
-void MoveFiles(Program& program, const BulletinFiles& from, const BulletinFiles& to);
+void MoveFilesCopiesFirst(Program& program, const BulletinFiles& from, const BulletinFiles& to);
 
 // Moves the files one kind at a time: copies and deletes the plain file, then copies and deletes
 // the ANSI file (only while AnsiFiles is on).
-void ShiftFiles(Program& program, const BulletinFiles& from, const BulletinFiles& to);
+void MoveFilesKindByKind(Program& program, const BulletinFiles& from, const BulletinFiles& to);
 
-// Slot `to` takes slot `from`'s description, and its files (ShiftFiles) when it holds any.
+// Slot `to` takes slot `from`'s description, and its files (MoveFilesKindByKind) when it holds any.
 void ShiftSlot(Program& program, int from, int to);
 
 }  // namespace kesmor

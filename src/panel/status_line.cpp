@@ -14,9 +14,9 @@ void BlankStatusLine(Console& console) {
   console.WriteLine(std::string(80, ' '));
 }
 
-std::string ReadAnswer(Console& console, std::string_view prompt, int column) {
-  WritePrompt(console, prompt);
-  console.GotoXY(column, kStatusLine);
+std::string ReadAnswer(Console& console, const Question& question) {
+  WritePrompt(console, question.prompt);
+  console.GotoXY(question.column, kStatusLine);
   std::string line = console.ReadLine().substr(0, kInputLineLength);
   BlankStatusLine(console);
   return line;

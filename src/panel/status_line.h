@@ -20,9 +20,15 @@ void WritePrompt(Console& console, std::string_view prompt);
 // Blanks the status line: 80 spaces from column 1, then a line end.
 void BlankStatusLine(Console& console);
 
-// Writes the prompt on the status line, reads a line at `column` of it, blanks the status line
-// and gives the line (at most kInputLineLength bytes).
-std::string ReadAnswer(Console& console, std::string_view prompt, int column);
+// A question of the status line: its prompt, and the column where the answer's field starts.
+struct Question {
+  std::string_view prompt;
+  int column;
+};
+
+// Writes the prompt on the status line, reads a line at the field, blanks the status line and
+// gives the line (at most kInputLineLength bytes).
+std::string ReadAnswer(Console& console, const Question& question);
 
 // Reads keys without echo until y, Y, n or N comes (the two codes of an extended key count as two
 // keys) and gives that key; every other key is ignored without a sound.

@@ -5,44 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
+
+#include "platform/hidden_names.h"
 
 namespace kesmor {
 namespace {
-
-// Names no board uses: DOS names never begin with a dot.
-constexpr char kCopySuffix[] = ".kesmor-copy";
-constexpr char kKeptInfix[] = ".kesmor-kept-";
 
 bool Exists(const std::filesystem::path& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-void SyncDirectory(const std::filesystem::path& directory) {
-  int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
-bool WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 // Appends the whole of `source` to `out`; false on any read or write error.
-bool AppendFile(const std::filesystem::path& source, int out) {
+bool AppendFile(const std::filesystem::path& source, ReplacementFile& out) {
   // Non-blocking, so that a named pipe given as a source cannot hold the program.
   int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return false;
@@ -56,10 +32,14 @@ bool AppendFile(const std::filesystem::path& source, int out) {
       ok = got == 0;
       break;
     }
-    ok = WriteAll(out, buffer, static_cast<std::size_t>(got));
+    ok = out.Write(std::string_view(buffer, static_cast<std::size_t>(got))) == 0;
   }
   ::close(in);
   return ok;
+}
+
+FileFailure Failure(int error, uint16_t part_number, uint16_t step) {
+  return FileFailure{DosErrorFromErrno(error), FailurePlace{part_number, step}};
 }
 
 }  // namespace
@@ -74,10 +54,10 @@ CommandOutcome CommandProcessor::Run(const Command& command) {
 
 CommandOutcome CommandProcessor::Execute(const Command& command) {
   switch (command.kind) {
-    case Command::kCopy:
-    case Command::kJoin:
+    case Command::Kind::kCopy:
+    case Command::Kind::kJoin:
       return Write(command.sources, command.target);
-    case Command::kDelete:
+    case Command::Kind::kDelete:
       return Delete(command.target);
   }
   return CommandOutcome::kFailed;
@@ -98,69 +78,67 @@ CommandOutcome CommandProcessor::Write(const std::vector<std::string>& sources,
   }
 
   const std::filesystem::path target = board_.Resolve(target_name);
-  if (IsSpecialFile(target) || IsReadOnly(target)) return CommandOutcome::kFailed;
-
-  const std::filesystem::path work =
-      target.parent_path() / ("." + target.filename().string() + kCopySuffix);
-  int out = ::open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) return CommandOutcome::kFailed;
-  bool ok = true;
-  for (const std::filesystem::path& source : present) {
-    if (!ok) break;
-    ok = AppendFile(source, out);
-  }
-  if (ok) KeepAttributesOf(target, out);
-  if (ok) ok = ::fsync(out) == 0;
-  if (::close(out) != 0) ok = false;
-  // The sources are read whole before the target moves, so a copy of a file onto itself keeps it.
-  if (ok) ok = Protect(target);
-  if (ok) ok = std::rename(work.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(work.c_str());
+  if (!board_.Contains(target) || IsSpecialFile(target) || IsReadOnly(target)) {
     return CommandOutcome::kFailed;
   }
-  SyncDirectory(target.parent_path());
+
+  ReplacementFile out;
+  if (out.Open(board_.files(), target) != 0) return CommandOutcome::kFailed;
+  for (const std::filesystem::path& source : present) {
+    if (!AppendFile(source, out)) return CommandOutcome::kFailed;
+  }
+  // The sources are read whole before the target moves, so a copy of a file onto itself keeps it.
+  const int error = out.Commit(this);
+  if (error != 0 && out.replaced()) {
+    FatalError(DosErrorFromErrno(error), FailurePlace{part::kCommands, step::kSync});
+  }
+  if (error != 0) return CommandOutcome::kFailed;
+  if (out.Close() != 0) return CommandOutcome::kFailed;
   return CommandOutcome::kDone;
 }
 
 CommandOutcome CommandProcessor::Delete(std::string_view name) {
   const std::filesystem::path path = board_.Resolve(name);
   if (!Exists(path)) return CommandOutcome::kNoSource;
-  if (IsSpecialFile(path) || IsReadOnly(path)) return CommandOutcome::kFailed;
-  if (in_unit_ && !Touches(path)) {
-    // Keeping the original aside is the delete.
-    if (!Protect(path)) return CommandOutcome::kFailed;
-  } else if (::unlink(path.c_str()) != 0) {
+  if (!board_.Contains(path) || IsSpecialFile(path) || IsReadOnly(path)) {
     return CommandOutcome::kFailed;
   }
-  SyncDirectory(path.parent_path());
+  if (in_unit_ && !Touches(path)) {
+    // Keeping the original aside is the delete.
+    if (Protect(path) != 0) return CommandOutcome::kFailed;
+  } else if (board_.files().Unlink(path) != 0) {
+    return CommandOutcome::kFailed;
+  }
+  if (int error = board_.files().SyncDirectory(path.parent_path())) {
+    FatalError(DosErrorFromErrno(error), FailurePlace{part::kCommands, step::kSync | 1});
+  }
   return CommandOutcome::kDone;
 }
 
 void CommandProcessor::BeginUnit() {
   in_unit_ = true;
   failed_ = false;
+  committed_ = false;
   touched_.clear();
   board_.ReleaseAll();
+  journal_.emplace(board_.files(), board_.root());
 }
 
 void CommandProcessor::KeepAside(std::string_view name) {
   if (!in_unit_) return;
   const std::filesystem::path path = board_.Resolve(name);
   if (IsSpecialFile(path) || (Exists(path) && IsReadOnly(path))) return;
-  if (!Protect(path)) failed_ = true;
+  if (Protect(path) != 0) failed_ = true;
 }
 
 void CommandProcessor::SetAside(std::string_view name) {
   if (!in_unit_) return;
   const std::filesystem::path path = board_.Resolve(name);
   if (Touches(path) || IsSpecialFile(path) || (Exists(path) && IsReadOnly(path))) return;
-  if (!Protect(path)) {
-    failed_ = true;
-    return;
-  }
-  touched_.back().put_back = true;
+  if (Protect(path, true) != 0) failed_ = true;
 }
+
+int CommandProcessor::BeforeReplace(const std::filesystem::path& target) { return Protect(target); }
 
 bool CommandProcessor::Touches(const std::filesystem::path& path) const {
   for (const Touched& touched : touched_) {
@@ -171,51 +149,109 @@ bool CommandProcessor::Touches(const std::filesystem::path& path) const {
 
 std::filesystem::path CommandProcessor::KeepName(const std::filesystem::path& path) {
   for (;;) {
-    std::filesystem::path kept = path.parent_path() / ("." + path.filename().string() + kKeptInfix +
-                                                       std::to_string(++kept_count_));
+    std::filesystem::path kept = HiddenPath(path, HiddenKind::kKept, ++kept_count_);
     if (!Exists(kept)) return kept;
   }
 }
 
-bool CommandProcessor::Protect(const std::filesystem::path& path) {
-  if (!in_unit_ || Touches(path)) return true;
-  Touched touched{path, std::nullopt};
-  if (Exists(path)) {
-    std::filesystem::path kept = KeepName(path);
-    if (std::rename(path.c_str(), kept.c_str()) != 0) return false;
-    touched.kept = kept;
+int CommandProcessor::Protect(const std::filesystem::path& path, bool set_aside) {
+  if (!in_unit_ || Touches(path)) return 0;
+  if (!board_.Contains(path)) return EACCES;
+  const std::string name = path.filename().string();
+  if (!Exists(path)) {
+    if (int error = journal_->Append({JournalRecord::Kind::kNew, name, ""})) return error;
+    touched_.push_back({path, std::nullopt});
+    board_.Hold(path);
+    return 0;
   }
-  touched_.push_back(std::move(touched));
+  const std::filesystem::path kept = KeepName(path);
+  const JournalRecord::Kind kind =
+      set_aside ? JournalRecord::Kind::kSetAside : JournalRecord::Kind::kKept;
+  if (int error = journal_->Append({kind, name, kept.filename().string()})) return error;
+  // Listed before the rename: a rename that fails halfway is still put back.
+  touched_.push_back({path, kept, set_aside});
   board_.Hold(path);
-  return true;
+  const int error = board_.files().RenameNoReplace(path, kept);
+  // Taken meanwhile: the entry there is not this original.
+  if (error == EEXIST) touched_.pop_back();
+  return error;
 }
 
-void CommandProcessor::CommitUnit() noexcept {
-  for (const Touched& touched : touched_) {
-    if (!touched.kept) continue;
-    if (touched.put_back) {
-      std::rename(touched.kept->c_str(), touched.path.c_str());
-    } else {
-      ::unlink(touched.kept->c_str());
+void CommandProcessor::EndUnit() {
+  touched_.clear();
+  board_.ReleaseAll();
+  journal_.reset();
+  in_unit_ = false;
+  failed_ = false;
+  committed_ = false;
+}
+
+void CommandProcessor::CommitUnit() {
+  if (!in_unit_) return;
+  FileSystem& files = board_.files();
+  if (journal_->made()) {
+    if (int error = journal_->Append({JournalRecord::Kind::kCommitted, "", ""})) {
+      FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kWrite});
+    }
+    committed_ = true;
+    for (const Touched& touched : touched_) {
+      if (!touched.kept) continue;
+      if (touched.put_back) {
+        if (int error = files.Rename(*touched.kept, touched.path)) {
+          journal_->Abandon();
+          FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kRename | 1});
+        }
+        continue;
+      }
+      const int error = files.Unlink(*touched.kept);
+      if (error != 0 && error != ENOENT) {
+        journal_->Abandon();
+        FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kDelete | 1});
+      }
+    }
+    if (int error = files.SyncDirectory(board_.root())) {
+      journal_->Abandon();
+      FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kSync});
+    }
+    if (int error = journal_->Remove()) {
+      journal_->Abandon();
+      FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kDelete | 2});
     }
   }
-  for (const Touched& touched : touched_) SyncDirectory(touched.path.parent_path());
-  touched_.clear();
-  board_.ReleaseAll();
-  in_unit_ = false;
-  failed_ = false;
+  EndUnit();
 }
 
-void CommandProcessor::RollBackUnit() noexcept {
-  for (auto it = touched_.rbegin(); it != touched_.rend(); ++it) {
-    ::unlink(it->path.c_str());
-    if (it->kept) std::rename(it->kept->c_str(), it->path.c_str());
+FileFailure CommandProcessor::RollBackUnit() noexcept {
+  if (!in_unit_) return {};
+  if (committed_) {
+    // The commit record stands: the next start removes what is left.
+    journal_->Abandon();
+    EndUnit();
+    return {};
   }
-  for (const Touched& touched : touched_) SyncDirectory(touched.path.parent_path());
-  touched_.clear();
-  board_.ReleaseAll();
-  in_unit_ = false;
-  failed_ = false;
+  FileSystem& files = board_.files();
+  FileFailure failure;
+  for (auto it = touched_.rbegin(); it != touched_.rend() && failure.error == 0; ++it) {
+    if (it->kept) {
+      const int error = files.Rename(*it->kept, it->path);
+      if (error != 0 && error != ENOENT) failure = Failure(error, part::kJournal, step::kRename);
+    } else {
+      const int error = files.Unlink(it->path);
+      if (error != 0 && error != ENOENT)
+        failure = Failure(error, part::kJournal, step::kDelete | 3);
+    }
+  }
+  if (failure.error == 0 && !touched_.empty()) {
+    if (int error = files.SyncDirectory(board_.root())) {
+      failure = Failure(error, part::kJournal, step::kSync | 1);
+    }
+  }
+  if (failure.error == 0) {
+    if (int error = journal_->Remove()) failure = Failure(error, part::kJournal, step::kDelete | 2);
+  }
+  if (failure.error != 0) journal_->Abandon();
+  EndUnit();
+  return failure;
 }
 
 }  // namespace kesmor

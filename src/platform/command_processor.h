@@ -8,6 +8,9 @@
 
 #include "platform/commands.h"
 #include "platform/dos_text_file.h"
+#include "platform/program_end.h"
+#include "platform/replacement_file.h"
+#include "platform/unit_journal.h"
 
 namespace kesmor {
 
@@ -26,18 +29,29 @@ class CommandObserver {
   virtual void CommandRun(const Command& command, CommandOutcome outcome) = 0;
 };
 
+// A file step that could not be done: the DOS error number (0: none) and where it happened.
+struct FileFailure {
+  int error = 0;
+  FailurePlace place;
+};
+
 // Carries out the copy, join and delete commands of the operations on the board directory, with
-// the file system itself: no shell and no child process. Names resolve through the board
-// directory; an operator's name is a path to open, whatever characters it holds.
+// the file system itself (BoardDirectory::files): no shell and no child process. Names resolve
+// through the board directory; an operator's name is a path to open, whatever characters it holds.
+// A target or a deleted name outside the board directory fails the command.
 //
-// A copy or join writes its target beside it, syncs it, then renames it into place, so the target
-// is always either its old content whole or the new content whole. A read-only target (no write
-// bits, whoever runs the program) fails the command, as does the delete of a read-only file.
+// A copy or join is a ReplacementFile: the target is always either its old content whole or the
+// new content whole. A read-only target (no write bits, whoever runs the program) fails the
+// command, as does the delete of a read-only file. A failed directory sync ends the program
+// (FatalError, 0210:0900).
 //
-// While a unit is open (BeginUnit), whatever a command replaces or deletes is kept aside under a
-// name no board uses, until CommitUnit removes it or RollBackUnit puts every touched file back as
-// it was. After a failed command the unit's remaining commands are skipped.
-class CommandProcessor {
+// While a unit is open (BeginUnit), whatever a command, a KeepAside or a file created with this
+// processor as its ReplaceObserver replaces or deletes is kept aside by rename under a hidden name,
+// and every touched name is first recorded in the unit's journal (UnitJournal). CommitUnit writes
+// the commit record, then removes what was kept and the journal; RollBackUnit puts every touched
+// name back as it was, in reverse order, then removes the journal. After a failed command the
+// unit's remaining commands are skipped.
+class CommandProcessor : public ReplaceObserver {
  public:
   // The processor holds (BoardDirectory::Hold) every name its running unit touches.
   explicit CommandProcessor(BoardDirectory& board) : board_(board) {}
@@ -59,13 +73,27 @@ class CommandProcessor {
   // for the step that meets it to refuse. Outside a unit it does nothing.
   void KeepAside(std::string_view name);
   // Sets a work file left from before out of the unit's way: the unit sees no such file, and the
-  // file returns under its name when the unit ends, committed or rolled back. Read-only files and
-  // those that are not regular files stay, as with KeepAside. Outside a unit it does nothing.
+  // file returns under its name when the unit ends, committed or rolled back (its journal record
+  // says so, for the next start too). Read-only files and those that are not regular files stay,
+  // as with KeepAside. Outside a unit it does nothing.
   void SetAside(std::string_view name);
-  // Ends the unit, removing what was kept aside.
-  void CommitUnit() noexcept;
-  // Ends the unit, putting every file it touched back as it was before the unit began.
-  void RollBackUnit() noexcept;
+  // In a unit: records the target and keeps its original aside (ReplaceObserver).
+  int BeforeReplace(const std::filesystem::path& target) override;
+  // Ends the unit: the synced commit record, then the kept originals removed (those set aside put
+  // back) and the journal removed. A
+  // step that fails ends the program through FatalError (0140:xxxx), the journal left for the next
+  // start to finish.
+  void CommitUnit();
+  // Ends the unit, putting every name it touched back as it was before the unit began. Gives the
+  // failure of a put-back, a removal or the directory sync (the rest then stays as it is and the
+  // journal is left for the next start). After a commit record it does nothing.
+  FileFailure RollBackUnit() noexcept;
+
+  // A rollback failure met while the program was already ending, reported in place of that end.
+  const FileFailure& deferred_failure() const { return deferred_failure_; }
+  void DeferFailure(const FileFailure& failure) noexcept {
+    if (deferred_failure_.error == 0) deferred_failure_ = failure;
+  }
 
  private:
   // A path the unit has replaced or deleted, and where its original content waits.
@@ -78,18 +106,23 @@ class CommandProcessor {
   CommandOutcome Execute(const Command& command);
   CommandOutcome Write(const std::vector<std::string>& sources, std::string_view target);
   CommandOutcome Delete(std::string_view name);
-  // Before a path is replaced or deleted: in a unit, keeps its original aside the first time.
-  // Returns false when the original could not be moved aside.
-  bool Protect(const std::filesystem::path& path);
+  // Before a path is replaced or deleted: in a unit, records it and keeps its original aside the
+  // first time (set aside: to return when the unit commits, too).
+  // Gives 0 or an errno value.
+  int Protect(const std::filesystem::path& path, bool set_aside = false);
   bool Touches(const std::filesystem::path& path) const;
   std::filesystem::path KeepName(const std::filesystem::path& path);
+  void EndUnit();
 
   BoardDirectory& board_;
   CommandObserver* observer_ = nullptr;
   bool in_unit_ = false;
   bool failed_ = false;
+  bool committed_ = false;
   std::vector<Touched> touched_;
+  std::optional<UnitJournal> journal_;
   unsigned kept_count_ = 0;
+  FileFailure deferred_failure_;
 };
 
 }  // namespace kesmor

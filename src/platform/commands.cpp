@@ -4,7 +4,7 @@ namespace kesmor {
 
 Command CopyCommand(std::string_view source, std::string_view target) {
   Command command;
-  command.kind = Command::kCopy;
+  command.kind = Command::Kind::kCopy;
   command.sources = {std::string(source)};
   command.target = std::string(target);
   command.text = "/C COPY " + command.sources[0] + " " + command.target + " > NUL";
@@ -14,7 +14,7 @@ Command CopyCommand(std::string_view source, std::string_view target) {
 Command JoinCommand(std::string_view first, std::string_view second, std::string_view target,
                     Redirect redirect) {
   Command command;
-  command.kind = Command::kJoin;
+  command.kind = Command::Kind::kJoin;
   command.sources = {std::string(first), std::string(second)};
   command.target = std::string(target);
   command.text = "/C COPY " + command.sources[0] + "+" + command.sources[1] + " " + command.target +
@@ -24,7 +24,7 @@ Command JoinCommand(std::string_view first, std::string_view second, std::string
 
 Command DeleteCommand(std::string_view name) {
   Command command;
-  command.kind = Command::kDelete;
+  command.kind = Command::Kind::kDelete;
   command.target = std::string(name);
   command.text = "/C DEL " + command.target + " > NUL";
   return command;

@@ -11,13 +11,13 @@ namespace kesmor {
 // `text` is exactly the command line ("/C COPY BULLET3.BBS TEMP.BBS > NUL"); it is only a record.
 // The names are carried out as paths (BoardDirectory::Resolve), never parsed from the text.
 struct Command {
-  enum Kind {
+  enum class Kind {
     kCopy,    // sources[0] to target; an existing target is replaced
     kJoin,    // sources[0] followed by sources[1] to target
     kDelete,  // target no longer exists
   };
 
-  Kind kind = kCopy;
+  Kind kind = Kind::kCopy;
   std::vector<std::string> sources;
   std::string target;
   std::string text;

@@ -148,12 +148,6 @@ uint8_t Console::ReadKey() {
   return static_cast<uint8_t>(key);
 }
 
-bool Console::KeyPressed() {
-  CheckBreak();
-  display_.Present(screen_);
-  return keyboard_.KeyAvailable();
-}
-
 void Console::Sound(int hertz) { speaker_.Sound(hertz); }
 void Console::NoSound() { speaker_.NoSound(); }
 

@@ -58,7 +58,6 @@ class Console {
   std::string ReadLine();
   // One key code (0 to 255) without echo; an extended key gives 0, then its scan code.
   uint8_t ReadKey();
-  bool KeyPressed();
 
   void Sound(int hertz);
   void NoSound();

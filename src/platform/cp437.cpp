@@ -72,10 +72,4 @@ void AppendUtf8(char32_t c, std::string* out) {
   }
 }
 
-std::string Cp437ToUtf8(std::string_view bytes) {
-  std::string out;
-  for (char b : bytes) AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(b)), &out);
-  return out;
-}
-
 }  // namespace kesmor

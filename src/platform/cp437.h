@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace kesmor {
 
@@ -19,9 +18,6 @@ char Cp437ToAscii(uint8_t byte);
 // The code page 437 byte that shows the character, or nothing when code page 437 lacks it.
 // Printable ASCII maps to itself.
 std::optional<uint8_t> UnicodeToCp437(char32_t character);
-
-// The bytes as UTF-8 text of their screen glyphs (for screen dumps and test messages).
-std::string Cp437ToUtf8(std::string_view bytes);
 
 // Appends one character as UTF-8.
 void AppendUtf8(char32_t character, std::string* out);

@@ -69,14 +69,6 @@ std::string MatchEntry(const std::filesystem::path& directory, const std::string
   return part;
 }
 
-void SyncDirectory(const std::filesystem::path& directory) {
-  int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 }  // namespace
 
 int DosErrorFromErrno(int error) {
@@ -115,7 +107,7 @@ int DosErrorFromErrno(int error) {
 
 bool IsReadOnly(const std::filesystem::path& path) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return false;
+  if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return false;
   if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
   // Replacing by rename or unlinking asks only the directory; writing in place would have asked
   // the file itself.
@@ -129,14 +121,20 @@ bool IsSpecialFile(const std::filesystem::path& path) {
 
 void KeepAttributesOf(const std::filesystem::path& replaced, int fd) {
   struct stat info;
-  if (::stat(replaced.c_str(), &info) != 0) return;
+  if (::lstat(replaced.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
   if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
     // Not root: the new file stays this user's own, as it would have been anyway.
   }
   ::fchmod(fd, info.st_mode & 07777);
 }
 
-BoardDirectory::BoardDirectory(std::filesystem::path root) : root_(std::move(root)) {}
+BoardDirectory::BoardDirectory(std::filesystem::path root, FileSystem& files)
+    : root_(std::move(root)), files_(&files) {}
+
+bool BoardDirectory::Contains(const std::filesystem::path& path) const {
+  const std::filesystem::path name = path.filename();
+  return !name.empty() && name != "." && name != ".." && path.parent_path() == root_;
+}
 
 void BoardDirectory::Hold(const std::filesystem::path& path) {
   for (const std::filesystem::path& held : held_) {
@@ -202,14 +200,10 @@ void DosTextFile::Discard() {
     std::fclose(file_);
     file_ = nullptr;
   }
-  if (writing_ && !replaced_ && !work_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(work_, ec);
-  }
-  writing_ = false;
-  replaced_ = false;
+  out_.Close();
+  pending_.clear();
+  observer_ = nullptr;
   at_end_ = false;
-  work_.clear();
 }
 
 int DosTextFile::OpenRead(const BoardDirectory& directory, std::string_view name) {
@@ -237,7 +231,7 @@ int DosTextFile::OpenRead(const BoardDirectory& directory, std::string_view name
 
 int DosTextFile::ReadLine(std::size_t max, std::string* line) {
   line->clear();
-  if (file_ == nullptr || writing_) return kDosAccessDenied;
+  if (file_ == nullptr) return kDosAccessDenied;
   if (at_end_) return 0;
   for (;;) {
     int c = std::getc(file_);
@@ -259,36 +253,20 @@ int DosTextFile::ReadLine(std::size_t max, std::string* line) {
   }
 }
 
-int DosTextFile::Create(const BoardDirectory& directory, std::string_view name) {
+int DosTextFile::Create(const BoardDirectory& directory, std::string_view name,
+                        ReplaceObserver* observer) {
   Discard();
   target_ = directory.Resolve(name);
-  std::error_code ec;
+  if (!directory.Contains(target_)) return kDosAccessDenied;
   if (IsSpecialFile(target_) || IsReadOnly(target_)) return kDosAccessDenied;
-  work_ = target_.parent_path() / ("." + target_.filename().string() + ".new");
-  int fd = ::open(work_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    int error = DosErrorFromErrno(errno);
-    work_.clear();
-    return error;
-  }
-  KeepAttributesOf(target_, fd);
-  file_ = ::fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    int error = DosErrorFromErrno(errno);
-    ::close(fd);
-    std::filesystem::remove(work_, ec);
-    work_.clear();
-    return error;
-  }
-  writing_ = true;
+  if (int error = out_.Open(directory.files(), target_)) return DosErrorFromErrno(error);
+  observer_ = observer;
   return 0;
 }
 
 int DosTextFile::Write(std::string_view bytes) {
-  if (file_ == nullptr || !writing_) return kDosAccessDenied;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    return DosErrorFromErrno(errno);
-  }
+  if (!out_.is_open()) return kDosAccessDenied;
+  pending_.append(bytes);
   return 0;
 }
 
@@ -298,33 +276,28 @@ int DosTextFile::WriteLine(std::string_view bytes) {
 }
 
 int DosTextFile::Flush() {
-  if (file_ == nullptr) return 0;
-  if (!writing_) return 0;
-  if (std::fflush(file_) != 0) return DosErrorFromErrno(errno);
-  if (::fsync(::fileno(file_)) != 0) return DosErrorFromErrno(errno);
-  if (!replaced_) {
-    if (IsReadOnly(target_)) return kDosAccessDenied;
-    if (std::rename(work_.c_str(), target_.c_str()) != 0) return DosErrorFromErrno(errno);
-    replaced_ = true;
-    SyncDirectory(target_.parent_path());
-  }
-  return 0;
+  if (!out_.is_open()) return 0;
+  if (int error = out_.Write(pending_)) return DosErrorFromErrno(error);
+  pending_.clear();
+  if (!out_.replaced() && IsReadOnly(target_)) return kDosAccessDenied;
+  return DosErrorFromErrno(out_.Commit(observer_));
 }
 
 int DosTextFile::Close() {
-  if (file_ == nullptr) return 0;
+  if (!is_open()) return 0;
   int error = Flush();
-  if (std::fclose(file_) != 0 && error == 0) error = DosErrorFromErrno(errno);
+  if (file_ != nullptr && std::fclose(file_) != 0 && error == 0) error = DosErrorFromErrno(errno);
   file_ = nullptr;
+  if (int closed = out_.Close(); closed != 0 && error == 0) error = DosErrorFromErrno(closed);
   Discard();
   return error;
 }
 
 int DeleteDosFile(const BoardDirectory& directory, std::string_view name) {
   std::filesystem::path path = directory.Resolve(name);
+  if (!directory.Contains(path)) return kDosAccessDenied;
   if (IsSpecialFile(path) || IsReadOnly(path)) return kDosAccessDenied;
-  if (::unlink(path.c_str()) != 0) return DosErrorFromErrno(errno);
-  return 0;
+  return DosErrorFromErrno(directory.files().Unlink(path));
 }
 
 }  // namespace kesmor

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+#include "platform/replacement_file.h"
+
 namespace kesmor {
 
 // DOS error numbers, as CheckIo reports them.
@@ -24,7 +27,8 @@ inline constexpr int kDosGeneralFailure = 162;
 int DosErrorFromErrno(int error);
 
 // True when the file exists and has no write permission bits, the DOS read-only attribute, which
-// protects it whoever runs the program, root included; or when this user may not write it.
+// protects it whoever runs the program, root included; or when this user may not write it. A
+// symlink is never read-only: it is replaced, never followed.
 bool IsReadOnly(const std::filesystem::path& path);
 
 // True when the name leads, through symlinks, to something other than a regular file: a directory,
@@ -34,15 +38,22 @@ bool IsSpecialFile(const std::filesystem::path& path);
 
 // Gives the new file open at `fd` the permissions, owner and group of the file it is about to
 // replace, as a rewrite in place would keep them (the owner only where this user may give files
-// away). Does nothing when there is no such file.
+// away). Does nothing when there is no such file, or when the name is not a regular file (a
+// symlink's target is never looked at).
 void KeepAttributesOf(const std::filesystem::path& replaced, int fd);
 
 // The board directory: every name the program uses is resolved in it the way DOS resolves names.
 class BoardDirectory {
  public:
-  explicit BoardDirectory(std::filesystem::path root);
+  // Files are changed through `files`: the file system itself unless a test gives its twin.
+  explicit BoardDirectory(std::filesystem::path root, FileSystem& files = PosixFiles());
 
   const std::filesystem::path& root() const { return root_; }
+  FileSystem& files() const { return *files_; }
+  void set_files(FileSystem& files) { files_ = &files; }
+  // True when the path names an entry directly in the board directory: the only places the
+  // program writes.
+  bool Contains(const std::filesystem::path& path) const;
 
   // The path a DOS name stands for. "\" and "/" both separate directories; a relative name lies in
   // the board directory. Each part of the name matches an existing entry: the entry in DOS
@@ -71,15 +82,17 @@ class BoardDirectory {
                                   const std::string& part) const;
 
   std::filesystem::path root_;
+  FileSystem* files_;
   std::vector<std::filesystem::path> held_;
 };
 
 // A DOS text file, read or written line by line. Every operation answers with a DOS error number,
 // 0 for success, for CheckIo.
 //
-// Writing is atomic: Create makes a new file beside the named one and Flush (or Close) puts it in
-// the named file's place by rename, so at any moment the named file is either the old one whole or
-// the new one whole. A file destroyed without Flush or Close leaves the old file as it was.
+// Writing is atomic (ReplacementFile): Create makes a new file beside the named one and Flush (or
+// Close) puts it in the named file's place by rename, so at any moment the named file is either the
+// old one whole or the new one whole. A file destroyed without Flush or Close leaves the old file
+// as it was. Lines written are held in memory until the flush.
 class DosTextFile {
  public:
   DosTextFile() = default;
@@ -95,8 +108,10 @@ class DosTextFile {
   int ReadLine(std::size_t max, std::string* line);
 
   // Creates the file anew for writing. An existing file that is read-only gives error 5 and stays
-  // untouched.
-  int Create(const BoardDirectory& directory, std::string_view name);
+  // untouched, as does a name outside the board directory. `observer` is told just before the new
+  // file replaces the named one (a running unit keeps the original).
+  int Create(const BoardDirectory& directory, std::string_view name,
+             ReplaceObserver* observer = nullptr);
   // Writes the bytes, then CR LF.
   int WriteLine(std::string_view bytes);
   // Writes the bytes as they are.
@@ -107,17 +122,17 @@ class DosTextFile {
   // Closes the file, flushing first when it was open for writing.
   int Close();
 
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return file_ != nullptr || out_.is_open(); }
 
  private:
   void Discard();
 
   std::FILE* file_ = nullptr;
-  bool writing_ = false;
   bool at_end_ = false;
-  bool replaced_ = false;  // the new file has taken the named file's place
+  ReplacementFile out_;
+  ReplaceObserver* observer_ = nullptr;
+  std::string pending_;  // written, not yet flushed
   std::filesystem::path target_;
-  std::filesystem::path work_;
 };
 
 // Deletes a file. A missing file gives error 2; a read-only one error 5.

@@ -218,8 +218,7 @@ std::string Renderer::Notice(TerminalSize size) {
   return out;
 }
 
-std::string Renderer::RedrawAll(const ScreenMemory& screen, TerminalSize size) {
-  (void)size;
+std::string Renderer::RedrawAll(const ScreenMemory& screen) {
   std::string out;
   ResetStyle(out);
   style_ = Style{};
@@ -244,7 +243,7 @@ std::string Renderer::Render(const ScreenMemory& screen, TerminalSize size) {
   if (size.rows < screen.rows() || size.columns < screen.columns()) return Notice(size);
   std::string out;
   if (!valid_ || screen.video_mode() != video_mode_ || columns_ != screen.columns()) {
-    out = RedrawAll(screen, size);
+    out = RedrawAll(screen);
   }
   const int page = screen.visible_page();
   const bool cursor_visible = screen.cursor_visible();

@@ -71,7 +71,7 @@ class Renderer {
   static bool Shows(const Look& look, const std::optional<Style>& current);
   void ChangeStyle(const Look& look, std::string& out);
   void MoveCursor(int row, int column, std::string& out);
-  std::string RedrawAll(const ScreenMemory& screen, TerminalSize size);
+  std::string RedrawAll(const ScreenMemory& screen);
   std::string Notice(TerminalSize size);
 
   TerminalCodes codes_;

@@ -23,7 +23,7 @@
 namespace kesmor {
 namespace {
 
-using Clock_ = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
@@ -68,7 +68,7 @@ struct TerminalSession::State {
   // and a resize draw the whole screen again.
   void Service();
   // Reads and decodes keys until one is there, a break is pending, or the deadline passes.
-  void Pump(std::optional<Clock_::time_point> deadline, bool until_key);
+  void Pump(std::optional<SteadyClock::time_point> deadline, bool until_key);
   void TakeCodes(const std::vector<int>& decoded);
   void Write(std::string_view bytes);
   void Present(const ScreenMemory& screen);
@@ -88,7 +88,7 @@ struct TerminalSession::State {
   bool keyboard_break = false;
   int signal_break = 0;
   bool hung_up = false;
-  std::optional<Clock_::time_point> escape_deadline;
+  std::optional<SteadyClock::time_point> escape_deadline;
   const ScreenMemory* last_screen = nullptr;
   bool active = false;
 
@@ -124,7 +124,7 @@ class TerminalKeyboard : public Keyboard {
     }
   }
   bool KeyAvailable() override {
-    state_.Pump(Clock_::now(), true);
+    state_.Pump(SteadyClock::now(), true);
     return state_.break_pending() || !state_.keys.empty();
   }
   bool BreakPending() override {
@@ -156,8 +156,8 @@ class ServingClock : public Clock {
  public:
   explicit ServingClock(TerminalSession::State& state) : state_(state) {}
   void Delay(int milliseconds) override {
-    auto deadline = Clock_::now() + std::chrono::milliseconds(milliseconds);
-    while (Clock_::now() < deadline && !state_.break_pending()) state_.Pump(deadline, false);
+    auto deadline = SteadyClock::now() + std::chrono::milliseconds(milliseconds);
+    while (SteadyClock::now() < deadline && !state_.break_pending()) state_.Pump(deadline, false);
   }
 
  private:
@@ -208,18 +208,18 @@ void TerminalSession::State::TakeCodes(const std::vector<int>& decoded) {
   }
 }
 
-void TerminalSession::State::Pump(std::optional<Clock_::time_point> deadline, bool until_key) {
+void TerminalSession::State::Pump(std::optional<SteadyClock::time_point> deadline, bool until_key) {
   for (;;) {
     Service();
     if (break_pending() || (until_key && !keys.empty())) return;
-    auto now = Clock_::now();
+    auto now = SteadyClock::now();
     if (escape_deadline && now >= *escape_deadline) {
       escape_deadline.reset();
       TakeCodes(decoder.Expire());
       continue;
     }
     if (deadline && now >= *deadline) return;
-    std::optional<Clock_::time_point> wake_at = deadline;
+    std::optional<SteadyClock::time_point> wake_at = deadline;
     if (escape_deadline && (!wake_at || *escape_deadline < *wake_at)) wake_at = escape_deadline;
     int timeout = -1;
     if (wake_at) {
@@ -245,7 +245,7 @@ void TerminalSession::State::Pump(std::optional<Clock_::time_point> deadline, bo
         Service();  // a resize that came with the keys decides whether the notice hides them
         TakeCodes(decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n))));
         escape_deadline.reset();
-        if (decoder.pending()) escape_deadline = Clock_::now() + decoder.escape_timeout();
+        if (decoder.pending()) escape_deadline = SteadyClock::now() + decoder.escape_timeout();
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         hung_up = true;  // the terminal is gone: end as a keyboard break would
       }

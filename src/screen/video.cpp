@@ -125,7 +125,6 @@ void QueryShadowBuffer(ScreenContext& screen) {
   VideoState& video = screen.video;
   const PlatformFacts& facts = screen.facts;
   video.shadow_buffer_active = false;
-  if (!kUseShadowBuffer) return;
   // Without a multitasker the function hands back the address it was given.
   if (!facts.shadow_segment || *facts.shadow_segment == video.video_segment) return;
   video.page_base = *facts.shadow_segment;

@@ -18,9 +18,6 @@ inline constexpr uint8_t kDisplayVgaFirst = 7;  // 7 and up: VGA or MCGA combina
 inline constexpr uint16_t kMonochromeSegment = 0xB000;
 inline constexpr uint16_t kColourSegment = 0xB800;
 
-// Whether the multitasker's shadow buffer is asked for at all.
-inline constexpr bool kUseShadowBuffer = true;
-
 // What the video detection found and where direct writes go now. Segments stand for places in the
 // screen memory: PageBase is the start of display page 0, and a write buffer at BufferSegment lies
 // (BufferSegment - PageBase) * 16 bytes into it.

@@ -8,15 +8,12 @@ namespace kesmor {
 
 struct ScreenContext;
 
-// The window stack's error codes.
+// The window stack's error codes that this program can raise; the others (3, 6, 7, 8) belong to
+// hidden and virtual windows and display pages it never uses, and keep only their messages.
 inline constexpr int kErrorHeap = 1;
 inline constexpr int kErrorTooManyWindows = 2;
-inline constexpr int kErrorTooManyVirtual = 3;
 inline constexpr int kErrorPermanentOrder = 4;
 inline constexpr int kErrorNoWindow = 5;
-inline constexpr int kErrorHiddenNotFound = 6;
-inline constexpr int kErrorVirtualNotFound = 7;
-inline constexpr int kErrorPage = 8;
 
 // The message of an error code ("Not enough Heap space!" for 1); empty for an unknown code.
 std::string WindowErrorMessage(int code);

@@ -26,7 +26,6 @@ inline constexpr uint16_t kKindBits = kKindDisplayed | kKindHidden | kKindVirtua
 struct WriteTarget {
   uint8_t screen_rows = 25;
   uint8_t screen_columns = 80;
-  uint16_t screen_bytes = 4000;
   bool snow_check = false;
   uint16_t write_position = 0;
   uint16_t buffer_offset = 0;
@@ -44,9 +43,7 @@ struct WindowRecord {
   uint8_t inner_bottom = 25, inner_right = 80;
   uint16_t text_attribute = 0x07;
   uint16_t border_attribute = 0x07;
-  uint16_t text_attribute_copy = 0x07;
   uint8_t frame_style = 0;
-  uint8_t frame_style_copy = 0;
   uint8_t identifier = 0;
   uint8_t cursor_row = 1, cursor_column = 1;
   uint16_t flags = kKindDisplayed | kPermanent;
@@ -55,9 +52,6 @@ struct WindowRecord {
   uint16_t save_size = 0;
   uint16_t save_buffer = 0;
   WriteTarget target;
-  uint8_t view_top = 1, view_left = 1;
-  uint8_t title_style = 0;
-  uint16_t virtual_slot = 0;
 };
 
 // Bottom, Right and the interior from Top, Left, Height, Width and FrameStyle (0: no frame, the

@@ -23,7 +23,6 @@ WriteTarget TakeWriteTarget(const VideoState& video) {
   WriteTarget target;
   target.screen_rows = video.screen_rows;
   target.screen_columns = video.screen_columns;
-  target.screen_bytes = static_cast<uint16_t>(video.screen_rows * video.screen_columns * 2);
   target.snow_check = video.snow_check;
   target.write_position = video.write_position;
   target.buffer_offset = video.buffer_offset;
@@ -98,16 +97,13 @@ void InitWindows(ScreenContext& screen, uint16_t attribute, bool clear) {
   VideoState& video = screen.video;
   WindowStack& stack = screen.windows;
   CheckSnowFreeBios(screen);
-  stack.console_snow_check = video.snow_check;
   QueryShadowBuffer(screen);
-  stack.console_direct_video = !video.shadow_buffer_active;
   // The detection ran before the text mode was set; the stack works in the mode now on screen.
   video.screen_rows = static_cast<uint8_t>(screen.memory.rows());
   video.screen_columns = static_cast<uint8_t>(screen.memory.columns());
 
   stack.window_count = 0;
   stack.current_index = 0;
-  stack.hidden_floor = WindowStack::kSlots;
   stack.permanent_count = 0;
   stack.cursor_owner = 0;
   stack.window_options = 0;
@@ -118,10 +114,9 @@ void InitWindows(ScreenContext& screen, uint16_t attribute, bool clear) {
   whole.height = video.screen_rows;
   whole.width = video.screen_columns;
   whole.frame_style = 0;
-  whole.frame_style_copy = 0;
   whole.identifier = 0;
   whole.flags = kKindDisplayed | kPermanent;
-  whole.text_attribute = whole.border_attribute = whole.text_attribute_copy = attribute;
+  whole.text_attribute = whole.border_attribute = attribute;
   whole.cursor_shape = ReadCursorShape(screen);
   LayOutWindow(whole);
   whole.target = TakeWriteTarget(video);
@@ -144,7 +139,6 @@ void InitWindows(ScreenContext& screen, uint16_t attribute, bool clear) {
     StoreWindow(stack, 0);
   }
   stack.virtual_records = TakeHeapBlock(screen, kVirtualRecordBytes * WindowStack::kVirtualRecords);
-  stack.virtual_record_free.fill(true);
   stack.explode_delay = video.cpu_class >= 2 ? 18 : 12;
   ActivateWindow(screen);
 }
@@ -160,7 +154,7 @@ void OpenWindow(ScreenContext& screen, int row, int column, int rows, int column
                 int identifier) {
   WindowStack& stack = screen.windows;
   VideoState& video = screen.video;
-  if (stack.window_count == stack.hidden_floor - 1) WindowError(screen, kErrorTooManyWindows);
+  if (stack.window_count == WindowStack::kSlots - 1) WindowError(screen, kErrorTooManyWindows);
   SaveCurrentState(screen);
   WindowRecord& window = stack.current;
 
@@ -199,17 +193,15 @@ void OpenWindow(ScreenContext& screen, int row, int column, int rows, int column
     window.save_height = static_cast<uint8_t>(rows);
   }
   window.save_size = static_cast<uint16_t>(save_size);
-  window.text_attribute = window.text_attribute_copy = text_attribute;
+  window.text_attribute = text_attribute;
   window.border_attribute = border_attribute;
-  window.frame_style = window.frame_style_copy = window.title_style =
-      static_cast<uint8_t>(frame_style);
+  window.frame_style = static_cast<uint8_t>(frame_style);
   window.cursor_shape = stack.default_cursor_shape;
   if (flags & kHideCursor) window.cursor_shape |= kCursorInvisibleBit;
   if (!transient) {
     window.identifier = static_cast<uint8_t>(identifier);
     stack.current_index = stack.window_count;
   }
-  window.virtual_slot = 0;
   window.top = static_cast<uint8_t>(row);
   window.left = static_cast<uint8_t>(column);
   window.height = static_cast<uint8_t>(rows);
@@ -272,10 +264,7 @@ void SelectWindow(ScreenContext& screen, int identifier) {
   for (int n = stack.window_count; n >= 0 && slot < 0; --n) {
     if (stack.table[n].identifier == identifier) slot = n;
   }
-  for (int n = stack.hidden_floor; n < WindowStack::kSlots && slot < 0; ++n) {
-    if (stack.table[n].identifier == identifier) slot = n;
-  }
-  if (slot < 0 || slot > stack.window_count) return;
+  if (slot < 0) return;
   const WindowRecord& found = stack.table[slot];
   if (found.flags & kNotSelectable) return;
   if ((found.flags & kPermanent) == 0 && slot != stack.window_count) return;

@@ -15,7 +15,7 @@ struct ScreenContext;
 // The stack of framed windows over the screen. Slot 0 is the whole screen; slots 1 to
 // window_count hold the open windows, bottom to top. `current` is the working copy of the current
 // window's record; the console (viewport, text attribute, cursor) follows it. Hidden and virtual
-// windows are not built: this program opens none, so hidden_floor stays at kSlots.
+// windows are not built: this program opens none, so every slot above window_count is free.
 struct WindowStack {
   static constexpr int kSlots = 6;
   static constexpr int kVirtualRecords = 3;
@@ -23,7 +23,6 @@ struct WindowStack {
   std::array<WindowRecord, kSlots> table;
   WindowRecord current;
   int window_count = 0;
-  int hidden_floor = kSlots;
   int current_index = 0;
   int permanent_count = 0;
   int cursor_owner = 0;
@@ -34,12 +33,6 @@ struct WindowStack {
   Heap heap;
   uint16_t page_save_area = 0;   // heap address
   uint16_t virtual_records = 0;  // heap address
-  std::array<bool, kVirtualRecords> virtual_record_free{true, true, true};
-
-  // What the console was told at InitWindows: its snow checking, and whether its output goes
-  // straight to the screen memory (off while a multitasker's shadow buffer is in use).
-  bool console_snow_check = false;
-  bool console_direct_video = true;
 };
 
 // Start-up initialisation: puts the operator's cursor shape back, or the display's normal shape

@@ -59,7 +59,7 @@ CommandKey CommandForCode(uint8_t code) {
 }
 
 void CreateMenus(Program& program) {
-  WriteMenuFiles(program.board, program.config, program.table);
+  WriteMenuFiles(program.board, program.config, program.table, &program.commands);
   program.data_changed = false;
 }
 

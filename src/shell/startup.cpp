@@ -3,9 +3,11 @@
 #include <string>
 
 #include "menus/menu_files.h"
+#include "operations/operation_unit.h"
 #include "operations/program.h"
 #include "panel/slot_list.h"
 #include "panel/status_line.h"
+#include "platform/board_recovery.h"
 #include "screen/direct_video.h"
 #include "shell/main_screen.h"
 #include "shell/title_screen.h"
@@ -21,7 +23,9 @@ constexpr const char* kRegistrationNames[] = {"CGA",    "EGA/VGA",   "Herc",  "A
 void StartUp(Program& program) {
   // One program at a time per board: a second one ends here, before it has changed anything.
   CheckIo(program.lock.Acquire(program.board.root()),
-          FailurePlace{unit::kStartup, step::kOpen | 1});
+          FailurePlace{part::kStartup, step::kOpen | 1});
+  // Whatever stopped the last run, the board is as before or as after its last unit from here on.
+  RecoverBoard(program.board);
   DetectVideo(program.screen);
   WindowsStartup(program.screen);
   PrepareDisplay(program);
@@ -32,21 +36,24 @@ void StartUp(Program& program) {
   LoadBoard(program);
 }
 
+}  // namespace
+
 void ShutDown(Program& program) {
+  // The menu files and KESMOR.DAT change together or not at all.
+  OperationUnit unit(program);
   if (program.data_changed) AskExitQuestion(program);
-  SaveBulletinTable(program);
-  CheckIo(program.data_file.Close(), FailurePlace{unit::kStartup, step::kClose});
+  // The save of KESMOR.DAT, then the commit.
+  unit.End(CursorAtEnd::kUntouched);
+  CheckIo(program.data_file.Close(), FailurePlace{part::kStartup, step::kClose});
   SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   program.console.ClearScreen();
   program.console.Present();
 }
 
-}  // namespace
-
 void LoadBoard(Program& program) {
   program.config = ReadConfiguration(program.board);
   CheckIo(program.data_file.OpenRead(program.board, kDataFileName),
-          FailurePlace{unit::kStartup, step::kOpen});
+          FailurePlace{part::kStartup, step::kOpen});
   for (int n = 1; n <= kSlotCount; ++n) {
     LoadSlot(program.data_file, n, program.table);
     DrawSlotLine(program.console, program.table, n);
@@ -76,7 +83,6 @@ void PrepareDisplay(Program& program) {
 void AskExitQuestion(Program& program) {
   WritePrompt(program.console, kExitQuestion);
   const uint8_t key = ReadYesOrNo(program.console);
-  program.entry.input_line = std::string(1, static_cast<char>(key));
   BlankStatusLine(program.console);
   if (key == 'y' || key == 'Y') CreateMenus(program);
 }
@@ -89,6 +95,9 @@ ProgramEnd RunProgram(Program& program) {
     return ProgramEnd{0, ""};
   } catch (const ProgramEnd& end) {
     program.console.Present();
+    const FileFailure& failure = program.commands.deferred_failure();
+    if (failure.error != 0)
+      return ProgramEnd{failure.error, RuntimeErrorReport(failure.error, failure.place)};
     return end;
   }
 }

@@ -21,6 +21,10 @@ void LoadBoard(Program& program);
 // otherwise 3. A refused registration ends the program with its name and exit status 1.
 void PrepareDisplay(Program& program);
 
+// The exit: the question when the data changed, then the menu files (on Y) and KESMOR.DAT saved
+// as one unit (OperationUnit), the cursor restored and the screen cleared.
+void ShutDown(Program& program);
+
 // Asks "Data has been changed, ..." on the status line and writes the menu files on Y.
 void AskExitQuestion(Program& program);
 

@@ -13,8 +13,9 @@ namespace {
 using testing::HeadlessMachine;
 using testing::SoundEvent;
 
-const std::vector<SoundEvent> kOneRefusal = {
-    {SoundEvent::kSound, 100, 0}, {SoundEvent::kDelay, 150, 0}, {SoundEvent::kNoSound, 0, 150}};
+const std::vector<SoundEvent> kOneRefusal = {{SoundEvent::Kind::kSound, 100, 0},
+                                             {SoundEvent::Kind::kDelay, 150, 0},
+                                             {SoundEvent::Kind::kNoSound, 0, 150}};
 
 struct Accepted {
   std::string entry;

@@ -42,9 +42,6 @@ TEST(AddBulletinTest, SameFileForBothKindsGetsBothHeaders) {
   EXPECT_EQ(board.ReadFile("KESMOR.DAT").size(), 640u);
   EXPECT_TRUE(board.program().data_changed);
   EXPECT_FALSE(board.screen().cursor_visible());
-  EXPECT_EQ(board.program().entry.current_slot, 5);
-  EXPECT_EQ(board.program().entry.slot_number_text, "5");
-  EXPECT_EQ(board.program().entry.ansi_input_line, "NEWS.TXT");
   // Nothing but the bulletins is left: no work file and nothing kept aside.
   std::vector<std::string> names;
   for (const auto& [name, bytes] : board.Files()) names.push_back(name);
@@ -88,7 +85,6 @@ TEST(AddBulletinTest, DifferentAnsiFileIsCopiedAsItIs) {
 
 TEST(AddBulletinTest, WithAnsiFilesOffOnlyThePlainFile) {
   EntryBoard board(/*ansi_files=*/false, kFourTaken);
-  board.program().entry.ansi_input_line = "OLD.ANS";
   board.WriteFile("NEWS.TXT", "plain\r\n");
   board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT");
   AddBulletin(board.program());
@@ -98,7 +94,6 @@ TEST(AddBulletinTest, WithAnsiFilesOffOnlyThePlainFile) {
                                   "/C COPY HEADER+TFILE BULLET5.BBS> NUL",
                               }));
   EXPECT_FALSE(board.FileExists("BULLET5.CLR"));
-  EXPECT_EQ(board.program().entry.ansi_input_line, "OLD.ANS");
   EXPECT_EQ(board.FieldColumn("Enter ANSI"), -1);
 }
 

@@ -19,7 +19,7 @@ const std::vector<std::string> kSevenTaken = {"1", "2", "3", "4", "5", "6", "Sev
 
 TEST(BulletinHeadersTest, BothFilesGetTheirHeaderLines) {
   EntryBoard board(/*ansi_files=*/true, kSevenTaken);
-  PrependBulletinHeaders(board.program(), 7, kBothFiles);
+  PrependBulletinHeaders(board.program(), 7, HeaderSelection::kBothFiles);
   EXPECT_EQ(board.commands(), (std::vector<std::string>{
                                   "/C COPY BULLET7.BBS TFILE > NUL",
                                   "/C COPY HEADER+TFILE BULLET7.BBS> NUL",
@@ -42,16 +42,18 @@ TEST(BulletinHeadersTest, SelectionsWithAnsiFilesOnAndOff) {
     bool ansi_header;
   };
   const std::vector<Case> cases = {
-      {true, kPlainFileOnly, true, false},  {true, kAnsiFileOnly, false, true},
-      {false, kBothFiles, true, false},     {false, kPlainFileOnly, true, false},
-      {false, kAnsiFileOnly, false, false},
+      {true, HeaderSelection::kPlainFileOnly, true, false},
+      {true, HeaderSelection::kAnsiFileOnly, false, true},
+      {false, HeaderSelection::kBothFiles, true, false},
+      {false, HeaderSelection::kPlainFileOnly, true, false},
+      {false, HeaderSelection::kAnsiFileOnly, false, false},
   };
   for (const Case& c : cases) {
     EntryBoard board(c.ansi_files, kSevenTaken);
     board.WriteFile("BULLET7.CLR", "ansi 7\r\n");
     PrependBulletinHeaders(board.program(), 7, c.selection);
     const std::string label =
-        std::string(c.ansi_files ? "on " : "off ") + std::to_string(c.selection);
+        std::string(c.ansi_files ? "on " : "off ") + std::to_string(static_cast<int>(c.selection));
     EXPECT_EQ(board.ReadFile("BULLET7.BBS"),
               std::string(c.plain_header ? "\x0c\r\n" : "") + "plain 7\r\n")
         << label;
@@ -71,8 +73,8 @@ TEST(BulletinHeadersTest, OldWorkFilesComeBackAfterTheOperation) {
   board.WriteFile("HEADER", "old header");
   {
     OperationUnit unit(board.program());
-    PrependBulletinHeaders(board.program(), 7, kBothFiles);
-    unit.Finish();
+    PrependBulletinHeaders(board.program(), 7, HeaderSelection::kBothFiles);
+    unit.End(CursorAtEnd::kUntouched);
   }
   EXPECT_EQ(board.ReadFile("BULLET7.BBS"), "\x0c\r\nplain 7\r\n");
   EXPECT_EQ(board.ReadFile("BULLET7.CLR"), "\x1b[2J\x1b[1;1f\x1b[0;37;40m\r\nansi 7\r\n");
@@ -89,7 +91,7 @@ TEST(BulletinHeadersTest, MissingBulletinEndsTheProgramWithFileNotFound) {
   const auto before = board.Files();
   try {
     OperationUnit unit(board.program());
-    PrependBulletinHeaders(board.program(), 9, kPlainFileOnly);
+    PrependBulletinHeaders(board.program(), 9, HeaderSelection::kPlainFileOnly);
     ADD_FAILURE() << "the program went on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 2);

@@ -26,7 +26,6 @@ TEST(DeleteBulletinTest, DeletesBothFilesAndFreesTheSlot) {
   EXPECT_TRUE(board.FileExists("BULLET11.BBS"));
   EXPECT_EQ(board.TextAt(45, 5, 34), "12) " + kDots);
   EXPECT_EQ(board.ReadFile("KESMOR.DAT").substr(11 * 32, 32), kDots + "\r\n");
-  EXPECT_EQ(board.program().entry.input_line, "Y");
   // Nothing was kept aside once the operation ended.
   EXPECT_EQ(board.Files().size(), 2u + 2 * 11);
 }

@@ -96,7 +96,7 @@ TEST(SwapTest, FailedCommandPutsEverythingBack) {
   ExpectBoard(bench, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8});
   EXPECT_TRUE(bench.program().data_changed);
   ASSERT_FALSE(bench.log().events().empty());
-  EXPECT_EQ(bench.log().events().front(), (SoundEvent{SoundEvent::kSound, 100, 0}));
+  EXPECT_EQ(bench.log().events().front(), (SoundEvent{SoundEvent::Kind::kSound, 100, 0}));
   EXPECT_EQ(bench.screen().RowText(6).substr(0, 20), "    3) Bulletin 3   ");
 }
 

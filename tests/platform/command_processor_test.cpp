@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/board_recovery.h"
 #include "platform/commands.h"
 #include "support/command_recorder.h"
+#include "support/faulty_file_system.h"
 #include "support/headless.h"
 #include "support/special_files.h"
 
@@ -19,6 +21,7 @@ namespace kesmor {
 namespace {
 
 using testing::CommandRecorder;
+using testing::FaultyFileSystem;
 using testing::TempBoard;
 using testing::TempDirectory;
 
@@ -256,6 +259,88 @@ TEST_F(CommandProcessorTest, CopyOfAFileOntoItselfKeepsIt) {
   EXPECT_EQ(processor_.Run(CopyCommand("bullet6.bbs", "BULLET6.BBS")), CommandOutcome::kDone);
   processor_.CommitUnit();
   EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET6.BBS", "six"}}));
+}
+
+constexpr char kJournal[] = ".KESMOR.kesmor-journal-1";
+
+// Each name is announced, synced, before it first changes: what the next start reads.
+TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
+  FaultyFileSystem twin;
+  board_.set_files(twin);
+  Write("BULLET1.BBS", "one");
+  processor_.BeginUnit();
+  processor_.Run(CopyCommand("BULLET1.BBS", "TEMP.BBS"));
+  EXPECT_EQ(Read(kJournal), "KESMOR UNIT 1\nnew 54454D502E424253\n");
+  processor_.Run(DeleteCommand("BULLET1.BBS"));
+  EXPECT_EQ(Read(kJournal),
+            "KESMOR UNIT 1\nnew 54454D502E424253\n"
+            "kept 42554C4C4554312E424253 2E42554C4C4554312E4242532E6B65736D6F722D6B6570742D31\n");
+  processor_.CommitUnit();
+  EXPECT_EQ(twin.log(),
+            (std::vector<std::string>{"create .TEMP.BBS.kesmor-new-1",
+                                      "write",
+                                      "sync",  // the copy
+                                      "create .KESMOR.kesmor-journal-1",
+                                      "write",
+                                      "sync",
+                                      "syncdir",
+                                      "rename .TEMP.BBS.kesmor-new-1 TEMP.BBS",
+                                      "syncdir",
+                                      "close",
+                                      "write",
+                                      "sync",  // the delete's record, then the keep is the delete
+                                      "keep BULLET1.BBS .BULLET1.BBS.kesmor-kept-1",
+                                      "syncdir",
+                                      "write",
+                                      "sync",  // committed
+                                      "unlink .BULLET1.BBS.kesmor-kept-1",
+                                      "syncdir",
+                                      "close",
+                                      "unlink .KESMOR.kesmor-journal-1"}));
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"TEMP.BBS", "one"}}));
+}
+
+TEST_F(CommandProcessorTest, AKeptFileThatCannotBeRemovedEndsTheProgramAndTheNextStartFinishes) {
+  FaultyFileSystem twin;
+  board_.set_files(twin);
+  Write("BULLET1.BBS", "one");
+  processor_.BeginUnit();
+  processor_.Run(CopyCommand("NOTHING", "TEMP.BBS"));
+  processor_.Run(DeleteCommand("BULLET1.BBS"));
+  twin.FailCall(twin.calls() + 3, EIO);  // the record, its sync, then the removal
+  try {
+    processor_.CommitUnit();
+    ADD_FAILURE() << "a failed removal was silent";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.report, "Runtime error 162 at 0140:0701.\r\n");
+  }
+  EXPECT_EQ(Read(kJournal).substr(Read(kJournal).size() - 10), "committed\n");
+  RecoverBoard(BoardDirectory(files_.board_path()));
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{}));
+}
+
+TEST_F(CommandProcessorTest, ASymlinkUnderABoardNameIsReplacedNeverFollowed) {
+  TempDirectory outside;
+  const std::filesystem::path target = outside.path() / "precious";
+  { std::ofstream(target) << "outside"; }
+  ::chmod(target.c_str(), 0444);
+  Write("BULLET1.BBS", "one");
+  std::filesystem::create_symlink(target, files_.board_path() / "BULLET2.BBS");
+  std::filesystem::create_symlink(target, files_.board_path() / "BULLET3.BBS");
+  processor_.BeginUnit();
+  EXPECT_EQ(processor_.Run(CopyCommand("BULLET1.BBS", "BULLET2.BBS")), CommandOutcome::kDone);
+  EXPECT_EQ(processor_.Run(DeleteCommand("BULLET3.BBS")), CommandOutcome::kDone);
+  // Outside the board directory nothing is written, whatever the name says.
+  EXPECT_EQ(processor_.Run(CopyCommand("BULLET1.BBS", target.string())), CommandOutcome::kFailed);
+  processor_.RollBackUnit();
+  EXPECT_TRUE(std::filesystem::is_symlink(files_.board_path() / "BULLET2.BBS"));
+  processor_.BeginUnit();
+  EXPECT_EQ(processor_.Run(CopyCommand("BULLET1.BBS", "BULLET2.BBS")), CommandOutcome::kDone);
+  processor_.CommitUnit();
+  EXPECT_FALSE(std::filesystem::is_symlink(files_.board_path() / "BULLET2.BBS"));
+  EXPECT_EQ(Read("BULLET2.BBS"), "one");
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside");
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "support/headless.h"
 #include "support/special_files.h"
 
@@ -197,6 +202,28 @@ TEST(DosTextFileTest, TheOldFileStaysWholeUntilTheNewOneIsFlushed) {
   ASSERT_EQ(file.Close(), 0);
   EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), "new\r\nmore\r\n");
   EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"KESMOR.DAT"});
+}
+
+// KESMOR.DAT planted as a symlink to a read-only file outside: the save replaces the link and
+// leaves the file it pointed at as it was.
+TEST(DosTextFileTest, ASymlinkUnderTheNameIsReplacedNeverFollowed) {
+  HeadlessMachine machine;
+  testing::TempDirectory outside;
+  const std::filesystem::path target = outside.path() / "passwd";
+  { std::ofstream(target) << "root:x:0:0\n"; }
+  ::chmod(target.c_str(), 0444);
+  ::symlink(target.c_str(), (machine.board_path() / "KESMOR.DAT").c_str());
+  DosTextFile file;
+  ASSERT_EQ(file.Create(machine.program().board, "KESMOR.DAT"), 0);
+  ASSERT_EQ(file.WriteLine("new"), 0);
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(machine.board_path() / "KESMOR.DAT"));
+  EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), "new\r\n");
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "root:x:0:0\n");
+  struct stat info;
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444U);
 }
 
 TEST(DosTextFileTest, ReadTakesAtMostTheMaximumAndSkipsTheRest) {

@@ -205,7 +205,6 @@ TEST_F(ExitQuestionTest, IgnoresOtherKeysAndTakesYFromAnExtendedKey) {
       .Inspect([] { FAIL() << "the question asked for another key after Y"; });
   AskExitQuestion(program);
   EXPECT_FALSE(program.data_changed);  // the menu files were written
-  EXPECT_EQ(program.entry.input_line, "Y");
   EXPECT_EQ(machine_.screen().RowText(18), std::string(80, ' '));
 }
 

@@ -45,8 +45,9 @@ int EntryBoard::FieldColumn(std::string_view prompt) const {
 }
 
 bool EntryBoard::ToneSoundedOnce() {
-  const std::vector<SoundEvent> tone = {
-      {SoundEvent::kSound, 100, 0}, {SoundEvent::kDelay, 150, 0}, {SoundEvent::kNoSound, 0, 150}};
+  const std::vector<SoundEvent> tone = {{SoundEvent::Kind::kSound, 100, 0},
+                                        {SoundEvent::Kind::kDelay, 150, 0},
+                                        {SoundEvent::Kind::kNoSound, 0, 150}};
   return platform_.log.events() == tone;
 }
 

@@ -105,7 +105,7 @@ class HeadlessDisplay : public Display {
 
 // One thing the speaker or the clock was asked to do, at the fake time it happened.
 struct SoundEvent {
-  enum Kind { kSound, kNoSound, kDelay } kind;
+  enum class Kind { kSound, kNoSound, kDelay } kind;
   int value;  // hertz or milliseconds
   long time;  // fake milliseconds since the start
   bool operator==(const SoundEvent&) const = default;
@@ -127,9 +127,9 @@ class RecordingSpeaker : public Speaker {
  public:
   explicit RecordingSpeaker(EventLog& log) : log_(log) {}
   void Sound(int hertz) override {
-    log_.events().push_back({SoundEvent::kSound, hertz, log_.now()});
+    log_.events().push_back({SoundEvent::Kind::kSound, hertz, log_.now()});
   }
-  void NoSound() override { log_.events().push_back({SoundEvent::kNoSound, 0, log_.now()}); }
+  void NoSound() override { log_.events().push_back({SoundEvent::Kind::kNoSound, 0, log_.now()}); }
 
  private:
   EventLog& log_;
@@ -139,7 +139,7 @@ class FakeClock : public Clock {
  public:
   explicit FakeClock(EventLog& log) : log_(log) {}
   void Delay(int milliseconds) override {
-    log_.events().push_back({SoundEvent::kDelay, milliseconds, log_.now()});
+    log_.events().push_back({SoundEvent::Kind::kDelay, milliseconds, log_.now()});
     log_.Advance(milliseconds);
   }
 

@@ -45,7 +45,7 @@ std::string Spaces(int count) { return std::string(count, ' '); }
 std::vector<int> Pauses(EventLog& log) {
   std::vector<int> pauses;
   for (const SoundEvent& event : log.events()) {
-    if (event.kind == SoundEvent::kDelay) pauses.push_back(event.value);
+    if (event.kind == SoundEvent::Kind::kDelay) pauses.push_back(event.value);
   }
   return pauses;
 }

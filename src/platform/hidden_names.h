@@ -1,0 +1,37 @@
+#ifndef KESMOR_PLATFORM_HIDDEN_NAMES_H_
+#define KESMOR_PLATFORM_HIDDEN_NAMES_H_
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kesmor {
+
+// The names the program gives its own files in the board directory. DOS names never begin with a
+// dot, so none of them is a board's name: ".<name>.kesmor-<kind>-<n>".
+enum class HiddenKind {
+  kNew,      // a new file written beside <name>, not yet in its place
+  kKept,     // the original of <name>, kept while a unit runs
+  kJournal,  // a unit's journal
+};
+
+// The n-th hidden name of the given kind for the file `of` (in the same directory).
+std::filesystem::path HiddenPath(const std::filesystem::path& of, HiddenKind kind, unsigned n);
+
+// The base name journals are named after: ".KESMOR.kesmor-journal-<n>".
+inline constexpr char kJournalBase[] = "KESMOR";
+
+// What a directory entry's name says about it, when it is one of the program's hidden names.
+struct HiddenEntry {
+  HiddenKind kind;
+  std::string original;  // the <name> it belongs to
+};
+
+// Recognises the program's hidden names, those of earlier versions included: ".<name>.new" for
+// KESMOR.DAT, BULLETIN.BBS, BULLETIN.CLR and HEADER, and ".<name>.kesmor-copy" (both new files).
+std::optional<HiddenEntry> ParseHiddenName(std::string_view entry);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_PLATFORM_HIDDEN_NAMES_H_

@@ -1,0 +1,60 @@
+#ifndef KESMOR_PLATFORM_REPLACEMENT_FILE_H_
+#define KESMOR_PLATFORM_REPLACEMENT_FILE_H_
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace kesmor {
+
+// Told just before a new file takes the place of the one under `target` (or of none), so that the
+// original can be kept. Gives 0, or an errno value: the replacement then does not happen.
+class ReplaceObserver {
+ public:
+  virtual ~ReplaceObserver() = default;
+  virtual int BeforeReplace(const std::filesystem::path& target) = 0;
+};
+
+// The program's one way of replacing a file. The new content goes to a file created exclusively
+// beside the target under a hidden name of its own (HiddenKind::kNew, the next number when one is
+// taken), written through that descriptor; Commit syncs it, renames it over the target (a symlink
+// under the target's name is replaced, never followed) and syncs the directory. Until Commit the
+// target is untouched; a file destroyed uncommitted removes what it wrote. All calls give 0 or an
+// errno value.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Creates the beside-file, with the owner, group and mode of the file it will replace.
+  int Open(FileSystem& files, const std::filesystem::path& target);
+  int Write(std::string_view bytes);
+  // Syncs, tells the observer (when given), renames into place and syncs the directory. The
+  // descriptor stays open on the file, now under the target's name. `replaced()` tells whether
+  // the rename happened when a later step failed.
+  int Commit(ReplaceObserver* observer);
+  // After Commit: syncs what was written since.
+  int Sync();
+  // Closes the descriptor; an uncommitted beside-file is removed.
+  int Close();
+
+  bool is_open() const { return fd_ >= 0; }
+  bool replaced() const { return replaced_; }
+  const std::filesystem::path& target() const { return target_; }
+
+ private:
+  void Abandon();
+
+  FileSystem* files_ = nullptr;
+  int fd_ = -1;
+  bool replaced_ = false;
+  std::filesystem::path target_;
+  std::filesystem::path beside_;
+};
+
+}  // namespace kesmor
+
+#endif  // KESMOR_PLATFORM_REPLACEMENT_FILE_H_

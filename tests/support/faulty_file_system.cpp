@@ -1,0 +1,64 @@
+#include "support/faulty_file_system.h"
+
+#include <unistd.h>
+
+namespace kesmor::testing {
+
+int FaultyFileSystem::Next(const std::string& what) {
+  log_.push_back(what);
+  const int k = calls();
+  if (k == end_at_) ::_exit(kEndedAtCall);
+  return (k == fail_at_ || (fail_on_ && fail_at_ > 0 && k > fail_at_)) ? error_ : 0;
+}
+
+int FaultyFileSystem::CreateExclusive(const std::filesystem::path& path, int* fd) {
+  if (int error = Next("create " + path.filename().string())) return error;
+  return real_.CreateExclusive(path, fd);
+}
+
+int FaultyFileSystem::Write(int fd, const char* bytes, std::size_t size) {
+  if (int error = Next("write")) return error;
+  return real_.Write(fd, bytes, size);
+}
+
+int FaultyFileSystem::Sync(int fd) {
+  if (int error = Next("sync")) return error;
+  return real_.Sync(fd);
+}
+
+int FaultyFileSystem::Close(int fd) {
+  // A close that fails still releases the descriptor, as close(2) does.
+  const int error = Next("close");
+  const int closed = real_.Close(fd);
+  return error != 0 ? error : closed;
+}
+
+int FaultyFileSystem::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (int error = Next("rename " + from.filename().string() + " " + to.filename().string())) {
+    return error;
+  }
+  if (put_back_error_ != 0 && from.filename().string().find(".kesmor-kept-") != std::string::npos) {
+    return put_back_error_;
+  }
+  return real_.Rename(from, to);
+}
+
+int FaultyFileSystem::RenameNoReplace(const std::filesystem::path& from,
+                                      const std::filesystem::path& to) {
+  if (int error = Next("keep " + from.filename().string() + " " + to.filename().string())) {
+    return error;
+  }
+  return real_.RenameNoReplace(from, to);
+}
+
+int FaultyFileSystem::Unlink(const std::filesystem::path& path) {
+  if (int error = Next("unlink " + path.filename().string())) return error;
+  return real_.Unlink(path);
+}
+
+int FaultyFileSystem::SyncDirectory(const std::filesystem::path& directory) {
+  if (int error = Next("syncdir")) return error;
+  return real_.SyncDirectory(directory);
+}
+
+}  // namespace kesmor::testing

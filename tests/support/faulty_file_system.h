@@ -1,0 +1,59 @@
+#ifndef KESMOR_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
+#define KESMOR_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace kesmor::testing {
+
+// The exit status of a process the twin ended in place of a call.
+inline constexpr int kEndedAtCall = 77;
+
+// The file system itself, with a fault planted at the k-th call (counted from 1): the call fails
+// with an errno value and changes nothing, or the process ends at once (_exit, no destructor
+// runs), as a kill would, before the call is made. Every call is recorded.
+class FaultyFileSystem : public FileSystem {
+ public:
+  void FailCall(int k, int error) {
+    fail_at_ = k;
+    error_ = error;
+  }
+  // Call k and every call after it fail, as on a disk gone bad.
+  void FailFromCall(int k, int error) {
+    FailCall(k, error);
+    fail_on_ = true;
+  }
+  // Every rename of a kept original back to its name fails.
+  void FailPutBacks(int error) { put_back_error_ = error; }
+  void EndAtCall(int k) { end_at_ = k; }
+  int calls() const { return static_cast<int>(log_.size()); }
+  // One line per call: its name and the file's name ("rename BULLET3.BBS").
+  const std::vector<std::string>& log() const { return log_; }
+
+  int CreateExclusive(const std::filesystem::path& path, int* fd) override;
+  int Write(int fd, const char* bytes, std::size_t size) override;
+  int Sync(int fd) override;
+  int Close(int fd) override;
+  int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int Unlink(const std::filesystem::path& path) override;
+  int SyncDirectory(const std::filesystem::path& directory) override;
+
+ private:
+  // Counts the call; gives the error it is to fail with (0: make it).
+  int Next(const std::string& what);
+
+  PosixFileSystem real_;
+  int fail_at_ = 0;
+  int error_ = 0;
+  bool fail_on_ = false;
+  int put_back_error_ = 0;
+  int end_at_ = 0;
+  std::vector<std::string> log_;
+};
+
+}  // namespace kesmor::testing
+
+#endif  // KESMOR_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
