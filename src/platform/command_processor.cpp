@@ -17,25 +17,40 @@ bool Exists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// Appends the whole of `source` to `out`; false on any read or write error.
-bool AppendFile(const std::filesystem::path& source, ReplacementFile& out) {
-  // Non-blocking, so that a named pipe given as a source cannot hold the program.
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return false;
+// The most one call copies: a piece of data between two progress reports.
+constexpr std::size_t kPiece = 8 << 20;
+
+std::uint64_t FileSize(const std::filesystem::path& path) {
   struct stat info;
-  bool ok = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);
-  char buffer[64 * 1024];
-  while (ok) {
-    ssize_t got = ::read(in, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// A copy's source deleted by a later command of the list, with no command between naming the
+// copy's source or target: the index of that delete.
+std::optional<std::size_t> PairedDelete(const BoardDirectory& board,
+                                        std::span<const Command> commands, std::size_t copy) {
+  const Command& command = commands[copy];
+  if (command.kind != Command::Kind::kCopy || command.sources.size() != 1) return std::nullopt;
+  const std::filesystem::path source = board.Resolve(command.sources[0]);
+  const std::filesystem::path target = board.Resolve(command.target);
+  auto names = [&](const std::string& name) {
+    const std::filesystem::path path = board.Resolve(name);
+    return path == source || path == target;
+  };
+  for (std::size_t i = copy + 1; i < commands.size(); ++i) {
+    const Command& later = commands[i];
+    if (later.kind == Command::Kind::kDelete && board.Resolve(later.target) == source) return i;
+    if (names(later.target)) return std::nullopt;
+    for (const std::string& name : later.sources) {
+      if (names(name)) return std::nullopt;
     }
-    ok = out.Write(std::string_view(buffer, static_cast<std::size_t>(got))) == 0;
   }
-  ::close(in);
-  return ok;
+  return std::nullopt;
+}
+
+bool NoHardLinks(int error) {
+  return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EXDEV ||
+         error == EMLINK || error == ENOSYS;
 }
 
 FileFailure Failure(int error, uint16_t part_number, uint16_t step) {
@@ -46,25 +61,137 @@ FileFailure Failure(int error, uint16_t part_number, uint16_t step) {
 
 CommandOutcome CommandProcessor::Run(const Command& command) {
   if (in_unit_ && failed_) return CommandOutcome::kSkipped;
-  CommandOutcome outcome = Execute(command);
+  return Report(command, Execute(command));
+}
+
+CommandOutcome CommandProcessor::RunCopyWithPrefix(const Command& command, std::string_view prefix) {
+  if (in_unit_ && failed_) return CommandOutcome::kSkipped;
+  return Report(command, Write(command, prefix));
+}
+
+CommandOutcome CommandProcessor::ReportDone(const Command& command) {
+  if (in_unit_ && failed_) return CommandOutcome::kSkipped;
+  return Report(command, CommandOutcome::kDone);
+}
+
+CommandOutcome CommandProcessor::Report(const Command& command, CommandOutcome outcome) {
+  if (running_ != nullptr && progress_ != nullptr) progress_->FileWorkEnded();
+  running_ = nullptr;
   if (outcome == CommandOutcome::kFailed && in_unit_) failed_ = true;
   if (observer_ != nullptr) observer_->CommandRun(command, outcome);
   return outcome;
+}
+
+void CommandProcessor::RunSequence(std::span<const Command> commands) {
+  std::vector<bool> moved(commands.size(), false);  // deletes whose file a move took already
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const Command& command = commands[i];
+    if (moved[i]) {
+      ReportDone(command);
+      continue;
+    }
+    if (in_unit_ && !failed_) {
+      if (std::optional<std::size_t> paired = PairedDelete(board_, commands, i)) {
+        if (std::optional<CommandOutcome> outcome = Move(command)) {
+          Report(command, *outcome);
+          if (*outcome == CommandOutcome::kDone) moved[*paired] = true;
+          continue;
+        }
+      }
+    }
+    Run(command);
+  }
+}
+
+std::optional<CommandOutcome> CommandProcessor::Move(const Command& copy) {
+  const std::filesystem::path source = board_.Resolve(copy.sources[0]);
+  const std::filesystem::path target = board_.Resolve(copy.target);
+  struct stat from;
+  struct stat to;
+  if (::lstat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) return std::nullopt;
+  if (source == target || !board_.Contains(source) || IsReadOnly(source)) return std::nullopt;
+  if (!board_.Contains(target) || IsSpecialFile(target) || IsReadOnly(target)) return std::nullopt;
+  if (::stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
+    return std::nullopt;
+  }
+
+  // A source the unit has not touched yet is kept aside, as its delete would keep it, and the
+  // target gets a further name of that very file; one the unit made or replaced itself is renamed.
+  const bool keep_source = !Touches(source);
+  if (keep_source && Protect(source) != 0) return CommandOutcome::kFailed;
+  if (Protect(target) != 0) return CommandOutcome::kFailed;
+  FileSystem& files = board_.files();
+  if (keep_source) {
+    std::filesystem::path kept;
+    for (const Touched& touched : touched_) {
+      if (touched.path == source && touched.kept) kept = *touched.kept;
+    }
+    if (kept.empty()) return CommandOutcome::kFailed;
+    const int error = LinkInPlace(kept, target);
+    if (NoHardLinks(error)) {
+      // Without hard links the kept original is copied, as the command itself would have.
+      return Write(CopyCommand(kept.filename().string(), copy.target), "");
+    }
+    if (error != 0) return CommandOutcome::kFailed;
+  } else if (files.Rename(source, target) != 0) {
+    return CommandOutcome::kFailed;
+  }
+  if (int error = files.SyncDirectory(target.parent_path())) {
+    FatalError(DosErrorFromErrno(error), FailurePlace{part::kCommands, step::kSync | 2});
+  }
+  return CommandOutcome::kDone;
+}
+
+int CommandProcessor::LinkInPlace(const std::filesystem::path& from,
+                                  const std::filesystem::path& to) {
+  FileSystem& files = board_.files();
+  for (unsigned n = 1; n <= 1000; ++n) {
+    const std::filesystem::path beside = HiddenPath(to, HiddenKind::kNew, n);
+    const int error = files.Link(from, beside);
+    if (error == EEXIST) continue;
+    if (error != 0) return error;
+    if (int renamed = files.Rename(beside, to)) {
+      files.Unlink(beside);
+      return renamed;
+    }
+    return 0;
+  }
+  return EEXIST;
+}
+
+bool CommandProcessor::AppendFile(const std::filesystem::path& source, ReplacementFile& out) {
+  // Non-blocking, so that a named pipe given as a source cannot hold the program.
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return false;
+  struct stat info;
+  bool ok = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);
+  while (ok) {
+    std::size_t copied = 0;
+    ok = out.CopyFrom(in, kPiece, &copied) == 0;
+    if (!ok || copied == 0) break;
+    done_ += copied;
+    if (progress_ != nullptr && running_ != nullptr) {
+      progress_->FileWorkAdvanced(*running_, done_, total_);
+    }
+  }
+  ::close(in);
+  return ok;
 }
 
 CommandOutcome CommandProcessor::Execute(const Command& command) {
   switch (command.kind) {
     case Command::Kind::kCopy:
     case Command::Kind::kJoin:
-      return Write(command.sources, command.target);
+      return Write(command, "");
     case Command::Kind::kDelete:
       return Delete(command.target);
   }
   return CommandOutcome::kFailed;
 }
 
-CommandOutcome CommandProcessor::Write(const std::vector<std::string>& sources,
-                                       std::string_view target_name) {
+CommandOutcome CommandProcessor::Write(const Command& command, std::string_view prefix) {
+  const std::vector<std::string>& sources = command.sources;
+  const std::string_view target_name = command.target;
   // A source that is missing adds nothing, as the command processor's COPY skips it; with none
   // there is nothing to copy.
   std::vector<std::filesystem::path> present;
@@ -84,6 +211,11 @@ CommandOutcome CommandProcessor::Write(const std::vector<std::string>& sources,
 
   ReplacementFile out;
   if (out.Open(board_.files(), target) != 0) return CommandOutcome::kFailed;
+  running_ = &command;
+  done_ = prefix.size();
+  total_ = prefix.size();
+  for (const std::filesystem::path& source : present) total_ += FileSize(source);
+  if (out.Write(prefix) != 0) return CommandOutcome::kFailed;
   for (const std::filesystem::path& source : present) {
     if (!AppendFile(source, out)) return CommandOutcome::kFailed;
   }
@@ -233,7 +365,9 @@ FileFailure CommandProcessor::RollBackUnit() noexcept {
   FileFailure failure;
   for (auto it = touched_.rbegin(); it != touched_.rend() && failure.error == 0; ++it) {
     if (it->kept) {
-      const int error = files.Rename(*it->kept, it->path);
+      int error = files.Rename(*it->kept, it->path);
+      // A rename between two names of one file (a move that came back to its place) leaves both.
+      if (error == 0 && Exists(*it->kept)) error = files.Unlink(*it->kept);
       if (error != 0 && error != ENOENT) failure = Failure(error, part::kJournal, step::kRename);
     } else {
       const int error = files.Unlink(it->path);

@@ -278,8 +278,9 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
   processor_.CommitUnit();
   EXPECT_EQ(twin.log(),
             (std::vector<std::string>{"create .TEMP.BBS.kesmor-new-1",
-                                      "write",
-                                      "sync",  // the copy
+                                      "copyrange",
+                                      "copyrange",  // the end of the source
+                                      "sync",       // the copy
                                       "create .KESMOR.kesmor-journal-1",
                                       "write",
                                       "sync",

@@ -34,11 +34,13 @@ class FaultyFileSystem : public FileSystem {
 
   int CreateExclusive(const std::filesystem::path& path, int* fd) override;
   int Write(int fd, const char* bytes, std::size_t size) override;
+  int CopyRange(int in, int out, std::size_t max, std::size_t* copied) override;
   int Sync(int fd) override;
   int Close(int fd) override;
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int Unlink(const std::filesystem::path& path) override;
+  int Link(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int SyncDirectory(const std::filesystem::path& directory) override;
 
  private:
