@@ -46,7 +46,8 @@ void InstallBulletin(Program& program, int n, std::string_view plain, std::strin
       HeaderInOnePass(program, n, plain) && (!ansi_files || HeaderInOnePass(program, n, ansi));
   const bool plain_header = CopyInBulletin(program, n, BulletinKind::kPlain, plain, one_pass);
   bool ansi_header = false;
-  if (ansi_files) ansi_header = CopyInBulletin(program, n, BulletinKind::kAnsi, ansi, one_pass && both);
+  if (ansi_files)
+    ansi_header = CopyInBulletin(program, n, BulletinKind::kAnsi, ansi, one_pass && both);
   FinishHeader(program, n, BulletinKind::kPlain, plain_header);
   if (both && ansi_files) {
     FinishHeader(program, n, BulletinKind::kAnsi, ansi_header);

@@ -64,9 +64,9 @@ bool WorkFileOutOfTheWay(const Program& program, std::string_view name) {
 }  // namespace
 
 bool HeaderInOnePass(const Program& program, int n, std::string_view source) {
-  for (const std::string& name : {BulletinFileName(n, BulletinKind::kPlain),
-                                  BulletinFileName(n, BulletinKind::kAnsi), std::string(kWorkFile),
-                                  std::string(kHeaderFile)}) {
+  for (const std::string& name :
+       {BulletinFileName(n, BulletinKind::kPlain), BulletinFileName(n, BulletinKind::kAnsi),
+        std::string(kWorkFile), std::string(kHeaderFile)}) {
     if (program.board.Resolve(source) == program.board.Resolve(name) ||
         program.board.SameFile(source, name)) {
       return false;

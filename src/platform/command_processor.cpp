@@ -64,7 +64,8 @@ CommandOutcome CommandProcessor::Run(const Command& command) {
   return Report(command, Execute(command));
 }
 
-CommandOutcome CommandProcessor::RunCopyWithPrefix(const Command& command, std::string_view prefix) {
+CommandOutcome CommandProcessor::RunCopyWithPrefix(const Command& command,
+                                                   std::string_view prefix) {
   if (in_unit_ && failed_) return CommandOutcome::kSkipped;
   return Report(command, Write(command, prefix));
 }

@@ -1,8 +1,8 @@
 #ifndef KESMOR_PLATFORM_COMMAND_PROCESSOR_H_
 #define KESMOR_PLATFORM_COMMAND_PROCESSOR_H_
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>

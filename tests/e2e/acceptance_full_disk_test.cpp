@@ -117,7 +117,6 @@ TEST(AcceptanceFullDiskTest, BulletinThatDoesNotFitIsRefusedWholeAndMenusEndWith
   EXPECT_EQ(FilesOf(board), before);
 }
 
-
 // A bulletin given for both files needs room for the two new files and little more: nothing of
 // it is written twice, and what the add replaces is kept by rename.
 TEST(AcceptanceFullDiskTest, AnAddNeedsRoomForItsNewFilesOnly) {

@@ -138,7 +138,8 @@ TEST(BulletinHeadersTest, AnInstallWritesEachBulletinOnceAndIsToldAsTheSteps) {
       EXPECT_FALSE(board.FileExists("HEADER"));
     }
     int creates = 0;
-    for (const std::string& call : twin.log()) creates += call.starts_with("create .BULLET7") ? 1 : 0;
+    for (const std::string& call : twin.log())
+      creates += call.starts_with("create .BULLET7") ? 1 : 0;
     EXPECT_EQ(creates, c.bulletin_writes);
   }
 }

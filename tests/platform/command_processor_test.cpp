@@ -316,9 +316,9 @@ TEST_F(CommandProcessorTest, ACopyWhoseSourceTheSequenceDeletesIsARename) {
   const ino_t one = Inode(files_.board_path() / "BULLET1.BBS");
   const ino_t two = Inode(files_.board_path() / "BULLET2.BBS");
   const auto before = Files();
-  const std::vector<Command> park = {
-      CopyCommand("BULLET1.BBS", "TEMP.BBS"), CopyCommand("BULLET1.CLR", "TEMP.CLR"),
-      DeleteCommand("BULLET1.BBS"), DeleteCommand("BULLET1.CLR")};
+  const std::vector<Command> park = {CopyCommand("BULLET1.BBS", "TEMP.BBS"),
+                                     CopyCommand("BULLET1.CLR", "TEMP.CLR"),
+                                     DeleteCommand("BULLET1.BBS"), DeleteCommand("BULLET1.CLR")};
   const std::vector<Command> over = {CopyCommand("BULLET2.BBS", "BULLET1.BBS"),
                                      DeleteCommand("BULLET2.BBS")};
   const std::vector<Command> back = {CopyCommand("TEMP.BBS", "BULLET2.BBS"),
@@ -340,9 +340,9 @@ TEST_F(CommandProcessorTest, ACopyWhoseSourceTheSequenceDeletesIsARename) {
     EXPECT_EQ(recorder_.outcomes(), std::vector<CommandOutcome>(8, CommandOutcome::kDone));
     if (commit) {
       processor_.CommitUnit();
-      EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{
-                             {"BULLET1.BBS", "two"}, {"BULLET2.BBS", "one"},
-                             {"TEMP.CLR", "one ansi"}}));
+      EXPECT_EQ(Files(),
+                (std::vector<std::pair<std::string, std::string>>{
+                    {"BULLET1.BBS", "two"}, {"BULLET2.BBS", "one"}, {"TEMP.CLR", "one ansi"}}));
     } else {
       EXPECT_EQ(processor_.RollBackUnit().error, 0);
       EXPECT_EQ(Files(), before);
@@ -357,17 +357,15 @@ TEST_F(CommandProcessorTest, AMoveTheFilesDoNotAllowRunsAsTheCommandsThemselves)
   Write("BULLET1.BBS", "one");
   MakeReadOnly("BULLET1.BBS");
   processor_.BeginUnit();
-  processor_.RunSequence(std::vector<Command>{CopyCommand("BULLET3.BBS", "TEMP.BBS"),
-                                              DeleteCommand("BULLET3.BBS"),
-                                              CopyCommand("BULLET1.BBS", "TEMP.BBS"),
-                                              DeleteCommand("BULLET1.BBS")});
+  processor_.RunSequence(
+      std::vector<Command>{CopyCommand("BULLET3.BBS", "TEMP.BBS"), DeleteCommand("BULLET3.BBS"),
+                           CopyCommand("BULLET1.BBS", "TEMP.BBS"), DeleteCommand("BULLET1.BBS")});
   EXPECT_EQ(recorder_.outcomes(),
             (std::vector<CommandOutcome>{CommandOutcome::kNoSource, CommandOutcome::kNoSource,
                                          CommandOutcome::kDone, CommandOutcome::kFailed}));
   EXPECT_EQ(Read("TEMP.BBS"), "one");
   EXPECT_EQ(processor_.RollBackUnit().error, 0);
-  EXPECT_EQ(Files(),
-            (std::vector<std::pair<std::string, std::string>>{{"BULLET1.BBS", "one"}}));
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET1.BBS", "one"}}));
 }
 
 TEST_F(CommandProcessorTest, AKeptFileThatCannotBeRemovedEndsTheProgramAndTheNextStartFinishes) {
