@@ -217,6 +217,7 @@ CommandOutcome CommandProcessor::Write(const Command& command, std::string_view 
   total_ = prefix.size();
   for (const std::filesystem::path& source : present) total_ += FileSize(source);
   if (out.Write(prefix) != 0) return CommandOutcome::kFailed;
+  if (progress_ != nullptr) progress_->FileWorkAdvanced(command, done_, total_);
   for (const std::filesystem::path& source : present) {
     if (!AppendFile(source, out)) return CommandOutcome::kFailed;
   }
