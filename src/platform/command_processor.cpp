@@ -119,8 +119,8 @@ std::optional<CommandOutcome> CommandProcessor::Move(const Command& copy) {
   // A source the unit has not touched yet is kept aside, as its delete would keep it, and the
   // target gets a further name of that very file; one the unit made or replaced itself is renamed.
   const bool keep_source = !Touches(source);
-  if (keep_source && Protect(source) != 0) return CommandOutcome::kFailed;
-  if (Protect(target) != 0) return CommandOutcome::kFailed;
+  // Both names are announced in one journal write.
+  if (Protect(source, target) != 0) return CommandOutcome::kFailed;
   FileSystem& files = board_.files();
   if (keep_source) {
     std::filesystem::path kept;
@@ -137,9 +137,8 @@ std::optional<CommandOutcome> CommandProcessor::Move(const Command& copy) {
   } else if (files.Rename(source, target) != 0) {
     return CommandOutcome::kFailed;
   }
-  if (int error = files.SyncDirectory(target.parent_path())) {
-    FatalError(DosErrorFromErrno(error), FailurePlace{part::kCommands, step::kSync | 2});
-  }
+  // The directory is synced once, before the unit's commit record.
+  moved_ = true;
   return CommandOutcome::kDone;
 }
 
@@ -289,29 +288,46 @@ std::filesystem::path CommandProcessor::KeepName(const std::filesystem::path& pa
 }
 
 int CommandProcessor::Protect(const std::filesystem::path& path, bool set_aside) {
-  if (!in_unit_ || Touches(path)) return 0;
-  if (!board_.Contains(path)) return EACCES;
-  const std::string name = path.filename().string();
-  if (!Exists(path)) {
-    if (int error = journal_->Append({JournalRecord::Kind::kNew, name, ""})) return error;
-    touched_.push_back({path, std::nullopt});
-    board_.Hold(path);
-    return 0;
+  const std::filesystem::path none;
+  return Protect(path, none, set_aside);
+}
+
+int CommandProcessor::Protect(const std::filesystem::path& path, const std::filesystem::path& also,
+                              bool set_aside) {
+  std::vector<Touched> plans;
+  std::vector<JournalRecord> records;
+  for (const std::filesystem::path* each : {&path, &also}) {
+    if (each->empty() || !in_unit_ || Touches(*each)) continue;
+    if (!board_.Contains(*each)) return EACCES;
+    const std::string name = each->filename().string();
+    if (!Exists(*each)) {
+      records.push_back({JournalRecord::Kind::kNew, name, ""});
+      plans.push_back({*each, std::nullopt});
+      continue;
+    }
+    const std::filesystem::path kept = KeepName(*each);
+    const JournalRecord::Kind kind =
+        set_aside ? JournalRecord::Kind::kSetAside : JournalRecord::Kind::kKept;
+    records.push_back({kind, name, kept.filename().string()});
+    plans.push_back({*each, kept, set_aside});
   }
-  const std::filesystem::path kept = KeepName(path);
-  const JournalRecord::Kind kind =
-      set_aside ? JournalRecord::Kind::kSetAside : JournalRecord::Kind::kKept;
-  if (int error = journal_->Append({kind, name, kept.filename().string()})) return error;
-  // Listed before the rename: a rename that fails halfway is still put back.
-  touched_.push_back({path, kept, set_aside});
-  board_.Hold(path);
-  const int error = board_.files().RenameNoReplace(path, kept);
-  // Taken meanwhile: the entry there is not this original.
-  if (error == EEXIST) touched_.pop_back();
-  return error;
+  if (records.empty()) return 0;
+  if (int error = journal_->Append(records)) return error;
+  for (const Touched& plan : plans) {
+    // Listed before the rename: a rename that fails halfway is still put back.
+    touched_.push_back(plan);
+    board_.Hold(plan.path);
+    if (!plan.kept) continue;
+    const int error = board_.files().RenameNoReplace(plan.path, *plan.kept);
+    // Taken meanwhile: the entry there is not this original.
+    if (error == EEXIST) touched_.pop_back();
+    if (error != 0) return error;
+  }
+  return 0;
 }
 
 void CommandProcessor::EndUnit() {
+  moved_ = false;
   touched_.clear();
   board_.ReleaseAll();
   journal_.reset();
@@ -324,6 +340,11 @@ void CommandProcessor::CommitUnit() {
   if (!in_unit_) return;
   FileSystem& files = board_.files();
   if (journal_->made()) {
+    if (moved_) {
+      if (int error = files.SyncDirectory(board_.root())) {
+        FatalError(DosErrorFromErrno(error), FailurePlace{part::kCommands, step::kSync | 2});
+      }
+    }
     if (int error = journal_->Append({JournalRecord::Kind::kCommitted, "", ""})) {
       FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kWrite});
     }

@@ -143,6 +143,9 @@ class CommandProcessor : public ReplaceObserver {
   // first time (set aside: to return when the unit commits, too).
   // Gives 0 or an errno value.
   int Protect(const std::filesystem::path& path, bool set_aside = false);
+  // The same for two paths (`also` may be empty), both announced in one journal write.
+  int Protect(const std::filesystem::path& path, const std::filesystem::path& also,
+              bool set_aside = false);
   bool Touches(const std::filesystem::path& path) const;
   std::filesystem::path KeepName(const std::filesystem::path& path);
   void EndUnit();
@@ -156,6 +159,7 @@ class CommandProcessor : public ReplaceObserver {
   bool in_unit_ = false;
   bool failed_ = false;
   bool committed_ = false;
+  bool moved_ = false;  // a move was made: the directory wants a sync before the commit record
   std::vector<Touched> touched_;
   std::optional<UnitJournal> journal_;
   unsigned kept_count_ = 0;
