@@ -131,7 +131,7 @@ std::optional<CommandOutcome> CommandProcessor::Move(const Command& copy) {
     const int error = LinkInPlace(kept, target);
     if (NoHardLinks(error)) {
       // Without hard links the kept original is copied, as the command itself would have.
-      return Write(CopyCommand(kept.filename().string(), copy.target), "");
+      return Write(copy, "", kept);
     }
     if (error != 0) return CommandOutcome::kFailed;
   } else if (files.Rename(source, target) != 0) {
@@ -189,14 +189,14 @@ CommandOutcome CommandProcessor::Execute(const Command& command) {
   return CommandOutcome::kFailed;
 }
 
-CommandOutcome CommandProcessor::Write(const Command& command, std::string_view prefix) {
-  const std::vector<std::string>& sources = command.sources;
+CommandOutcome CommandProcessor::Write(const Command& command, std::string_view prefix,
+                                       const std::filesystem::path& read_from) {
   const std::string_view target_name = command.target;
   // A source that is missing adds nothing, as the command processor's COPY skips it; with none
   // there is nothing to copy.
   std::vector<std::filesystem::path> present;
-  for (const std::string& source : sources) {
-    std::filesystem::path path = board_.Resolve(source);
+  for (const std::string& source : command.sources) {
+    std::filesystem::path path = read_from.empty() ? board_.Resolve(source) : read_from;
     if (Exists(path)) present.push_back(path);
   }
   if (present.empty()) return CommandOutcome::kNoSource;

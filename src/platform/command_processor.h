@@ -133,7 +133,9 @@ class CommandProcessor : public ReplaceObserver {
   CommandOutcome Execute(const Command& command);
   // Marks the unit failed after a failed command and tells the observer.
   CommandOutcome Report(const Command& command, CommandOutcome outcome);
-  CommandOutcome Write(const Command& command, std::string_view prefix);
+  // The copy or join, `prefix` first; `read_from`, when given, is read in place of the source.
+  CommandOutcome Write(const Command& command, std::string_view prefix,
+                       const std::filesystem::path& read_from = {});
   bool AppendFile(const std::filesystem::path& source, ReplacementFile& out);
   // The move RunSequence makes of a copy; nullopt when the files do not allow it.
   std::optional<CommandOutcome> Move(const Command& copy);

@@ -351,6 +351,32 @@ TEST_F(CommandProcessorTest, ACopyWhoseSourceTheSequenceDeletesIsARename) {
   }
 }
 
+// Without hard links the kept original is copied to the target: the same files, the same reports.
+TEST_F(CommandProcessorTest, AMoveWithoutHardLinksCopiesTheKeptOriginal) {
+  FaultyFileSystem twin;
+  twin.RefuseLinks(EPERM);
+  board_.set_files(twin);
+  Write("BULLET1.BBS", "one");
+  Write("BULLET2.BBS", "two");
+  const auto before = Files();
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    recorder_.Clear();
+    processor_.BeginUnit();
+    processor_.RunSequence(std::vector<Command>{CopyCommand("BULLET1.BBS", "BULLET2.BBS"),
+                                                DeleteCommand("BULLET1.BBS")});
+    EXPECT_EQ(recorder_.outcomes(), std::vector<CommandOutcome>(2, CommandOutcome::kDone));
+    if (commit) {
+      processor_.CommitUnit();
+      EXPECT_EQ(Files(),
+                (std::vector<std::pair<std::string, std::string>>{{"BULLET2.BBS", "one"}}));
+    } else {
+      EXPECT_EQ(processor_.RollBackUnit().error, 0);
+      EXPECT_EQ(Files(), before);
+    }
+  }
+}
+
 // Files a rename would treat otherwise than a copy and a delete run as those two commands: a
 // read-only source is copied and its delete fails; a missing one does nothing twice.
 TEST_F(CommandProcessorTest, AMoveTheFilesDoNotAllowRunsAsTheCommandsThemselves) {

@@ -66,6 +66,7 @@ int FaultyFileSystem::Link(const std::filesystem::path& from, const std::filesys
   if (int error = Next("link " + from.filename().string() + " " + to.filename().string())) {
     return error;
   }
+  if (link_error_ != 0) return link_error_;
   return real_.Link(from, to);
 }
 

@@ -28,6 +28,8 @@ class FaultyFileSystem : public FileSystem {
   // Every rename of a kept original back to its name fails.
   void FailPutBacks(int error) { put_back_error_ = error; }
   void EndAtCall(int k) { end_at_ = k; }
+  // Every hard link fails, as on a file system without them.
+  void RefuseLinks(int error) { link_error_ = error; }
   int calls() const { return static_cast<int>(log_.size()); }
   // One line per call: its name and the file's name ("rename BULLET3.BBS").
   const std::vector<std::string>& log() const { return log_; }
@@ -52,6 +54,7 @@ class FaultyFileSystem : public FileSystem {
   int error_ = 0;
   bool fail_on_ = false;
   int put_back_error_ = 0;
+  int link_error_ = 0;
   int end_at_ = 0;
   std::vector<std::string> log_;
 };
