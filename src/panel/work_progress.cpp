@@ -52,7 +52,7 @@ void WorkProgress::FileWorkEnded() {
   running_ = false;
   if (saved_.empty()) return;
   for (int column = 1; column <= kColumns; ++column) {
-    const auto at = static_cast<std::size_t>(2 * (column - 1));
+    const std::size_t at = 2 * static_cast<std::size_t>(column - 1);
     screen_.SetCell(row_, column, saved_[at], saved_[at + 1]);
   }
   saved_.clear();

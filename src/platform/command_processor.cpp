@@ -49,8 +49,7 @@ std::optional<std::size_t> PairedDelete(const BoardDirectory& board,
 }
 
 bool NoHardLinks(int error) {
-  return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EXDEV ||
-         error == EMLINK || error == ENOSYS;
+  return error == EPERM || error == ENOTSUP || error == EXDEV || error == EMLINK || error == ENOSYS;
 }
 
 FileFailure Failure(int error, uint16_t part_number, uint16_t step) {
