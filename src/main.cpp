@@ -1,23 +1,29 @@
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "operations/program.h"
 #include "platform/terminal_session.h"
 #include "shell/startup.h"
 
 int main() {
+  // Before the terminal or the board is touched: the screen and the keys need a terminal.
+  if (const std::string missing = kesmor::MissingTerminal(); !missing.empty()) {
+    std::fputs(missing.c_str(), stderr);
+    return kesmor::kNoTerminalStatus;
+  }
+  kesmor::TerminalSession terminal;
   kesmor::ProgramEnd end;
   {
-    kesmor::TerminalSession terminal;
     kesmor::ScreenMemory screen;
     kesmor::Program program(
         kesmor::Platform{screen, terminal.display(), terminal.keyboard(), terminal.speaker(),
                          terminal.clock(), terminal.facts()},
         kesmor::BoardDirectory(std::filesystem::current_path()));
     end = kesmor::RunProgram(program);
-    terminal.Restore();
   }
-  std::fwrite(end.report.data(), 1, end.report.size(), stdout);
-  std::fflush(stdout);
+  terminal.Restore();
+  kesmor::WriteReport(end);
+  terminal.HoldSignalsUntilExit();
   return end.status;
 }

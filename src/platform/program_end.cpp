@@ -1,6 +1,10 @@
 #include "platform/program_end.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 namespace kesmor {
 
@@ -12,7 +16,19 @@ std::string RuntimeErrorReport(int error, FailurePlace place) {
 }
 
 void FatalError(int error, FailurePlace place) {
-  throw ProgramEnd{error, RuntimeErrorReport(error, place)};
+  throw ProgramEnd{error, RuntimeErrorReport(error, place), true};
+}
+
+void WriteReport(const ProgramEnd& end) {
+  std::string_view left = end.report;
+  while (!left.empty()) {
+    ssize_t n = ::write(STDOUT_FILENO, left.data(), left.size());
+    if (n > 0) {
+      left.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return;
+    }
+  }
 }
 
 void KeyboardBreak() { throw ProgramEnd{255, "^C\r\n"}; }

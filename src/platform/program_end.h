@@ -53,7 +53,11 @@ inline constexpr uint16_t kSync = 0x0900;    // the directory's entries synced
 struct ProgramEnd {
   int status = 0;
   std::string report;
+  bool runtime_error = false;  // ended through FatalError
 };
+
+// Writes the report to the standard output, all of it, however many signals interrupt it.
+void WriteReport(const ProgramEnd& end);
 
 // "Runtime error 005 at 0130:0201." and CR LF.
 std::string RuntimeErrorReport(int error, FailurePlace place);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -172,12 +173,12 @@ void TerminalSession::State::Write(std::string_view bytes) {
 }
 
 void TerminalSession::State::EnterModes() {
-  if (program_modes) ::tcsetattr(kInput, TCSADRAIN, &*program_modes);
+  if (program_modes) SetModesRetrying(kInput, *program_modes);
   Write(codes.smcup + codes.rmam);
 }
 
 void TerminalSession::State::Service() {
-  if (!handlers) return;
+  if (!handlers || !active) return;
   SignalEvents events = handlers->TakeEvents();
   signal_break = events.break_signal;
   if (events.resumed) EnterModes();
@@ -252,6 +253,16 @@ void TerminalSession::State::Pump(std::optional<SteadyClock::time_point> deadlin
   }
 }
 
+std::string MissingTerminal() {
+  const bool input = ::isatty(kInput) == 1;
+  const bool output = ::isatty(kOutput) == 1;
+  if (input && output) return {};
+  const char* which = !input && !output ? "standard input and output are not terminals"
+                      : !input          ? "standard input is not a terminal"
+                                        : "standard output is not a terminal";
+  return std::string("kesmor: ") + which + "; it runs only in a terminal\n";
+}
+
 TerminalSession::TerminalSession() {
   // Only the character type: numbers and messages keep the C locale's form.
   std::setlocale(LC_CTYPE, "");
@@ -263,8 +274,17 @@ TerminalSession::TerminalSession() {
   s.clock = std::make_unique<ServingClock>(s);
   s.active = true;
 
+  // The handlers come first and go last: from the first change to the terminal until the process
+  // is gone, no signal can end the program with the terminal left in the program's modes.
+  if (::pipe2(s.wake, O_NONBLOCK | O_CLOEXEC) == 0) s.emergency.wake_fd = s.wake[1];
   termios saved{};
-  if (::tcgetattr(kInput, &saved) == 0) {
+  const bool has_modes = ::tcgetattr(kInput, &saved) == 0;
+  s.emergency.has_modes = has_modes;
+  s.emergency.saved_modes = saved;
+  s.emergency.SetLeave(s.codes.sgr0 + s.codes.cnorm + s.codes.smam + s.codes.rmcup);
+  s.handlers.emplace(s.emergency);
+
+  if (has_modes) {
     termios modes = saved;
     // Keys one by one and unechoed. Signals stay on: Ctrl+C interrupts, Ctrl+Z suspends, and a
     // serial break interrupts too (BRKINT). Ctrl+\ becomes an ordinary key.
@@ -274,33 +294,28 @@ TerminalSession::TerminalSession() {
     modes.c_cc[VTIME] = 0;
     modes.c_cc[VQUIT] = _POSIX_VDISABLE;
     s.program_modes = modes;
-    s.emergency.has_modes = true;
-    s.emergency.saved_modes = saved;
-    ::tcsetattr(kInput, TCSADRAIN, &modes);
-    s.undo.push_back([saved] { ::tcsetattr(kInput, TCSADRAIN, &saved); });
+    s.undo.push_back([saved] { SetModesRetrying(kInput, saved); });
+    SetModesRetrying(kInput, modes);
   }
 
-  if (::pipe2(s.wake, O_NONBLOCK | O_CLOEXEC) == 0) {
-    s.emergency.wake_fd = s.wake[1];
-    int read_end = s.wake[0], write_end = s.wake[1];
-    s.undo.push_back([read_end, write_end] {
-      ::close(read_end);
-      ::close(write_end);
-    });
-  }
-  s.emergency.SetLeave(s.codes.sgr0 + s.codes.cnorm + s.codes.smam + s.codes.rmcup);
-  s.handlers.emplace(s.emergency);
-  s.undo.push_back([&s] { s.handlers.reset(); });
-
-  s.Write(s.codes.smcup);
   s.undo.push_back([&s] { s.Write(s.codes.rmcup); });
-  s.Write(s.codes.rmam);
+  s.Write(s.codes.smcup);
   s.undo.push_back([&s] { s.Write(s.codes.smam); });
+  s.Write(s.codes.rmam);
   s.undo.push_back([&s] { s.Write(s.codes.cnorm); });
   s.undo.push_back([&s] { s.Write(s.codes.sgr0); });
 }
 
-TerminalSession::~TerminalSession() { Restore(); }
+TerminalSession::~TerminalSession() {
+  Restore();
+  State& s = *state_;
+  s.handlers.reset();
+  s.emergency.wake_fd = -1;
+  for (int& fd : s.wake) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
 
 Display& TerminalSession::display() { return *state_->display; }
 Keyboard& TerminalSession::keyboard() { return *state_->keyboard; }
@@ -317,6 +332,12 @@ PlatformFacts TerminalSession::facts() const {
   return facts;
 }
 
+void TerminalSession::HoldSignalsUntilExit() {
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, nullptr);
+}
+
 void TerminalSession::Restore() {
   if (!state_->active) return;
   state_->active = false;
@@ -325,6 +346,8 @@ void TerminalSession::Restore() {
     state_->undo.pop_back();
     step();
   }
+  // From here a crash or a stop finds the terminal given back already.
+  state_->emergency.armed = false;
 }
 
 }  // namespace kesmor

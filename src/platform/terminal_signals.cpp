@@ -18,10 +18,14 @@ std::atomic<bool> g_resumed{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
               std::atomic<const EmergencyRestore*>::is_always_lock_free);
 
+constexpr std::size_t kCrashStackSize = std::size_t{64} * 1024;
+
 void Wake() {
   if (const EmergencyRestore* restore = g_restore.load()) {
+    int fd = restore->wake_fd.load();
+    if (fd < 0) return;
     char byte = 1;
-    ssize_t ignored = ::write(restore->wake_fd, &byte, 1);
+    ssize_t ignored = ::write(fd, &byte, 1);
     (void)ignored;
   }
 }
@@ -74,36 +78,70 @@ void OnCrash(int signal_number) {
   ::raise(signal_number);
 }
 
-struct Handler {
-  int signal;
-  void (*function)(int);
-  unsigned flags;
-};
-
-constexpr Handler kHandlers[] = {
-    {SIGINT, OnBreak, SA_RESTART},
-    {SIGTERM, OnBreak, SA_RESTART},
-    {SIGHUP, OnBreak, SA_RESTART},
-    {SIGWINCH, OnResize, SA_RESTART},
-    {SIGTSTP, OnStop, SA_RESTART},
-    {SIGCONT, OnContinue, SA_RESTART},
-    {SIGSEGV, OnCrash, SA_RESETHAND | SA_NODEFER},
-    {SIGBUS, OnCrash, SA_RESETHAND | SA_NODEFER},
-    {SIGFPE, OnCrash, SA_RESETHAND | SA_NODEFER},
-    {SIGILL, OnCrash, SA_RESETHAND | SA_NODEFER},
-    {SIGABRT, OnCrash, SA_RESETHAND | SA_NODEFER},
-    {SIGQUIT, OnCrash, SA_RESETHAND | SA_NODEFER},
-    {SIGPIPE, nullptr, 0},
-};
+// Blocks every handled signal while a handler runs, so a storm cannot interrupt a handler that is
+// giving the terminal back halfway.
+sigset_t HandledSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const SignalPolicy& policy : TerminatingSignals()) sigaddset(&set, policy.signal);
+  sigaddset(&set, SIGWINCH);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  return set;
+}
 
 }  // namespace
+
+std::vector<SignalPolicy> TerminatingSignals() {
+  std::vector<SignalPolicy> signals = {
+      // Asked to end: finish or put back the file work, then end as the keyboard break does.
+      {SIGINT, SignalRole::kBreak},
+      {SIGTERM, SignalRole::kBreak},
+      {SIGHUP, SignalRole::kBreak},
+      // Sent by a writer to a terminal or pipe nobody reads: the terminal is gone.
+      {SIGPIPE, SignalRole::kBreak},
+      {SIGUSR1, SignalRole::kBreak},
+      {SIGUSR2, SignalRole::kBreak},
+      {SIGALRM, SignalRole::kBreak},
+      {SIGVTALRM, SignalRole::kBreak},
+      {SIGPROF, SignalRole::kBreak},
+      {SIGIO, SignalRole::kBreak},
+      // The processor-time limit is near; the hard limit kills outright, so end while we can.
+      {SIGXCPU, SignalRole::kBreak},
+#ifdef SIGSTKFLT
+      {SIGSTKFLT, SignalRole::kBreak},
+#endif
+#ifdef SIGPWR
+      {SIGPWR, SignalRole::kBreak},
+#endif
+      // The program cannot go on: give the terminal back and die of it.
+      {SIGSEGV, SignalRole::kCrash},
+      {SIGBUS, SignalRole::kCrash},
+      {SIGFPE, SignalRole::kCrash},
+      {SIGILL, SignalRole::kCrash},
+      {SIGABRT, SignalRole::kCrash},
+      {SIGQUIT, SignalRole::kCrash},
+      {SIGTRAP, SignalRole::kCrash},
+      {SIGSYS, SignalRole::kCrash},
+      // A file grown past the size limit: the write fails with EFBIG, a disk-full error.
+      {SIGXFSZ, SignalRole::kIgnore},
+  };
+  for (int n = SIGRTMIN; n <= SIGRTMAX; ++n) signals.push_back({n, SignalRole::kBreak});
+  return signals;
+}
 
 void EmergencyRestore::SetLeave(std::string_view bytes) {
   leave_length = std::min(bytes.size(), sizeof leave);
   std::memcpy(leave, bytes.data(), leave_length);
 }
 
+void SetModesRetrying(int fd, const termios& modes) {
+  while (::tcsetattr(fd, TCSADRAIN, &modes) != 0 && errno == EINTR) {
+  }
+}
+
 void EmergencyLeave(const EmergencyRestore& restore) {
+  if (!restore.armed.load()) return;
   std::size_t written = 0;
   while (written < restore.leave_length) {
     ssize_t n = ::write(restore.output_fd, restore.leave + written, restore.leave_length - written);
@@ -115,7 +153,7 @@ void EmergencyLeave(const EmergencyRestore& restore) {
       break;  // a hung-up terminal: nothing more to do
     }
   }
-  if (restore.has_modes) ::tcsetattr(restore.input_fd, TCSADRAIN, &restore.saved_modes);
+  if (restore.has_modes) SetModesRetrying(restore.input_fd, restore.saved_modes);
 }
 
 SignalHandlers::SignalHandlers(const EmergencyRestore& restore) {
@@ -123,18 +161,44 @@ SignalHandlers::SignalHandlers(const EmergencyRestore& restore) {
   g_break_signal = 0;
   g_resized = false;
   g_resumed = false;
-  static_assert(sizeof kHandlers / sizeof kHandlers[0] <= kHandled);
-  for (const Handler& handler : kHandlers) {
+
+  crash_stack_ = std::make_unique<char[]>(kCrashStackSize);
+  stack_t stack{};
+  stack.ss_sp = crash_stack_.get();
+  stack.ss_size = kCrashStackSize;
+  stack_set_ = ::sigaltstack(&stack, &previous_stack_) == 0;
+
+  const sigset_t handled = HandledSet();
+  auto install = [&](int signal_number, void (*function)(int), int flags) {
+    if (saved_count_ >= NSIG) return;
     struct sigaction action = {};
-    action.sa_handler = handler.function ? handler.function : SIG_IGN;
-    action.sa_flags = static_cast<int>(handler.flags);
-    sigemptyset(&action.sa_mask);
+    action.sa_handler = function;
+    action.sa_flags = flags;
+    action.sa_mask = handled;
+    // A crash handler dies of its own signal, raised again inside it.
+    if ((flags & SA_NODEFER) != 0) sigdelset(&action.sa_mask, signal_number);
     Saved& saved = saved_[saved_count_];
-    if (::sigaction(handler.signal, &action, &saved.action) == 0) {
-      saved.signal = handler.signal;
+    if (::sigaction(signal_number, &action, &saved.action) == 0) {
+      saved.signal = signal_number;
       ++saved_count_;
     }
+  };
+  for (const SignalPolicy& policy : TerminatingSignals()) {
+    switch (policy.role) {
+      case SignalRole::kBreak:
+        install(policy.signal, OnBreak, 0);
+        break;
+      case SignalRole::kCrash:
+        install(policy.signal, OnCrash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+        break;
+      case SignalRole::kIgnore:
+        install(policy.signal, SIG_IGN, 0);
+        break;
+    }
   }
+  install(SIGWINCH, OnResize, SA_RESTART);
+  install(SIGTSTP, OnStop, SA_RESTART);
+  install(SIGCONT, OnContinue, SA_RESTART);
 }
 
 SignalHandlers::~SignalHandlers() {
@@ -142,6 +206,7 @@ SignalHandlers::~SignalHandlers() {
     const Saved& saved = saved_[--saved_count_];
     ::sigaction(saved.signal, &saved.action, nullptr);
   }
+  if (stack_set_) ::sigaltstack(&previous_stack_, nullptr);
   g_restore = nullptr;
 }
 

@@ -4,13 +4,17 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace kesmor {
 
 // What a signal handler needs to give the terminal back without help: plain bytes and the saved
-// terminal modes, usable from async-signal-safe code.
+// terminal modes, usable from async-signal-safe code. Disarmed once the terminal is given back the
+// ordinary way, so a late crash or stop leaves the restored terminal alone.
 struct EmergencyRestore {
   int input_fd = 0;
   int output_fd = 1;
@@ -18,28 +22,48 @@ struct EmergencyRestore {
   termios saved_modes{};
   char leave[512] = {};  // the bytes that undo the program's terminal modes
   std::size_t leave_length = 0;
-  int wake_fd = -1;  // written to wake the program's wait for a key
+  std::atomic<int> wake_fd{-1};  // written to wake the program's wait for a key; -1 for none
+  std::atomic<bool> armed{true};
 
   // Stores the bytes, cut to what fits.
   void SetLeave(std::string_view bytes);
 };
 
-// Writes the leave bytes and puts the saved modes back. Async-signal-safe.
+// Writes the leave bytes and puts the saved modes back, unless disarmed. Async-signal-safe; a
+// signal that arrives meanwhile does not cut it short.
 void EmergencyLeave(const EmergencyRestore& restore);
+
+// Puts terminal modes back, retrying when a signal interrupts the wait for the output to drain.
+void SetModesRetrying(int fd, const termios& modes);
 
 // What the handlers have recorded since the program last looked.
 struct SignalEvents {
-  int break_signal = 0;  // SIGINT, SIGTERM or SIGHUP; 0 for none. Stays set once it came.
+  int break_signal = 0;  // the first signal that ends the program; 0 for none. Stays set.
   bool resized = false;
   bool resumed = false;
 };
 
-// The program's signal handlers, installed for the lifetime of the object (one at a time):
-// SIGINT, SIGTERM and SIGHUP are only recorded; SIGWINCH records a resize; SIGTSTP gives the
-// terminal back and stops, SIGCONT records the resume; SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT
-// and SIGQUIT give the terminal back and then die as they would have; SIGPIPE is ignored, so a
-// hung-up terminal shows as a failed write. Every recorded signal also writes a byte to the
-// restore's wake_fd.
+// How the program treats a signal whose default action would end it.
+enum class SignalRole {
+  kBreak,   // recorded, and the program ends as after a keyboard break (status 255)
+  kCrash,   // the terminal is given back at once, then the process dies of the signal
+  kIgnore,  // nothing happens; the system call it concerns fails instead
+};
+
+// The role of each signal whose default action ends the process (all of them but SIGKILL),
+// SIGWINCH, SIGTSTP and SIGCONT excepted: they are not in this list.
+struct SignalPolicy {
+  int signal;
+  SignalRole role;
+};
+std::vector<SignalPolicy> TerminatingSignals();
+
+// The program's signal handlers, installed for the lifetime of the object (one at a time). Every
+// signal of TerminatingSignals() is handled by its role: the break signals are only recorded, and
+// they interrupt a blocked system call (no restart), so a wait on a slow file ends too; the
+// crash signals run on a stack of their own, so even a stack overflow gives the terminal back.
+// SIGWINCH records a resize; SIGTSTP gives the terminal back and stops, SIGCONT records the
+// resume. Every recorded signal also writes a byte to the restore's wake_fd.
 class SignalHandlers {
  public:
   explicit SignalHandlers(const EmergencyRestore& restore);
@@ -55,9 +79,11 @@ class SignalHandlers {
     int signal;
     struct sigaction action;
   };
-  static constexpr int kHandled = 13;
-  Saved saved_[kHandled];
+  Saved saved_[NSIG];
   int saved_count_ = 0;
+  std::unique_ptr<char[]> crash_stack_;
+  stack_t previous_stack_{};
+  bool stack_set_ = false;
 };
 
 }  // namespace kesmor

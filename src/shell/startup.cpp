@@ -98,6 +98,9 @@ ProgramEnd RunProgram(Program& program) {
     const FileFailure& failure = program.commands.deferred_failure();
     if (failure.error != 0)
       return ProgramEnd{failure.error, RuntimeErrorReport(failure.error, failure.place)};
+    // A signal interrupts a wait on a slow file, which then fails: the operator asked for the end.
+    if (end.runtime_error && program.platform.keyboard.BreakPending())
+      return ProgramEnd{255, "^C\r\n"};
     return end;
   }
 }

@@ -9,7 +9,9 @@ struct Program;
 
 // One whole run: start-up, the command loop, the exit question and shutdown. Gives how the run
 // ended: status 0 and no report after X; otherwise the failure's status and report (the runtime
-// error, the keyboard break, the window stack's error stop, a refused display driver).
+// error, the keyboard break, the window stack's error stop, a refused display driver). A runtime
+// error while a keyboard break is pending (a signal cut a wait on a slow file short) ends as the
+// break.
 ProgramEnd RunProgram(Program& program);
 
 // Loads the board as start-up does once the title screen is gone: reads the configuration, opens

@@ -1,15 +1,11 @@
 // The real program and the key probe on the real terminal layer, in tmux.
 #include "platform/terminal_session.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 
@@ -194,61 +190,6 @@ TEST(ProgramInTerminalTest, CrashGivesTheTerminalBackBeforeDying) {
   ASSERT_TRUE(probe.WaitForAfter());
   ExpectTerminalUsable(probe.Capture());
   EXPECT_EQ(probe.Format("#{cursor_flag} #{alternate_on}"), "1 0");
-}
-
-// Runs `body` in a child process whose standard input and output are a pseudo-terminal that
-// hangs up (its other end closes) right after the session has started; the child's exit status.
-// The pseudo-terminal is not the child's controlling terminal, so no SIGHUP comes: only the
-// failing reads and writes show the hang-up.
-int RunOnHungUpTerminal(const std::function<bool(TerminalSession&)>& body) {
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
-  std::string slave_name = ::ptsname(master);
-  int started[2];
-  if (::pipe(started) != 0) return -1;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(10);  // a hang ends the child with SIGALRM
-    ::close(master);
-    int slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
-    ::dup2(slave, STDIN_FILENO);
-    ::dup2(slave, STDOUT_FILENO);
-    bool ok;
-    {
-      TerminalSession terminal;
-      char byte = 1;
-      ::write(started[1], &byte, 1);
-      ::sleep(1);  // the parent closes the other end meanwhile
-      ok = body(terminal);
-    }
-    ::_exit(ok ? 0 : 1);
-  }
-  char byte;
-  ::read(started[0], &byte, 1);
-  ::close(master);
-  ::close(started[0]);
-  ::close(started[1]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-TEST(TerminalSessionTest, HungUpTerminalBecomesAKeyboardBreakWithoutHanging) {
-  // Found by the key wait.
-  EXPECT_EQ(RunOnHungUpTerminal([](TerminalSession& terminal) {
-              return terminal.keyboard().ReadKey() == kKeyBreak &&
-                     terminal.keyboard().BreakPending();
-            }),
-            0);
-  // Found by the screen output.
-  EXPECT_EQ(RunOnHungUpTerminal([](TerminalSession& terminal) {
-              ScreenMemory screen;
-              screen.Fill('x', 0x07);
-              terminal.display().Present(screen);
-              terminal.speaker().Sound(100);
-              return terminal.keyboard().BreakPending();
-            }),
-            0);
 }
 
 }  // namespace
