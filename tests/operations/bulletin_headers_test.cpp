@@ -105,12 +105,12 @@ TEST(BulletinHeadersTest, AnInstallWritesEachBulletinOnceAndIsToldAsTheSteps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    FaultyFileSystem twin;  // outlives the board, whose KESMOR.DAT stays open on it
     EntryBoard board(/*ansi_files=*/true, {"1", "2", "3", "4", "5", "6"});
     board.WriteFile("NEW.TXT", "new text\r\n");
     board.WriteFile("BULLET7.CLR", "old ansi\r\n");
     board.WriteFile("TFILE", "stale tfile");
     if (c.read_only_tfile) board.MakeReadOnly("TFILE");
-    FaultyFileSystem twin;
     board.program().board.set_files(twin);
     {
       OperationUnit unit(board.program());

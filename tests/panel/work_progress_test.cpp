@@ -71,6 +71,8 @@ AddSeen AddSlowly(int step) {
   seen.before = seen.rows.front();
   seen.after = board.screen().RowText(kStatusLine);
   seen.keys_left = board.keyboard().remaining();
+  // KESMOR.DAT stays open on the slow files, which go first.
+  (void)board.program().data_file.Close();
   return seen;
 }
 
