@@ -78,10 +78,12 @@ class CommandProcessor : public ReplaceObserver {
   CommandOutcome Run(const Command& command);
   // Runs the commands in order, with the reports and outcomes Run would give each, except that in
   // a unit a copy whose source a later delete of the list removes, no command between naming
-  // either file, is a move: the source takes the target's place by rename, its original kept by a
-  // hard link until the unit ends, and no data is copied; that delete is then reported done. A
-  // source or target the move cannot take as it is (read-only, not a regular file, outside the
-  // board, the same file) runs the commands as Run does.
+  // either file, is a move and copies no data: a source the unit has not touched is kept aside by
+  // rename as its delete would keep it, and the target becomes a hard link to that kept file (a
+  // copy of it where the file system has no hard links); a source the unit made itself is renamed
+  // onto the target. The delete is then reported done. A source or target the move cannot take
+  // as it is (read-only, not a regular file, outside the board, the same file) runs the commands
+  // as Run does.
   void RunSequence(std::span<const Command> commands);
   // Runs a copy command (one source) with `prefix` written in front of the source's bytes, in one
   // pass, and reports the command as Run would. Fails as the copy would.
