@@ -1,17 +1,24 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "operations/program.h"
 #include "platform/terminal_session.h"
+#include "shell/arguments.h"
 #include "shell/startup.h"
+#include "shell/terminal_check.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // --help and --version need no terminal; any other argument is refused before anything else.
+  if (auto status = kesmor::HandleArguments(argc, argv, stdout, stderr)) return *status;
   // Before the terminal or the board is touched: the screen and the keys need a terminal.
   if (const std::string missing = kesmor::MissingTerminal(); !missing.empty()) {
     std::fputs(missing.c_str(), stderr);
     return kesmor::kNoTerminalStatus;
   }
+  if (auto status = kesmor::RefuseUnusableTerminal(STDOUT_FILENO, stderr)) return *status;
   kesmor::TerminalSession terminal;
   kesmor::ProgramEnd end;
   {

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
+
+#include "platform/utf8_file_name.h"
 
 namespace kesmor {
 namespace {
@@ -36,22 +39,34 @@ bool HasEntry(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The entry of `directory` that `part` names: its upper-case form, the spelling given, or else
-// the first (in byte order) of the entries whose names differ from it only in case; `part` itself
-// when none does.
-std::string MatchEntry(const std::filesystem::path& directory, const std::string& part) {
-  std::string upper = UpperCase(part);
+// The entry of `directory` that `spelling` names: its upper-case form, the spelling itself, or
+// else the first (in byte order) of the entries whose names differ from it only in case.
+std::optional<std::string> FindEntry(const std::filesystem::path& directory,
+                                     const std::string& spelling) {
+  std::string upper = UpperCase(spelling);
   if (HasEntry(directory / upper)) return upper;
-  if (HasEntry(directory / part)) return part;
+  if (HasEntry(directory / spelling)) return spelling;
   std::error_code ec;
   std::filesystem::directory_iterator it(directory, ec);
-  if (ec) return part;
+  if (ec) return std::nullopt;
   std::string match;
   for (const auto& entry : it) {
     std::string name = entry.path().filename().string();
-    if (SameIgnoringCase(name, part) && (match.empty() || name < match)) match = std::move(name);
+    if (SameIgnoringCase(name, spelling) && (match.empty() || name < match))
+      match = std::move(name);
   }
-  return match.empty() ? part : match;
+  if (match.empty()) return std::nullopt;
+  return match;
+}
+
+// The entry that `part` names as typed (code page 437 bytes), else as a Linux tool would have
+// spelled those characters (UTF-8); `part` itself when neither names one.
+std::string MatchEntry(const std::filesystem::path& directory, const std::string& part) {
+  if (std::optional<std::string> entry = FindEntry(directory, part)) return *entry;
+  if (std::optional<std::string> utf8 = Utf8FileName(part)) {
+    if (std::optional<std::string> entry = FindEntry(directory, *utf8)) return *entry;
+  }
+  return part;
 }
 
 }  // namespace

@@ -58,8 +58,9 @@ class BoardDirectory {
   // The path a DOS name stands for. "\" and "/" both separate directories; a relative name lies in
   // the board directory. Each part of the name matches an existing entry: the entry in DOS
   // upper-case form first, then the spelling given, then one that differs only in letter case;
-  // a held entry (Hold) wins over all of them, there or not. A part that matches nothing keeps
-  // the spelling given, so a new file gets the name as spelled.
+  // failing those, the same for the UTF-8 form of the code page 437 bytes given. A held entry
+  // (Hold) wins over all of them, there or not. A part that matches nothing keeps the spelling
+  // given, so a new file gets the name as spelled.
   std::filesystem::path Resolve(std::string_view dos_name) const;
 
   // Until ReleaseAll, a name differing from `path`'s only in case stands for `path`, there or not:

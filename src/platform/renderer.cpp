@@ -1,6 +1,7 @@
 #include "platform/renderer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -21,6 +22,32 @@ void Renderer::Invalidate() {
   notice_shown_.reset();
   cursor_visible_.reset();
   style_.reset();
+  line_drawing_on_.reset();
+}
+
+void Renderer::ResetStyle(std::string& out) {
+  out += codes_.sgr0;
+  // Most terminals' sgr0 leaves the line-drawing set too.
+  if (!codes_.rmacs.empty() && codes_.sgr0.find(codes_.rmacs) != std::string::npos)
+    line_drawing_on_ = false;
+}
+
+void Renderer::LeaveLineDrawing(std::string& out) {
+  if (line_drawing_on_ != false && !codes_.rmacs.empty()) out += codes_.rmacs;
+  line_drawing_on_ = false;
+}
+
+void Renderer::PutGlyph(uint8_t character, std::string& out) {
+  std::optional<char> drawn;
+  if (codes_.charset == Charset::kAscii) drawn = line_drawing_.Find(character);
+  if (!drawn) {
+    LeaveLineDrawing(out);
+    out += Glyph(character);
+    return;
+  }
+  if (line_drawing_on_ != true) out += codes_.smacs;
+  line_drawing_on_ = true;
+  out += *drawn;
 }
 
 Renderer::Look Renderer::LookOf(uint8_t character, uint8_t attribute, uint8_t video_mode) const {
@@ -107,7 +134,7 @@ void Renderer::ChangeStyle(const Look& look, std::string& out) {
                (style_->foreground >= 0 && style.foreground < 0) ||
                (style_->background >= 0 && style.background < 0);
   Style from = reset ? Style{} : *style_;
-  if (reset) out += codes_.sgr0;
+  if (reset) ResetStyle(out);
   if (style.foreground >= 0 && style.foreground != from.foreground)
     out += codes_.Foreground(style.foreground);
   if (style.background >= 0 && style.background != from.background)
@@ -136,7 +163,10 @@ void Renderer::MoveCursor(int row, int column, std::string& out) {
     for (int c = column_; c < column && again.size() < best.size(); ++c) {
       const std::optional<Look>& look =
           shown_[static_cast<std::size_t>((row - 1) * columns_ + c - 1)];
-      if (!look || !Shows(*look, style_)) {
+      const bool other_set = line_drawing_on_ != false ||
+                             (codes_.charset == Charset::kAscii &&
+                              line_drawing_.Find(look ? look->character : ' ').has_value());
+      if (!look || !Shows(*look, style_) || other_set) {
         again = best;
         break;
       }
@@ -152,11 +182,33 @@ void Renderer::MoveCursor(int row, int column, std::string& out) {
 std::string Renderer::Notice(TerminalSize size) {
   if (notice_shown_ && notice_shown_->rows == size.rows && notice_shown_->columns == size.columns)
     return {};
-  std::string text = "Please make the terminal at least 80 x 25 (it is " +
-                     std::to_string(size.columns) + " x " + std::to_string(size.rows) + ").";
-  if (static_cast<int>(text.size()) >= size.columns)
-    text.resize(static_cast<std::size_t>(std::max(0, size.columns - 1)));
-  std::string out = codes_.sgr0 + codes_.clear + text;
+  // Filled line by line to the terminal's width; "80 x 25" and the size in brackets never break.
+  const std::string groups[] = {
+      "Please",
+      "make",
+      "the",
+      "terminal",
+      "at",
+      "least",
+      "80 x 25",
+      "(it is " + std::to_string(size.columns) + " x " + std::to_string(size.rows) + ")."};
+  const std::size_t width = static_cast<std::size_t>(std::max(1, size.columns - 1));
+  std::vector<std::string> lines(1);
+  for (const std::string& group : groups) {
+    if (!lines.back().empty() && lines.back().size() + 1 + group.size() > width) {
+      lines.emplace_back();
+    }
+    if (!lines.back().empty()) lines.back() += ' ';
+    lines.back() += group;
+  }
+  std::string out;
+  LeaveLineDrawing(out);
+  ResetStyle(out);
+  out += codes_.clear;
+  for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < size.rows; ++i) {
+    if (i > 0) out += codes_.MoveTo(static_cast<int>(i) + 1, 1);
+    out += lines[i].substr(0, width);
+  }
   if (cursor_visible_ != false) out += codes_.civis;
   notice_shown_ = size;
   valid_ = false;
@@ -167,7 +219,8 @@ std::string Renderer::Notice(TerminalSize size) {
 }
 
 std::string Renderer::RedrawAll(const ScreenMemory& screen) {
-  std::string out = codes_.sgr0;
+  std::string out;
+  ResetStyle(out);
   style_ = Style{};
   Look blank = LookOf(' ', 0x07, screen.video_mode());
   if (codes_.back_colour_erase) {
@@ -212,12 +265,14 @@ std::string Renderer::Render(const ScreenMemory& screen, TerminalSize size) {
       if (skip_corner && row == size.rows && column == size.columns) continue;
       MoveCursor(row, column, out);
       ChangeStyle(look, out);
-      out += Glyph(look.character);
+      PutGlyph(look.character, out);
       shown = look;
       column_ = column + 1;
       if (column == size.columns) row_ = column_ = 0;  // the terminal may be waiting to wrap
     }
   }
+  if (line_drawing_on_ != false) LeaveLineDrawing(out);
+  if (!cursor_visible && codes_.civis.empty()) MoveCursor(screen.rows(), 1, out);
   if (cursor_visible) {
     int row = std::clamp(screen.cursor_row(page), 1, screen.rows());
     int column = std::clamp(screen.cursor_column(page), 1, screen.columns());

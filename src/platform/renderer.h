@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/line_drawing.h"
 #include "platform/screen_memory.h"
 #include "platform/terminal_codes.h"
 
@@ -21,11 +22,15 @@ struct TerminalSize {
 // terminal shows and sends only the difference: the changed cells, a colour change only where the
 // attribute changes, the cheapest cursor moves. It does no I/O.
 //
-// The screen sits at the top left of a larger terminal. A smaller terminal gets a one-line notice
-// instead; once it is large enough again, the whole screen is drawn anew.
+// The screen sits at the top left of a larger terminal. A smaller terminal gets a notice instead,
+// worded to fit down to 40 x 10; once it is large enough again, the whole screen is drawn anew.
+//
+// Outside UTF-8 and code page 437 the box pieces are drawn with the terminal's line-drawing set
+// where it has one, and the set is always left again before the bytes end. A hidden cursor on a
+// terminal that cannot hide it waits at column 1 of the screen's last row.
 class Renderer {
  public:
-  explicit Renderer(TerminalCodes codes) : codes_(std::move(codes)) {}
+  explicit Renderer(TerminalCodes codes) : codes_(std::move(codes)), line_drawing_(codes_.acsc) {}
 
   // The bytes that bring the terminal from what it showed to the visible page of `screen`, its
   // cursor and cursor shape. Empty when nothing changed.
@@ -35,6 +40,8 @@ class Renderer {
   void Invalidate();
 
   const TerminalCodes& codes() const { return codes_; }
+  // True while the last bytes showed the notice for a terminal too small for the screen.
+  bool notice_shown() const { return notice_shown_.has_value(); }
 
  private:
   // How a cell looks on the terminal. Colours are terminal colour numbers, -1 the terminal's own.
@@ -55,6 +62,10 @@ class Renderer {
 
   Look LookOf(uint8_t character, uint8_t attribute, uint8_t video_mode) const;
   std::string Glyph(uint8_t character) const;
+  // Writes the character's glyph, switching the line-drawing set in or out as it needs.
+  void PutGlyph(uint8_t character, std::string& out);
+  void LeaveLineDrawing(std::string& out);
+  void ResetStyle(std::string& out);
   static bool IsBlankStyle(const Style& style);
   // True when a cell of this look can be written in the current style without a change.
   static bool Shows(const Look& look, const std::optional<Style>& current);
@@ -64,6 +75,7 @@ class Renderer {
   std::string Notice(TerminalSize size);
 
   TerminalCodes codes_;
+  LineDrawing line_drawing_;
   bool valid_ = false;
   std::optional<TerminalSize> notice_shown_;
   uint8_t video_mode_ = 0;
@@ -74,6 +86,7 @@ class Renderer {
   int column_ = 0;
   std::optional<Style> style_;
   std::optional<bool> cursor_visible_;
+  std::optional<bool> line_drawing_on_ = false;  // nothing when unknown
 };
 
 }  // namespace kesmor

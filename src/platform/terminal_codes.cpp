@@ -90,6 +90,12 @@ TerminalCodes TerminalCodes::FromTerminfo(int fd, const char* term) {
   codes.rmam = Capability("rmam");
   codes.smam = Capability("smam");
   codes.bel = Capability("bel");
+  if (codes.charset == Charset::kAscii) {
+    codes.acsc = Capability("acsc");
+    codes.smacs = Capability("smacs");
+    codes.rmacs = Capability("rmacs");
+    if (codes.smacs.empty() || codes.rmacs.empty()) codes.acsc.clear();
+  }
   int colours = tigetnum("colors");
   codes.colours = codes.setaf.empty() || codes.setab.empty() || colours < 8 ? 0 : colours;
   codes.back_colour_erase = tigetflag("bce") > 0;
@@ -97,10 +103,12 @@ TerminalCodes TerminalCodes::FromTerminfo(int fd, const char* term) {
   // Everything needed is copied; filling in parameters needs no loaded terminal.
   del_curterm(cur_term);
   cur_term = nullptr;
-  // A terminal that cannot address the cursor is not one we can draw on: assume the common codes.
+  // Without cursor addressing nothing can be drawn (the caller refuses such a terminal); without a
+  // clear code the common codes are the best guess.
   if (codes.cup.empty() || codes.clear.empty()) {
     TerminalCodes ansi = Ansi();
     ansi.charset = codes.charset;
+    ansi.addresses_cursor = !codes.cup.empty();
     return ansi;
   }
   return codes;

@@ -28,17 +28,23 @@ struct TerminalCodes {
   std::string smcup, rmcup;  // enter and leave the alternate screen
   std::string rmam, smam;    // automatic margins off and on
   std::string bel = "\a";
+  // The line-drawing set: its acsc pairs, and the codes that switch it in and out.
+  std::string acsc, smacs, rmacs;
   int colours = 8;                 // 0: no colours at all
   bool back_colour_erase = false;  // clearing fills with the current background colour
   bool pending_wrap = true;        // writing the last column does not wrap at once
   Charset charset = Charset::kUtf8;
+  // False for a terminal that terminfo knows but that cannot move its cursor (a dumb terminal):
+  // the program cannot draw on it.
+  bool addresses_cursor = true;
 
   // The ECMA-48 codes that xterm, tmux, screen, the Linux console and rxvt all follow, with 8
   // colours and a UTF-8 charset.
   static TerminalCodes Ansi();
   // The codes terminfo gives for `term` (TERM when null) and the output descriptor; Ansi() when
-  // terminfo does not know the terminal. The charset comes from the locale (LC_CTYPE must already
-  // be set).
+  // terminfo does not know the terminal; Ansi() with addresses_cursor false when terminfo knows it
+  // but it lacks cursor addressing. The charset comes from the locale (LC_CTYPE must already be
+  // set); the line-drawing set is kept only outside UTF-8, where it stands in for the box pieces.
   static TerminalCodes FromTerminfo(int fd, const char* term = nullptr);
 
   // The filled-in strings; empty when the capability is missing. Rows and columns from 1.

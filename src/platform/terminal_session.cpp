@@ -199,6 +199,8 @@ void TerminalSession::State::TakeCodes(const std::vector<int>& decoded) {
   for (int code : decoded) {
     if (code == kKeyBreak) {
       keyboard_break = true;
+    } else if (renderer.notice_shown()) {
+      // The operator cannot see what a key would do behind the notice.
     } else if (code == kKeyRefused) {
       Write(codes.bel.empty() ? "\a" : codes.bel);
     } else {
@@ -241,6 +243,7 @@ void TerminalSession::State::Pump(std::optional<SteadyClock::time_point> deadlin
       char bytes[256];
       ssize_t n = ::read(kInput, bytes, sizeof bytes);
       if (n > 0) {
+        Service();  // a resize that came with the keys decides whether the notice hides them
         TakeCodes(decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n))));
         escape_deadline.reset();
         if (decoder.pending()) escape_deadline = SteadyClock::now() + decoder.escape_timeout();

@@ -30,7 +30,9 @@ std::string MissingTerminal();
 // terminal's key sequences into PC key codes and waits in poll() without using the processor;
 // Ctrl+C, a hung-up terminal and every signal that would end the process (crashes apart: see
 // TerminatingSignals) become a pending keyboard break, whatever the program is waiting on;
-// resizes and resumes after a stop redraw the screen. Only one session exists at a time.
+// resizes and resumes after a stop redraw the screen. Keys typed while the terminal is too small
+// and shows the notice instead of the screen are discarded (a break still counts). Only one
+// session exists at a time.
 class TerminalSession {
  public:
   TerminalSession();

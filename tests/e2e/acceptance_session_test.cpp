@@ -201,10 +201,10 @@ TEST(AcceptanceSessionTest, InsertReviseAcrossAResizeMoveDeleteThenYesWritesTheM
       menu.find("\r\n  \xb3 9) " + Padded("Opening hours") + "    19) " + kDots + " \xb3\r\n"),
       std::string::npos)
       << menu;
-  // 1,587 bytes, 28 more for each of FrameColor's 8 characters, 12 for each of PanelColor's 8.
-  EXPECT_EQ(ansi_menu.size(), 1587u + 28 * 8 + 12 * 8);
-  const std::string frame = "\x1b[0;33;44;m";
-  const std::string panel = "\x1b[0;30;47;m";
+  // 1,587 bytes, 28 more for each of FrameColor's 7 characters, 12 for each of PanelColor's 7.
+  EXPECT_EQ(ansi_menu.size(), 1587u + 28 * 7 + 12 * 7);
+  const std::string frame = "\x1b[0;44;33m";
+  const std::string panel = "\x1b[0;47;30m";
   EXPECT_NE(ansi_menu.find("\r\n" + frame + "  " + panel + "  5) " + Padded("Door games league") +
                            "  15) " + kDots + " \x1b[00;40;m  " + frame + "  \x1b[00;42;m\r\n"),
             std::string::npos)

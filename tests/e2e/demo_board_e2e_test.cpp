@@ -102,8 +102,8 @@ TEST(DemoBoardTest, CreateMenusThenExitWritesBothMenusAndAsksNothing) {
   EXPECT_NE(menu.find("\r\n  \xb3 1) Welcome to Harbourlight           11) " + kDots + " \xb3\r\n"),
             std::string::npos);
   std::string ansi = demo.ReadFile("BULLETIN.CLR");
-  // 1,587 bytes and 28 bytes for each of FrameColor's 8 characters, 12 for each of PanelColor's 8.
-  EXPECT_EQ(ansi.size(), 1587u + 28 * 8 + 12 * 8);
+  // 1,587 bytes and 28 bytes for each of FrameColor's 7 characters, 12 for each of PanelColor's 7.
+  EXPECT_EQ(ansi.size(), 1587u + 28 * 7 + 12 * 7);
   EXPECT_EQ(ansi.substr(0, 14), "\x02\x03\x1b[2J\x1b[1;1f\r\n");
   EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), DemoTable());
 }

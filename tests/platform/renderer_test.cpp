@@ -162,15 +162,86 @@ TEST(RendererTest, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
   ScreenMemory screen = BlankScreen();
   Put(screen, 10, 10, "hello", 0x07);
   Renderer renderer = DrawnOnce(screen);
+  EXPECT_FALSE(renderer.notice_shown());
   EXPECT_EQ(renderer.Render(screen, TerminalSize{24, 80}),
             "\x1b[m\x1b[H\x1b[2JPlease make the terminal at least 80 x 25 (it is 80 x 24).");
+  EXPECT_TRUE(renderer.notice_shown());
   EXPECT_EQ(renderer.Render(screen, TerminalSize{24, 80}), "");
-  EXPECT_EQ(renderer.Render(screen, TerminalSize{10, 20}),
-            "\x1b[m\x1b[H\x1b[2JPlease make the ter");
+  // Narrower, it is filled line by line and keeps its sizes whole.
+  EXPECT_EQ(
+      renderer.Render(screen, TerminalSize{10, 40}),
+      "\x1b[m\x1b[H\x1b[2JPlease make the terminal at least\x1b[2;1H80 x 25 (it is 40 x 10).");
+  EXPECT_EQ(renderer.Render(screen, TerminalSize{3, 20}),
+            "\x1b[m\x1b[H\x1b[2JPlease make the\x1b[2;1Hterminal at least\x1b[3;1H80 x 25");
   std::string out = renderer.Render(screen, TerminalSize{30, 100});
+  EXPECT_FALSE(renderer.notice_shown());
   EXPECT_EQ(out.substr(0, 10), "\x1b[m\x1b[H\x1b[2J");
   EXPECT_NE(out.find("hello"), std::string::npos);
   EXPECT_EQ(renderer.Render(screen, TerminalSize{30, 100}), "");
+}
+
+// The codes of a VT100's line-drawing set, as terminfo gives them.
+TerminalCodes LineDrawingCodes() {
+  TerminalCodes codes = TerminalCodes::Ansi();
+  codes.charset = Charset::kAscii;
+  codes.acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  codes.smacs = "\x0e";
+  codes.rmacs = "\x0f";
+  return codes;
+}
+
+TEST(RendererTest, OutsideUtf8BoxPiecesUseTheTerminalsLineDrawingSet) {
+  ScreenMemory screen = BlankScreen();
+  Renderer renderer = DrawnOnce(screen, LineDrawingCodes());
+  // A double frame corner and line, a single tee, a shade; then text, and a half block that the
+  // set lacks.
+  Put(screen, 2, 1,
+      "\xc9\xcd\xc3\xb1"
+      "ab\xdc\xba",
+      0x07);
+  EXPECT_EQ(renderer.Render(screen, kExact),
+            "\x1b[2;1H\x1b[37m\x0elqta\x0f"
+            "ab#\x0ex\x0f");
+  // Unchanged cells drawn in the set are moved over, not written again as plain text.
+  Put(screen, 2, 1, "+", 0x07);
+  Put(screen, 2, 3, "-", 0x07);
+  EXPECT_EQ(renderer.Render(screen, kExact), "\r+\x1b[1C-");
+  // Where sgr0 leaves the set as well, no second switch is sent after it.
+  TerminalCodes codes = LineDrawingCodes();
+  codes.sgr0 = "\x0f\x1b[m";
+  Renderer resetting = DrawnOnce(BlankScreen(), codes);
+  Put(screen, 2, 1, "\xb3", 0x07);
+  Put(screen, 2, 2, "\xb3", 0x0F);
+  Put(screen, 2, 3, "\xb3", 0x07);
+  EXPECT_EQ(resetting.Render(screen, kExact),
+            "\x1b[2;1H\x1b[37m\x0ex\x1b[1mx\x0f\x1b[m\x1b[37m\x1b[40m\x0exa\x0f"
+            "ab#\x0ex\x0f");
+  // Without a set, or in UTF-8, the old stand-ins and glyphs stay.
+  TerminalCodes none = LineDrawingCodes();
+  none.acsc.clear();
+  Renderer ascii = DrawnOnce(BlankScreen(), none);
+  TerminalCodes utf8 = LineDrawingCodes();
+  utf8.charset = Charset::kUtf8;
+  Renderer unicode = DrawnOnce(BlankScreen(), utf8);
+  ScreenMemory corner = BlankScreen();
+  Put(corner, 1, 1, "\xc9", 0x07);
+  EXPECT_EQ(ascii.Render(corner, kExact), "\x1b[1;1H\x1b[37m+");
+  EXPECT_EQ(unicode.Render(corner, kExact), "\x1b[1;1H\x1b[37m\xe2\x95\x94");
+}
+
+TEST(RendererTest, HiddenCursorWaitsAtTheStartOfTheLastRowWhereTheTerminalCannotHideIt) {
+  TerminalCodes codes = TerminalCodes::Ansi();
+  codes.civis.clear();
+  ScreenMemory screen = BlankScreen();
+  Renderer renderer = DrawnOnce(screen, codes);
+  Put(screen, 24, 71, "X - Exit", 0x07);
+  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[24;71H\x1b[37mX - Exit\r\n");
+  EXPECT_EQ(renderer.Render(screen, kExact), "");
+  screen.set_cursor_shape(0x0607);
+  screen.SetCursor(18, 28);
+  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[18;28H\x1b[?25h");
+  screen.set_cursor_shape(kHiddenCursorShape);
+  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[25;1H");
 }
 
 TEST(RendererTest, InvalidateRedrawsEverything) {
