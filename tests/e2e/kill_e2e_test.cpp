@@ -22,7 +22,7 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-// Large enough that copying one takes a while, and each of its own.
+// Large, and each of its own: a bulletin copied rather than moved would show.
 std::string BulletinText(int k, char kind) {
   return "Bulletin " + std::to_string(k) + kind + "\r\n" + std::string(4 << 20, kind);
 }
@@ -98,6 +98,8 @@ TEST_P(KillE2eTest, AKilledPackLeavesTheBoardBeforeOrAfterOnceStartedAgain) {
   {
     TmuxSession session(KESMOR_BINARY, options);
     ASSERT_TRUE(session.WaitForText("OPTIONS:", std::chrono::seconds(30))) << session.Capture();
+    // The pack's moves are renames: the unit lasts only as long as its syncs, so the program is
+    // known before it starts.
     const std::vector<int> pids = session.CommandPids();
     ASSERT_FALSE(pids.empty());
     session.SendKey("p");
