@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/demo_in_tmux.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 
 namespace kesmor::testing {
 namespace {
