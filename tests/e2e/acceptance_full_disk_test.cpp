@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 
+#include "support/add_in_tmux.h"
 #include "support/demo_in_tmux.h"
 
 namespace kesmor::testing {
@@ -81,18 +82,7 @@ TEST(AcceptanceFullDiskTest, BulletinThatDoesNotFitIsRefusedWholeAndMenusEndWith
   ASSERT_TRUE(session.WaitForText("OPTIONS:", std::chrono::seconds(60)));
   ASSERT_FALSE(session.BellRang());
 
-  session.SendKey("a");
-  ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
-  session.SendText("3");
-  session.SendKey("Enter");
-  ASSERT_TRUE(session.WaitForText("Enter the bulletin option:"));
-  session.SendText("Too big");
-  session.SendKey("Enter");
-  ASSERT_TRUE(session.WaitForText("Enter NON ANSI bulletin file name:"));
-  session.SendText("BIG.TXT");
-  session.SendKey("Enter");
-  ASSERT_TRUE(session.WaitForText("ENTER to use same file:"));
-  session.SendKey("Enter");
+  ASSERT_TRUE(AnswerAddQuestions(session, "a", {"3", "Too big", "BIG.TXT", ""}));
   EXPECT_TRUE(session.WaitForBell());
   // Add's question coming up for the next key shows that the refused Add has ended, with all it
   // did on the screen and on disk.
@@ -138,18 +128,8 @@ TEST(AcceptanceFullDiskTest, AnAddNeedsRoomForItsNewFilesOnly) {
   options.directory = board;
   TmuxSession session(KESMOR_BINARY, options);
   ASSERT_TRUE(session.WaitForText("OPTIONS:", std::chrono::seconds(20))) << session.Capture();
-  session.SendKey("a");
-  ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
-  session.SendText("3");
-  session.SendKey("Enter");
-  ASSERT_TRUE(session.WaitForText("Enter the bulletin option:"));
-  session.SendText("Just fits");
-  session.SendKey("Enter");
-  ASSERT_TRUE(session.WaitForText("Enter NON ANSI bulletin file name:"));
-  session.SendText((outside.path() / "BIG.TXT").string());
-  session.SendKey("Enter");
-  ASSERT_TRUE(session.WaitForText("ENTER to use same file:"));
-  session.SendKey("Enter");
+  ASSERT_TRUE(AnswerAddQuestions(session, "a",
+                                 {"3", "Just fits", (outside.path() / "BIG.TXT").string(), ""}));
   ASSERT_TRUE(session.WaitForText("3) Just fits")) << session.Capture();
   EXPECT_FALSE(session.BellRang());
   EXPECT_EQ(ReadBytes(board / "BULLET3.BBS"), "\x0c\r\n" + text);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/add_in_tmux.h"
 #include "support/demo_in_tmux.h"
 
 namespace kesmor::testing {
@@ -223,15 +224,8 @@ TEST(AcceptanceSessionTest, UnreadableAndProtectedFilesChangeNothingAndABreakSav
   ASSERT_FALSE(session.BellRang());
 
   // Insert at 1 with a file that does not exist: the bell, and not one bulletin moves.
-  session.SendKey("PPage");  // the I command
-  ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
-  demo.TypeLine("1");
-  ASSERT_TRUE(session.WaitForText("Enter the bulletin option:"));
-  demo.TypeLine("Ghost");
-  ASSERT_TRUE(session.WaitForText("Enter NON ANSI bulletin file name:"));
-  demo.TypeLine("NOPE.TXT");
-  ASSERT_TRUE(session.WaitForText("ENTER to use same file:"));
-  demo.TypeLine("");
+  // PPage: the I command.
+  ASSERT_TRUE(AnswerAddQuestions(session, "PPage", {"1", "Ghost", "NOPE.TXT", ""}));
   EXPECT_TRUE(session.WaitForBell());
   EXPECT_TRUE(session.WaitForRow(18, kBlank));
   EXPECT_TRUE(session.WaitForFormat("#{cursor_flag}", "0"));

@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "support/add_in_tmux.h"
 #include "support/demo_in_tmux.h"
 
 namespace kesmor::testing {
@@ -135,15 +136,7 @@ TEST(OperatorTerminalTest, AFileNameTypedInUtf8FindsTheFileLinuxToolsNamed) {
   });
   TmuxSession& session = demo.session();
   ASSERT_TRUE(demo.WaitForMainScreen());
-  session.SendKey("a");
-  ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
-  demo.TypeLine("3");
-  ASSERT_TRUE(session.WaitForText("Enter the bulletin option:"));
-  demo.TypeLine("News");
-  ASSERT_TRUE(session.WaitForText("Enter NON ANSI bulletin file name:"));
-  demo.TypeLine("n\xc3\x89ws.txt");
-  ASSERT_TRUE(session.WaitForText("ENTER to use same file:"));
-  demo.TypeLine("");
+  ASSERT_TRUE(AnswerAddQuestions(session, "a", {"3", "News", "n\xc3\x89ws.txt", ""}));
   ASSERT_TRUE(session.WaitForText("3) News")) << session.Capture();
   EXPECT_FALSE(session.BellRang());
   EXPECT_EQ(demo.ReadFile("BULLET3.BBS"), "\x0c\r\nHarbour news\r\n");

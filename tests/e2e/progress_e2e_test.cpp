@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "support/add_in_tmux.h"
 #include "support/demo_in_tmux.h"
 
 namespace kesmor::testing {
@@ -32,16 +34,8 @@ TEST(ProgressE2eTest, ALargeAddShowsHowFarItIsOnTheStatusLine) {
   options.directory = board.board_path();
   TmuxSession session(KESMOR_BINARY, options);
   ASSERT_TRUE(session.WaitForText("OPTIONS:", std::chrono::seconds(20))) << session.Capture();
-  session.SendKey("a");
-  ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
-  session.SendText("3");
-  session.SendKey("Enter");
-  ASSERT_TRUE(session.WaitForText("Enter the bulletin option:"));
-  session.SendText("Big one");
-  session.SendKey("Enter");
-  ASSERT_TRUE(session.WaitForText("Enter NON ANSI bulletin file name:"));
-  session.SendText(big.string());
-  session.SendKey("Enter");
+  // AnsiFiles is off: no question for an ANSI file.
+  ASSERT_TRUE(AnswerAddQuestions(session, "a", {"3", "Big one", big.string(), std::nullopt}));
   ASSERT_TRUE(session.WaitForText(" to BULLET3.BBS: ", std::chrono::seconds(60)))
       << session.Capture();
   EXPECT_TRUE(session.Row(18).find("%") != std::string::npos) << session.Row(18);

@@ -128,19 +128,22 @@ bool RunInChild(ReorderBench& bench, const OperationCase& c, int end_at) {
   return code == 0;
 }
 
+// The board's files before the case's operation and after it has run untouched, in a child.
+void PictureUntouchedRun(const OperationCase& c, Picture& before, Picture& after) {
+  ReorderBench bench(c.ansi_files, BoardStorage::kMemory);
+  PrepareBoard(bench, c);
+  before = bench.Files();
+  ASSERT_TRUE(RunInChild(bench, c, 0));
+  after = bench.Files();
+}
+
 class StoppedUnitTest : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(StoppedUnitTest, AKillAtAnyCallLeavesTheBoardBeforeOrAfter) {
   const OperationCase& c = GetParam();
   Picture before;
   Picture after;
-  {
-    ReorderBench bench(c.ansi_files, BoardStorage::kMemory);
-    PrepareBoard(bench, c);
-    before = bench.Files();
-    ASSERT_TRUE(RunInChild(bench, c, 0));
-    after = bench.Files();
-  }
+  ASSERT_NO_FATAL_FAILURE(PictureUntouchedRun(c, before, after));
   ASSERT_NE(before, after);
   ASSERT_FALSE(HasHiddenFile(after));
 
@@ -170,13 +173,7 @@ TEST_P(StoppedUnitTest, AFailingCallIsPutBackOrReportedAndTheNextStartRecovers) 
   const OperationCase& c = GetParam();
   Picture before;
   Picture after;
-  {
-    ReorderBench bench(c.ansi_files, BoardStorage::kMemory);
-    PrepareBoard(bench, c);
-    before = bench.Files();
-    ASSERT_TRUE(RunInChild(bench, c, 0));
-    after = bench.Files();
-  }
+  ASSERT_NO_FATAL_FAILURE(PictureUntouchedRun(c, before, after));
   struct Fault {
     int error;
     bool lasting;    // every later call fails too
