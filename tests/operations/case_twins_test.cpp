@@ -40,9 +40,7 @@ TEST_P(CaseTwinTest, OnlyTheUpperCaseFileIsTheBoards) {
 
   c.operation(bench);
 
-  Files files = bench.Files();
-  std::erase_if(files, [](const auto& file) { return file.first == "KESMOR.DAT"; });
-  EXPECT_EQ(files, c.after);
+  EXPECT_EQ(bench.FilesButTable(), c.after);
   EXPECT_TRUE(bench.log().events().empty());  // no refusal tone
 }
 

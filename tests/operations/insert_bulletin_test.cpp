@@ -248,16 +248,11 @@ TEST(InsertBulletinTest, ReadOnlyBulletinPutsTheWholeMoveBack) {
 TEST(InsertBulletinTest, SourceShiftedByTheMoveIsRefused) {
   EntryBoard board(/*ansi_files=*/false, {"One", "", "Three"});
   board.program().table.SetSlot(2, kDots);
-  auto bulletin_files = [&board] {
-    auto files = board.Files();
-    std::erase_if(files, [](const auto& file) { return file.first == "KESMOR.DAT"; });
-    return files;
-  };
-  const auto files = bulletin_files();
+  const auto files = board.FilesButTable();
   const auto table = board.program().table;
   board.keyboard().Line("1").Line("New").Line("BULLET3.BBS");
   InsertBulletin(board.program());
-  EXPECT_EQ(bulletin_files(), files);
+  EXPECT_EQ(board.FilesButTable(), files);
   EXPECT_EQ(board.program().table, table);
   EXPECT_TRUE(board.ToneSoundedOnce());
 }

@@ -27,13 +27,6 @@ std::string A(int k) { return AnsiContent(BulletinName(k)); }
 
 constexpr char kStale[] = "stale work file\r\n";
 
-// Every file on the board but KESMOR.DAT.
-Files BoardFiles(const ReorderBench& bench) {
-  Files files = bench.Files();
-  std::erase_if(files, [](const auto& file) { return file.first == "KESMOR.DAT"; });
-  return files;
-}
-
 struct StaleCase {
   std::string name;
   bool ansi_files;
@@ -61,7 +54,7 @@ TEST_P(StaleWorkFileTest, NeverBecomesABulletinFileAndStays) {
 
   c.operation(bench.program());
 
-  EXPECT_EQ(BoardFiles(bench), c.after);
+  EXPECT_EQ(bench.FilesButTable(), c.after);
   EXPECT_TRUE(bench.log().events().empty());  // no refusal tone
 }
 
@@ -156,11 +149,11 @@ TEST(StaleWorkFileTest, ComesBackWhenTheOperationIsPutBack) {
   bench.PutPattern("..x...x");
   bench.WriteFile("TEMP.BBS", kStale);
   bench.MakeReadOnly("BULLET7.CLR");  // its delete fails
-  const Files before = BoardFiles(bench);
+  const Files before = bench.FilesButTable();
   bench.keyboard().Line("3").Line("7");
   SwapBulletins(bench.program());
   EXPECT_EQ(bench.outcomes().back(), CommandOutcome::kFailed);
-  EXPECT_EQ(BoardFiles(bench), before);
+  EXPECT_EQ(bench.FilesButTable(), before);
 }
 
 // A work file planted as a symlink to a file outside the board is set aside as it is: nothing is

@@ -10,10 +10,12 @@ namespace kesmor::testing {
     std::string_view question;
     std::string_view answer;
   };
-  const Step steps[] = {{"Enter the bulletin number:", answers.number},
-                        {"Enter the bulletin option:", answers.description},
-                        {"Enter NON ANSI bulletin file name:", answers.plain_file},
-                        {"ENTER to use same file:", answers.ansi_file.value_or("")}};
+  const Step steps[] = {
+      {"Enter the bulletin number:", answers.number},
+      {"Enter the bulletin option:", answers.description},
+      {"Enter NON ANSI bulletin file name:", answers.plain_file},
+      {"ENTER to use same file:",
+       answers.ansi_file ? std::string_view(*answers.ansi_file) : std::string_view()}};
   const std::size_t asked = answers.ansi_file ? 4 : 3;
   session.SendKey(key);
   for (std::size_t k = 0; k < asked; ++k) {

@@ -75,6 +75,12 @@ std::vector<std::pair<std::string, std::string>> TempBoard::Files() const {
   return files;
 }
 
+std::vector<std::pair<std::string, std::string>> TempBoard::FilesButTable() const {
+  std::vector<std::pair<std::string, std::string>> files = Files();
+  std::erase_if(files, [](const auto& file) { return file.first == "KESMOR.DAT"; });
+  return files;
+}
+
 HeadlessMachine::HeadlessMachine(PlatformFacts facts)
     : platform_(std::move(facts)),
       program_(std::make_unique<Program>(platform_.platform(), BoardDirectory(board_path()))) {}

@@ -50,6 +50,8 @@ class TempBoard {
   std::vector<std::string> FileNames() const;
   // Every entry with its bytes, sorted by name: a picture of the whole board to compare.
   std::vector<std::pair<std::string, std::string>> Files() const;
+  // The same without KESMOR.DAT: the bulletin files and whatever else lies on the board.
+  std::vector<std::pair<std::string, std::string>> FilesButTable() const;
 
  private:
   TempDirectory directory_;
