@@ -38,12 +38,20 @@ bool InstallSourcesReadable(const Program& program, std::string_view plain, std:
 }
 
 void InstallBulletin(Program& program, int n, std::string_view plain, std::string_view ansi) {
-  program.commands.Run(CopyCommand(plain, BulletinFileName(n, BulletinKind::kPlain)));
-  if (program.config.ansi_files) {
-    program.commands.Run(CopyCommand(ansi, BulletinFileName(n, BulletinKind::kAnsi)));
+  // The header goes in with the copy where it can; the commands are told as the copies followed
+  // by the header steps, in that order.
+  const bool both = plain == ansi;
+  const bool ansi_files = program.config.ansi_files;
+  const bool one_pass =
+      HeaderInOnePass(program, n, plain) && (!ansi_files || HeaderInOnePass(program, n, ansi));
+  const bool plain_header = CopyInBulletin(program, n, BulletinKind::kPlain, plain, one_pass);
+  bool ansi_header = false;
+  if (ansi_files)
+    ansi_header = CopyInBulletin(program, n, BulletinKind::kAnsi, ansi, one_pass && both);
+  FinishHeader(program, n, BulletinKind::kPlain, plain_header);
+  if (both && ansi_files) {
+    FinishHeader(program, n, BulletinKind::kAnsi, ansi_header);
   }
-  PrependBulletinHeaders(
-      program, n, plain == ansi ? HeaderSelection::kBothFiles : HeaderSelection::kPlainFileOnly);
 }
 
 }  // namespace kesmor

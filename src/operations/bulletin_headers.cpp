@@ -1,5 +1,8 @@
 #include "operations/bulletin_headers.h"
 
+#include <filesystem>
+#include <string>
+
 #include "board/bulletin_file_name.h"
 #include "operations/program.h"
 #include "platform/command_processor.h"
@@ -13,9 +16,18 @@ namespace {
 constexpr char kWorkFile[] = "TFILE";
 constexpr char kHeaderFile[] = "HEADER";
 
+std::string_view HeaderLine(BulletinKind kind) {
+  return kind == BulletinKind::kPlain ? kPlainHeaderLine : kAnsiHeaderLine;
+}
+
+Redirect JoinRedirect(BulletinKind kind) {
+  // The plain half's command line has no space before its redirection.
+  return kind == BulletinKind::kPlain ? Redirect::kAttached : Redirect::kSpaced;
+}
+
 // The FailurePlace steps of the two halves: the ANSI half's have 0x10 in the low byte.
 void PrependHeader(Program& program, int n, BulletinKind kind, std::string_view header_line) {
-  const uint16_t half = kind == BulletinKind::kPlain ? 0x00 : 0x10;
+  const std::uint16_t half = kind == BulletinKind::kPlain ? 0x00 : 0x10;
   const std::string bulletin = BulletinFileName(n, kind);
   auto place = [half](uint16_t what, uint16_t index) {
     return FailurePlace{part::kHeaders, static_cast<uint16_t>(what | half | index)};
@@ -36,15 +48,54 @@ void PrependHeader(Program& program, int n, BulletinKind kind, std::string_view 
   CheckIo(work.Close(), place(step::kClose, 4));
   CheckIo(header.Close(), place(step::kClose, 5));
 
-  // The plain half's command line has no space before its redirection.
-  const Redirect redirect = kind == BulletinKind::kPlain ? Redirect::kAttached : Redirect::kSpaced;
-  program.commands.Run(JoinCommand(kHeaderFile, kWorkFile, bulletin, redirect));
+  program.commands.Run(JoinCommand(kHeaderFile, kWorkFile, bulletin, JoinRedirect(kind)));
 
   CheckIo(DeleteDosFile(program.board, kWorkFile), place(step::kDelete, 6));
   CheckIo(DeleteDosFile(program.board, kHeaderFile), place(step::kDelete, 7));
 }
 
+// A work file left under the name would be set aside and come back: one that cannot be (read-only,
+// not a regular file) makes the header steps fail as they always have.
+bool WorkFileOutOfTheWay(const Program& program, std::string_view name) {
+  const std::filesystem::path path = program.board.Resolve(name);
+  return !program.board.Exists(name) || (!IsSpecialFile(path) && !IsReadOnly(path));
+}
+
 }  // namespace
+
+bool HeaderInOnePass(const Program& program, int n, std::string_view source) {
+  for (const std::string& name :
+       {BulletinFileName(n, BulletinKind::kPlain), BulletinFileName(n, BulletinKind::kAnsi),
+        std::string(kWorkFile), std::string(kHeaderFile)}) {
+    if (program.board.Resolve(source) == program.board.Resolve(name) ||
+        program.board.SameFile(source, name)) {
+      return false;
+    }
+  }
+  return WorkFileOutOfTheWay(program, kWorkFile) && WorkFileOutOfTheWay(program, kHeaderFile);
+}
+
+bool CopyInBulletin(Program& program, int n, BulletinKind kind, std::string_view source,
+                    bool header) {
+  const Command copy = CopyCommand(source, BulletinFileName(n, kind));
+  if (!header) {
+    program.commands.Run(copy);
+    return false;
+  }
+  const std::string prefix = std::string(HeaderLine(kind)) + "\r\n";
+  return program.commands.RunCopyWithPrefix(copy, prefix) == CommandOutcome::kDone;
+}
+
+void FinishHeader(Program& program, int n, BulletinKind kind, bool written) {
+  if (program.commands.unit_failed()) return;
+  if (!written) {
+    PrependHeader(program, n, kind, HeaderLine(kind));
+    return;
+  }
+  const std::string bulletin = BulletinFileName(n, kind);
+  program.commands.ReportDone(CopyCommand(bulletin, kWorkFile));
+  program.commands.ReportDone(JoinCommand(kHeaderFile, kWorkFile, bulletin, JoinRedirect(kind)));
+}
 
 void PrependBulletinHeaders(Program& program, int n, HeaderSelection selection) {
   if (program.commands.unit_failed()) return;

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "board/bulletin_file_name.h"
+
 namespace kesmor {
 
 struct Program;
@@ -24,6 +26,19 @@ inline constexpr std::string_view kAnsiHeaderLine = "\x1b[2J\x1b[1;1f\x1b[0;37;4
 // operation's commands have failed. A work file step that fails (a bulletin file that is not
 // there to prepend included) ends the program through FatalError.
 void PrependBulletinHeaders(Program& program, int n, HeaderSelection selection);
+
+// True when the header can go in with the copy of `source` to slot n's files: the source is none
+// of the files the header steps touch (the slot's files, TFILE, HEADER), and a TFILE or HEADER
+// left from before could be set aside (neither read-only nor other than a regular file).
+bool HeaderInOnePass(const Program& program, int n, std::string_view source);
+// Runs COPY <source> BULLET<n>.<kind>; with `header` (HeaderInOnePass) the kind's header line goes
+// in front in the same pass. Gives true when the header went in: FinishHeader then reports its
+// commands.
+bool CopyInBulletin(Program& program, int n, BulletinKind kind, std::string_view source,
+                    bool header);
+// After CopyInBulletin: puts the kind's header in front of slot n's file as PrependBulletinHeaders
+// does, or, when `written` says it is there already, reports the two header commands alone.
+void FinishHeader(Program& program, int n, BulletinKind kind, bool written);
 
 }  // namespace kesmor
 

@@ -1,5 +1,7 @@
 #include "operations/program.h"
 
+#include "panel/status_line.h"
+
 namespace kesmor {
 
 Program::Program(Platform platform_in, BoardDirectory board_in)
@@ -8,7 +10,10 @@ Program::Program(Platform platform_in, BoardDirectory board_in)
       console(platform.screen, platform.display, platform.keyboard, platform.speaker,
               platform.clock),
       screen(platform.screen, console, platform.facts),
-      commands(board) {}
+      commands(board),
+      progress(platform.screen, platform.display, platform.clock, kStatusLine) {
+  commands.set_progress(&progress);
+}
 
 void SaveBulletinTable(Program& program) {
   // Inside a unit the save is one of its changes.

@@ -5,6 +5,7 @@
 
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
+#include "panel/work_progress.h"
 #include "platform/board_lock.h"
 #include "platform/clock.h"
 #include "platform/command_processor.h"
@@ -36,6 +37,8 @@ struct Platform {
 // test builds a fresh program for each case.
 struct Program {
   Program(Platform platform_in, BoardDirectory board_in);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
 
   Platform platform;
   BoardDirectory board;
@@ -47,6 +50,8 @@ struct Program {
   bool data_changed = false;
   DosTextFile data_file;
   CommandProcessor commands;
+  // Long file work shown on the status line while it runs (the processor reports to it).
+  WorkProgress progress;
 };
 
 // Writes the table to KESMOR.DAT (640 bytes, atomically) and sets data_changed.

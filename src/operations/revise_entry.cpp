@@ -28,12 +28,14 @@ void ReviseEntry(Program& program) {
       unit.Fail();
     } else {
       if (!plain.empty()) {
-        program.commands.Run(CopyCommand(plain, BulletinFileName(n, BulletinKind::kPlain)));
-        PrependBulletinHeaders(program, n, HeaderSelection::kPlainFileOnly);
+        const bool written = CopyInBulletin(program, n, BulletinKind::kPlain, plain,
+                                            HeaderInOnePass(program, n, plain));
+        FinishHeader(program, n, BulletinKind::kPlain, written);
       }
       if (new_ansi) {
-        program.commands.Run(CopyCommand(ansi, BulletinFileName(n, BulletinKind::kAnsi)));
-        PrependBulletinHeaders(program, n, HeaderSelection::kAnsiFileOnly);
+        const bool written = CopyInBulletin(program, n, BulletinKind::kAnsi, ansi,
+                                            HeaderInOnePass(program, n, ansi));
+        FinishHeader(program, n, BulletinKind::kAnsi, written);
       }
     }
     redraw = Redraw::kDescriptionIfDone;

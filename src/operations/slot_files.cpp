@@ -1,5 +1,7 @@
 #include "operations/slot_files.h"
 
+#include <vector>
+
 #include "board/bulletin_file_name.h"
 #include "operations/program.h"
 #include "platform/command_processor.h"
@@ -28,20 +30,20 @@ bool HoldsFiles(const Program& program, int n) {
 }
 
 void MoveFilesCopiesFirst(Program& program, const BulletinFiles& from, const BulletinFiles& to) {
-  const bool ansi = program.config.ansi_files;
-  program.commands.Run(CopyCommand(from.plain, to.plain));
-  if (ansi) program.commands.Run(CopyCommand(from.ansi, to.ansi));
-  program.commands.Run(DeleteCommand(from.plain));
-  if (ansi) program.commands.Run(DeleteCommand(from.ansi));
+  std::vector<Command> commands = {CopyCommand(from.plain, to.plain)};
+  if (program.config.ansi_files) commands.push_back(CopyCommand(from.ansi, to.ansi));
+  commands.push_back(DeleteCommand(from.plain));
+  if (program.config.ansi_files) commands.push_back(DeleteCommand(from.ansi));
+  program.commands.RunSequence(commands);
 }
 
 void MoveFilesKindByKind(Program& program, const BulletinFiles& from, const BulletinFiles& to) {
-  program.commands.Run(CopyCommand(from.plain, to.plain));
-  program.commands.Run(DeleteCommand(from.plain));
+  std::vector<Command> commands = {CopyCommand(from.plain, to.plain), DeleteCommand(from.plain)};
   if (program.config.ansi_files) {
-    program.commands.Run(CopyCommand(from.ansi, to.ansi));
-    program.commands.Run(DeleteCommand(from.ansi));
+    commands.push_back(CopyCommand(from.ansi, to.ansi));
+    commands.push_back(DeleteCommand(from.ansi));
   }
+  program.commands.RunSequence(commands);
 }
 
 void ShiftSlot(Program& program, int from, int to) {

@@ -28,7 +28,8 @@ bool HoldsFiles(const Program& program, int n);
 
 // Moves the files from one place to another: copies the plain file, copies the ANSI file, then
 // deletes the plain file and deletes the ANSI file. The ANSI commands run only while AnsiFiles is
-// on. Each command goes through the command processor; a missing source does nothing.
+// on. The commands go through the command processor as one sequence, so each copy is a rename
+// (CommandProcessor::RunSequence); a missing source does nothing.
 void MoveFilesCopiesFirst(Program& program, const BulletinFiles& from, const BulletinFiles& to);
 
 // Moves the files one kind at a time: copies and deletes the plain file, then copies and deletes

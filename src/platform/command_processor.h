@@ -1,8 +1,10 @@
 #ifndef KESMOR_PLATFORM_COMMAND_PROCESSOR_H_
 #define KESMOR_PLATFORM_COMMAND_PROCESSOR_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,17 @@ class CommandObserver {
  public:
   virtual ~CommandObserver() = default;
   virtual void CommandRun(const Command& command, CommandOutcome outcome) = 0;
+};
+
+// Told how far the data of the running command has got, after every piece of it (a few MB), and
+// once more when the command's work has ended.
+class ProgressObserver {
+ public:
+  virtual ~ProgressObserver() = default;
+  // `done` of `total` bytes of the command's data are written.
+  virtual void FileWorkAdvanced(const Command& command, std::uint64_t done,
+                                std::uint64_t total) = 0;
+  virtual void FileWorkEnded() = 0;
 };
 
 // A file step that could not be done: the DOS error number (0: none) and where it happened.
@@ -59,9 +72,25 @@ class CommandProcessor : public ReplaceObserver {
   CommandProcessor& operator=(const CommandProcessor&) = delete;
 
   void set_observer(CommandObserver* observer) { observer_ = observer; }
+  void set_progress(ProgressObserver* progress) { progress_ = progress; }
 
   // Runs one command and reports it to the observer.
   CommandOutcome Run(const Command& command);
+  // Runs the commands in order, with the reports and outcomes Run would give each, except that in
+  // a unit a copy whose source a later delete of the list removes, no command between naming
+  // either file, is a move and copies no data: a source the unit has not touched is kept aside by
+  // rename as its delete would keep it, and the target becomes a hard link to that kept file (a
+  // copy of it where the file system has no hard links); a source the unit made itself is renamed
+  // onto the target. The delete is then reported done. A source or target the move cannot take
+  // as it is (read-only, not a regular file, outside the board, the same file) runs the commands
+  // as Run does.
+  void RunSequence(std::span<const Command> commands);
+  // Runs a copy command (one source) with `prefix` written in front of the source's bytes, in one
+  // pass, and reports the command as Run would. Fails as the copy would.
+  CommandOutcome RunCopyWithPrefix(const Command& command, std::string_view prefix);
+  // Reports a command whose work an earlier call has done already: kDone, or kSkipped (not
+  // reported) after a failure, as Run would.
+  CommandOutcome ReportDone(const Command& command);
 
   // Opens a unit: from now on replaced and deleted files are kept aside.
   void BeginUnit();
@@ -104,21 +133,37 @@ class CommandProcessor : public ReplaceObserver {
   };
 
   CommandOutcome Execute(const Command& command);
-  CommandOutcome Write(const std::vector<std::string>& sources, std::string_view target);
+  // Marks the unit failed after a failed command and tells the observer.
+  CommandOutcome Report(const Command& command, CommandOutcome outcome);
+  // The copy or join, `prefix` first; `read_from`, when given, is read in place of the source.
+  CommandOutcome Write(const Command& command, std::string_view prefix,
+                       const std::filesystem::path& read_from = {});
+  bool AppendFile(const std::filesystem::path& source, ReplacementFile& out);
+  // The move RunSequence makes of a copy; nullopt when the files do not allow it.
+  std::optional<CommandOutcome> Move(const Command& copy);
+  int LinkInPlace(const std::filesystem::path& from, const std::filesystem::path& to);
   CommandOutcome Delete(std::string_view name);
   // Before a path is replaced or deleted: in a unit, records it and keeps its original aside the
   // first time (set aside: to return when the unit commits, too).
   // Gives 0 or an errno value.
   int Protect(const std::filesystem::path& path, bool set_aside = false);
+  // The same for two paths (`also` may be empty), both announced in one journal write.
+  int Protect(const std::filesystem::path& path, const std::filesystem::path& also,
+              bool set_aside = false);
   bool Touches(const std::filesystem::path& path) const;
   std::filesystem::path KeepName(const std::filesystem::path& path);
   void EndUnit();
 
   BoardDirectory& board_;
   CommandObserver* observer_ = nullptr;
+  ProgressObserver* progress_ = nullptr;
+  const Command* running_ = nullptr;  // the command whose data is being written
+  std::uint64_t done_ = 0;            // its bytes written so far
+  std::uint64_t total_ = 0;           // and all it will write
   bool in_unit_ = false;
   bool failed_ = false;
   bool committed_ = false;
+  bool moved_ = false;  // a move was made: the directory wants a sync before the commit record
   std::vector<Touched> touched_;
   std::optional<UnitJournal> journal_;
   unsigned kept_count_ = 0;

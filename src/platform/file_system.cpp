@@ -32,6 +32,34 @@ int PosixFileSystem::Write(int fd, const char* bytes, std::size_t size) {
   return 0;
 }
 
+int PosixFileSystem::CopyRange(int in, int out, std::size_t max, std::size_t* copied) {
+  *copied = 0;
+  for (;;) {
+    const ssize_t done = ::copy_file_range(in, nullptr, out, nullptr, max, 0);
+    if (done >= 0) {
+      *copied = static_cast<std::size_t>(done);
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    // Not between these two files (another file system, a kernel without it): the plain loop.
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+        errno != EBADF) {
+      return errno;
+    }
+    break;
+  }
+  char buffer[256 * 1024];
+  const std::size_t want = max < sizeof buffer ? max : sizeof buffer;
+  ssize_t got;
+  do {
+    got = ::read(in, buffer, want);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return errno;
+  if (int error = Write(out, buffer, static_cast<std::size_t>(got))) return error;
+  *copied = static_cast<std::size_t>(got);
+  return 0;
+}
+
 int PosixFileSystem::Sync(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 
 int PosixFileSystem::Close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
@@ -55,6 +83,11 @@ int PosixFileSystem::RenameNoReplace(const std::filesystem::path& from,
 
 int PosixFileSystem::Unlink(const std::filesystem::path& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::Link(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // linkat without AT_SYMLINK_FOLLOW links a symlink itself, never what it points at.
+  return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::SyncDirectory(const std::filesystem::path& directory) {

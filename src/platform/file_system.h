@@ -18,6 +18,10 @@ class FileSystem {
   virtual int CreateExclusive(const std::filesystem::path& path, int* fd) = 0;
   // Writes all the bytes (short writes and EINTR retried).
   virtual int Write(int fd, const char* bytes, std::size_t size) = 0;
+  // Copies up to `max` bytes from `in` to `out`, at and advancing both offsets: in the kernel
+  // (copy_file_range) where the file system offers it, else by read and write. `*copied` is the
+  // count, 0 at the end of `in`.
+  virtual int CopyRange(int in, int out, std::size_t max, std::size_t* copied) = 0;
   // Hands the file's data to the disk (fsync).
   virtual int Sync(int fd) = 0;
   virtual int Close(int fd) = 0;
@@ -28,6 +32,9 @@ class FileSystem {
   virtual int RenameNoReplace(const std::filesystem::path& from,
                               const std::filesystem::path& to) = 0;
   virtual int Unlink(const std::filesystem::path& path) = 0;
+  // Gives the file under `from` the further name `to` (a hard link, never through a symlink);
+  // EEXIST when `to` is taken; EPERM, ENOTSUP or EXDEV where the file system has no such links.
+  virtual int Link(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Makes the directory's entries durable (fsync on the directory).
   virtual int SyncDirectory(const std::filesystem::path& directory) = 0;
 };
@@ -37,11 +44,13 @@ class PosixFileSystem : public FileSystem {
  public:
   int CreateExclusive(const std::filesystem::path& path, int* fd) override;
   int Write(int fd, const char* bytes, std::size_t size) override;
+  int CopyRange(int in, int out, std::size_t max, std::size_t* copied) override;
   int Sync(int fd) override;
   int Close(int fd) override;
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int Unlink(const std::filesystem::path& path) override;
+  int Link(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int SyncDirectory(const std::filesystem::path& directory) override;
 };
 

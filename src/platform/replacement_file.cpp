@@ -49,6 +49,12 @@ int ReplacementFile::Write(std::string_view bytes) {
   return files_->Write(fd_, bytes.data(), bytes.size());
 }
 
+int ReplacementFile::CopyFrom(int in, std::size_t max, std::size_t* copied) {
+  *copied = 0;
+  if (fd_ < 0) return EBADF;
+  return files_->CopyRange(in, fd_, max, copied);
+}
+
 int ReplacementFile::Commit(ReplaceObserver* observer) {
   if (fd_ < 0) return EBADF;
   if (replaced_) return Sync();

@@ -32,6 +32,9 @@ class ReplacementFile {
   // Creates the beside-file, with the owner, group and mode of the file it will replace.
   int Open(FileSystem& files, const std::filesystem::path& target);
   int Write(std::string_view bytes);
+  // Appends up to `max` bytes read from `in` at its offset (FileSystem::CopyRange); `*copied` is
+  // the count, 0 at the end of `in`.
+  int CopyFrom(int in, std::size_t max, std::size_t* copied);
   // Syncs, tells the observer (when given), renames into place and syncs the directory. The
   // descriptor stays open on the file, now under the target's name. `replaced()` tells whether
   // the rename happened when a later step failed.

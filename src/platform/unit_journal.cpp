@@ -64,6 +64,15 @@ int UnitJournal::Append(const JournalRecord& record) {
   return error;
 }
 
+int UnitJournal::Append(const std::vector<JournalRecord>& records) {
+  if (broken_) return EIO;
+  std::string bytes;
+  for (const JournalRecord& record : records) bytes += JournalLine(record);
+  const int error = AppendLine(std::move(bytes));
+  broken_ = error != 0;
+  return error;
+}
+
 int UnitJournal::AppendLine(std::string bytes) {
   if (fd_ < 0) {
     for (unsigned n = 1; n <= kMaxTries && fd_ < 0; ++n) {

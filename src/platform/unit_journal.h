@@ -40,6 +40,8 @@ class UnitJournal {
 
   // After a failed append every later one fails too (EIO): the unit must not go on.
   int Append(const JournalRecord& record);
+  // Several records in one write and one sync.
+  int Append(const std::vector<JournalRecord>& records);
   // Closes and removes the journal (nothing when none was made).
   int Remove();
   // Forgets the journal without removing it: it is left for the next start to finish.

@@ -117,5 +117,43 @@ TEST(AcceptanceFullDiskTest, BulletinThatDoesNotFitIsRefusedWholeAndMenusEndWith
   EXPECT_EQ(FilesOf(board), before);
 }
 
+// A bulletin given for both files needs room for the two new files and little more: nothing of
+// it is written twice, and what the add replaces is kept by rename.
+TEST(AcceptanceFullDiskTest, AnAddNeedsRoomForItsNewFilesOnly) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  const std::filesystem::path board = disk.path() / "board";
+  std::filesystem::create_directory(board);
+  CopyBoard(KESMOR_DEMO_DIR, board.string());
+  // Outside the small disk; with either header line in front each copy fills six pages.
+  TempDirectory outside;
+  const std::string text(6 * kPage - 32, 'b');
+  std::ofstream(outside.path() / "BIG.TXT", std::ios::binary) << text;
+  // The two new files, KESMOR.DAT's new copy and the journal: 14 pages, and a spare one.
+  disk.LeaveFree(15 * kPage, "filler");
+
+  TmuxOptions options;
+  options.directory = board;
+  TmuxSession session(KESMOR_BINARY, options);
+  ASSERT_TRUE(session.WaitForText("OPTIONS:", std::chrono::seconds(20))) << session.Capture();
+  session.SendKey("a");
+  ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
+  session.SendText("3");
+  session.SendKey("Enter");
+  ASSERT_TRUE(session.WaitForText("Enter the bulletin option:"));
+  session.SendText("Just fits");
+  session.SendKey("Enter");
+  ASSERT_TRUE(session.WaitForText("Enter NON ANSI bulletin file name:"));
+  session.SendText((outside.path() / "BIG.TXT").string());
+  session.SendKey("Enter");
+  ASSERT_TRUE(session.WaitForText("ENTER to use same file:"));
+  session.SendKey("Enter");
+  ASSERT_TRUE(session.WaitForText("3) Just fits")) << session.Capture();
+  EXPECT_FALSE(session.BellRang());
+  EXPECT_EQ(ReadBytes(board / "BULLET3.BBS"), "\x0c\r\n" + text);
+  EXPECT_EQ(ReadBytes(board / "BULLET3.CLR"), "\x1b[2J\x1b[1;1f\x1b[0;37;40m\r\n" + text);
+}
+
 }  // namespace
 }  // namespace kesmor::testing

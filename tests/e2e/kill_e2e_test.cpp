@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/demo_in_tmux.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-// Large enough that copying one takes a while, and each of its own.
+// Large, and each of its own: a bulletin copied rather than moved would show.
 std::string BulletinText(int k, char kind) {
   return "Bulletin " + std::to_string(k) + kind + "\r\n" + std::string(4 << 20, kind);
 }
@@ -88,6 +89,9 @@ TEST_P(KillE2eTest, AKilledPackLeavesTheBoardBeforeOrAfterOnceStartedAgain) {
   {
     TmuxSession session(KESMOR_BINARY, options);
     ASSERT_TRUE(session.WaitForText("OPTIONS:", std::chrono::seconds(30))) << session.Capture();
+    // The pack's moves are renames: the unit lasts only as long as its syncs, so the program is
+    // known before it starts and killed the moment the point is seen.
+    const std::vector<int> pids = session.CommandPids();
     session.SendKey("p");
     // Waits for the point in the unit, or for the unit to have ended without it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -100,7 +104,7 @@ TEST_P(KillE2eTest, AKilledPackLeavesTheBoardBeforeOrAfterOnceStartedAgain) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the pack never began";
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    for (int pid : session.CommandPids()) ::kill(pid, SIGKILL);
+    for (int pid : pids) ::kill(pid, SIGKILL);
     ASSERT_TRUE(session.WaitForExit(std::chrono::seconds(10)).has_value());
   }
   if (GetParam().mid_unit) {

@@ -5,13 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "operations/bulletin_entry.h"
 #include "operations/operation_unit.h"
 #include "support/entry_board.h"
+#include "support/faulty_file_system.h"
 
 namespace kesmor {
 namespace {
 
 using testing::EntryBoard;
+using testing::FaultyFileSystem;
 using testing::kAnsiHeader;
 using testing::kPlainHeader;
 
@@ -81,6 +84,64 @@ TEST(BulletinHeadersTest, OldWorkFilesComeBackAfterTheOperation) {
   EXPECT_EQ(board.ReadFile("TFILE"), "old tfile");
   EXPECT_EQ(board.ReadFile("HEADER"), "old header");
   EXPECT_EQ(board.Files().size(), 2u + 2 * 7 + 2);
+}
+
+// An install writes each bulletin once, header and source in one file, and is told as the copies
+// and the header steps; where a source is a file those steps touch, or a work file left from
+// before cannot be set aside, the steps run as they read, with the same files at the end.
+TEST(BulletinHeadersTest, AnInstallWritesEachBulletinOnceAndIsToldAsTheSteps) {
+  struct Case {
+    std::string name;
+    std::string source;
+    bool read_only_tfile;
+    int bulletin_writes;  // new files made beside BULLET7.BBS and BULLET7.CLR
+    std::string content;  // the source's bytes as the install reads them
+  };
+  const std::vector<Case> cases = {
+      {"one pass", "NEW.TXT", false, 2, "new text\r\n"},
+      {"source is the slot's ANSI file", "BULLET7.CLR", false, 4, "old ansi\r\n"},
+      {"source is TFILE", "TFILE", false, 4, "stale tfile"},
+      {"read-only TFILE", "NEW.TXT", true, 2, "new text\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultyFileSystem twin;  // outlives the board, whose KESMOR.DAT stays open on it
+    EntryBoard board(/*ansi_files=*/true, {"1", "2", "3", "4", "5", "6"});
+    board.WriteFile("NEW.TXT", "new text\r\n");
+    board.WriteFile("BULLET7.CLR", "old ansi\r\n");
+    board.WriteFile("TFILE", "stale tfile");
+    if (c.read_only_tfile) board.MakeReadOnly("TFILE");
+    board.program().board.set_files(twin);
+    {
+      OperationUnit unit(board.program());
+      InstallBulletin(board.program(), 7, c.source, c.source);
+      unit.End(CursorAtEnd::kUntouched);
+    }
+    if (c.read_only_tfile) {
+      // The copy to the read-only TFILE fails, as it always has: the board is put back.
+      EXPECT_FALSE(board.FileExists("BULLET7.BBS"));
+      EXPECT_EQ(board.ReadFile("BULLET7.CLR"), "old ansi\r\n");
+      EXPECT_EQ(board.outcomes().back(), CommandOutcome::kFailed);
+    } else {
+      EXPECT_EQ(board.commands(), (std::vector<std::string>{
+                                      "/C COPY " + c.source + " BULLET7.BBS > NUL",
+                                      "/C COPY " + c.source + " BULLET7.CLR > NUL",
+                                      "/C COPY BULLET7.BBS TFILE > NUL",
+                                      "/C COPY HEADER+TFILE BULLET7.BBS> NUL",
+                                      "/C COPY BULLET7.CLR TFILE > NUL",
+                                      "/C COPY HEADER+TFILE BULLET7.CLR > NUL",
+                                  }));
+      EXPECT_EQ(board.outcomes(), std::vector<CommandOutcome>(6, CommandOutcome::kDone));
+      EXPECT_EQ(board.ReadFile("BULLET7.BBS"), std::string(kPlainHeader) + c.content);
+      EXPECT_EQ(board.ReadFile("BULLET7.CLR"), std::string(kAnsiHeader) + c.content);
+      EXPECT_EQ(board.ReadFile("TFILE"), "stale tfile");
+      EXPECT_FALSE(board.FileExists("HEADER"));
+    }
+    int creates = 0;
+    for (const std::string& call : twin.log())
+      creates += call.starts_with("create .BULLET7") ? 1 : 0;
+    EXPECT_EQ(creates, c.bulletin_writes);
+  }
 }
 
 // An old TFILE must not stand in for a bulletin that is not there: the check finds no copy and the

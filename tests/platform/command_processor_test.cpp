@@ -278,8 +278,9 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
   processor_.CommitUnit();
   EXPECT_EQ(twin.log(),
             (std::vector<std::string>{"create .TEMP.BBS.kesmor-new-1",
-                                      "write",
-                                      "sync",  // the copy
+                                      "copyrange",
+                                      "copyrange",  // the end of the source
+                                      "sync",       // the copy
                                       "create .KESMOR.kesmor-journal-1",
                                       "write",
                                       "sync",
@@ -298,6 +299,99 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
                                       "close",
                                       "unlink .KESMOR.kesmor-journal-1"}));
   EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"TEMP.BBS", "one"}}));
+}
+
+ino_t Inode(const std::filesystem::path& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A bulletin moved through the work file and back, as an exchange does: the file itself travels,
+// the observer hears every command with the outcome a copy and a delete would have had, and a
+// rollback or a commit leaves no second name behind.
+TEST_F(CommandProcessorTest, ACopyWhoseSourceTheSequenceDeletesIsARename) {
+  Write("BULLET1.BBS", "one");
+  Write("BULLET1.CLR", "one ansi");
+  Write("BULLET2.BBS", "two");
+  const ino_t one = Inode(files_.board_path() / "BULLET1.BBS");
+  const ino_t two = Inode(files_.board_path() / "BULLET2.BBS");
+  const auto before = Files();
+  const std::vector<Command> park = {CopyCommand("BULLET1.BBS", "TEMP.BBS"),
+                                     CopyCommand("BULLET1.CLR", "TEMP.CLR"),
+                                     DeleteCommand("BULLET1.BBS"), DeleteCommand("BULLET1.CLR")};
+  const std::vector<Command> over = {CopyCommand("BULLET2.BBS", "BULLET1.BBS"),
+                                     DeleteCommand("BULLET2.BBS")};
+  const std::vector<Command> back = {CopyCommand("TEMP.BBS", "BULLET2.BBS"),
+                                     DeleteCommand("TEMP.BBS")};
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    recorder_.Clear();
+    processor_.BeginUnit();
+    processor_.RunSequence(park);
+    processor_.RunSequence(over);
+    processor_.RunSequence(back);
+    EXPECT_EQ(Inode(files_.board_path() / "BULLET2.BBS"), one);
+    EXPECT_EQ(Inode(files_.board_path() / "BULLET1.BBS"), two);
+    std::vector<std::string> texts;
+    for (const auto* list : {&park, &over, &back}) {
+      for (const Command& command : *list) texts.push_back(command.text);
+    }
+    EXPECT_EQ(recorder_.texts(), texts);
+    EXPECT_EQ(recorder_.outcomes(), std::vector<CommandOutcome>(8, CommandOutcome::kDone));
+    if (commit) {
+      processor_.CommitUnit();
+      EXPECT_EQ(Files(),
+                (std::vector<std::pair<std::string, std::string>>{
+                    {"BULLET1.BBS", "two"}, {"BULLET2.BBS", "one"}, {"TEMP.CLR", "one ansi"}}));
+    } else {
+      EXPECT_EQ(processor_.RollBackUnit().error, 0);
+      EXPECT_EQ(Files(), before);
+      EXPECT_EQ(Inode(files_.board_path() / "BULLET1.BBS"), one);
+    }
+  }
+}
+
+// Without hard links the kept original is copied to the target: the same files, the same reports.
+TEST_F(CommandProcessorTest, AMoveWithoutHardLinksCopiesTheKeptOriginal) {
+  FaultyFileSystem twin;
+  twin.RefuseLinks(EPERM);
+  board_.set_files(twin);
+  Write("BULLET1.BBS", "one");
+  Write("BULLET2.BBS", "two");
+  const auto before = Files();
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    recorder_.Clear();
+    processor_.BeginUnit();
+    processor_.RunSequence(std::vector<Command>{CopyCommand("BULLET1.BBS", "BULLET2.BBS"),
+                                                DeleteCommand("BULLET1.BBS")});
+    EXPECT_EQ(recorder_.outcomes(), std::vector<CommandOutcome>(2, CommandOutcome::kDone));
+    if (commit) {
+      processor_.CommitUnit();
+      EXPECT_EQ(Files(),
+                (std::vector<std::pair<std::string, std::string>>{{"BULLET2.BBS", "one"}}));
+    } else {
+      EXPECT_EQ(processor_.RollBackUnit().error, 0);
+      EXPECT_EQ(Files(), before);
+    }
+  }
+}
+
+// Files a rename would treat otherwise than a copy and a delete run as those two commands: a
+// read-only source is copied and its delete fails; a missing one does nothing twice.
+TEST_F(CommandProcessorTest, AMoveTheFilesDoNotAllowRunsAsTheCommandsThemselves) {
+  Write("BULLET1.BBS", "one");
+  MakeReadOnly("BULLET1.BBS");
+  processor_.BeginUnit();
+  processor_.RunSequence(
+      std::vector<Command>{CopyCommand("BULLET3.BBS", "TEMP.BBS"), DeleteCommand("BULLET3.BBS"),
+                           CopyCommand("BULLET1.BBS", "TEMP.BBS"), DeleteCommand("BULLET1.BBS")});
+  EXPECT_EQ(recorder_.outcomes(),
+            (std::vector<CommandOutcome>{CommandOutcome::kNoSource, CommandOutcome::kNoSource,
+                                         CommandOutcome::kDone, CommandOutcome::kFailed}));
+  EXPECT_EQ(Read("TEMP.BBS"), "one");
+  EXPECT_EQ(processor_.RollBackUnit().error, 0);
+  EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET1.BBS", "one"}}));
 }
 
 TEST_F(CommandProcessorTest, AKeptFileThatCannotBeRemovedEndsTheProgramAndTheNextStartFinishes) {

@@ -21,6 +21,12 @@ int FaultyFileSystem::Write(int fd, const char* bytes, std::size_t size) {
   return real_.Write(fd, bytes, size);
 }
 
+int FaultyFileSystem::CopyRange(int in, int out, std::size_t max, std::size_t* copied) {
+  *copied = 0;
+  if (int error = Next("copyrange")) return error;
+  return real_.CopyRange(in, out, max, copied);
+}
+
 int FaultyFileSystem::Sync(int fd) {
   if (int error = Next("sync")) return error;
   return real_.Sync(fd);
@@ -54,6 +60,14 @@ int FaultyFileSystem::RenameNoReplace(const std::filesystem::path& from,
 int FaultyFileSystem::Unlink(const std::filesystem::path& path) {
   if (int error = Next("unlink " + path.filename().string())) return error;
   return real_.Unlink(path);
+}
+
+int FaultyFileSystem::Link(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (int error = Next("link " + from.filename().string() + " " + to.filename().string())) {
+    return error;
+  }
+  if (link_error_ != 0) return link_error_;
+  return real_.Link(from, to);
 }
 
 int FaultyFileSystem::SyncDirectory(const std::filesystem::path& directory) {

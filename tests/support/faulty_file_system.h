@@ -28,17 +28,21 @@ class FaultyFileSystem : public FileSystem {
   // Every rename of a kept original back to its name fails.
   void FailPutBacks(int error) { put_back_error_ = error; }
   void EndAtCall(int k) { end_at_ = k; }
+  // Every hard link fails, as on a file system without them.
+  void RefuseLinks(int error) { link_error_ = error; }
   int calls() const { return static_cast<int>(log_.size()); }
   // One line per call: its name and the file's name ("rename BULLET3.BBS").
   const std::vector<std::string>& log() const { return log_; }
 
   int CreateExclusive(const std::filesystem::path& path, int* fd) override;
   int Write(int fd, const char* bytes, std::size_t size) override;
+  int CopyRange(int in, int out, std::size_t max, std::size_t* copied) override;
   int Sync(int fd) override;
   int Close(int fd) override;
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int Unlink(const std::filesystem::path& path) override;
+  int Link(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int SyncDirectory(const std::filesystem::path& directory) override;
 
  private:
@@ -50,6 +54,7 @@ class FaultyFileSystem : public FileSystem {
   int error_ = 0;
   bool fail_on_ = false;
   int put_back_error_ = 0;
+  int link_error_ = 0;
   int end_at_ = 0;
   std::vector<std::string> log_;
 };

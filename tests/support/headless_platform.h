@@ -142,6 +142,7 @@ class FakeClock : public Clock {
     log_.events().push_back({SoundEvent::Kind::kDelay, milliseconds, log_.now()});
     log_.Advance(milliseconds);
   }
+  std::int64_t Now() override { return log_.now(); }
 
  private:
   EventLog& log_;

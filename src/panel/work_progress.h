@@ -1,0 +1,49 @@
+#ifndef KESMOR_PANEL_WORK_PROGRESS_H_
+#define KESMOR_PANEL_WORK_PROGRESS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/command_processor.h"
+#include "platform/display.h"
+#include "platform/screen_memory.h"
+
+namespace kesmor {
+
+// Shows on the status line what a long command is doing and how far it is, "Copying NEW.TXT to
+// BULLET5.BBS: 45%", once its data has taken kShowAfter milliseconds, redrawn at most every
+// kRedrawEvery. When the command's work ends the status line's cells are put back as they were,
+// so fast work never changes the screen. It writes cells and presents; it reads no keys, so keys
+// typed meanwhile wait for the next question, and it moves no cursor.
+class WorkProgress : public ProgressObserver {
+ public:
+  static constexpr std::int64_t kShowAfter = 500;
+  static constexpr std::int64_t kRedrawEvery = 250;
+
+  // `row` is the status line's row on the screen.
+  WorkProgress(ScreenMemory& screen, Display& display, Clock& clock, int row)
+      : screen_(screen), display_(display), clock_(clock), row_(row) {}
+
+  void FileWorkAdvanced(const Command& command, std::uint64_t done, std::uint64_t total) override;
+  void FileWorkEnded() override;
+
+ private:
+  ScreenMemory& screen_;
+  Display& display_;
+  Clock& clock_;
+  int row_;
+  bool running_ = false;
+  std::int64_t started_ = 0;
+  std::int64_t drawn_ = 0;
+  // The status line's characters and attributes while the progress covers them.
+  std::vector<std::uint8_t> saved_;
+};
+
+// "Copying <sources joined by +> to <target>: <percent>%".
+std::string ProgressText(const Command& command, std::uint64_t done, std::uint64_t total);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_PANEL_WORK_PROGRESS_H_
