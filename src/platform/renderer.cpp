@@ -325,7 +325,7 @@ std::string Renderer::Render(const ScreenMemory& screen, TerminalSize size) {
   // right cell: that one cell is left alone there.
   const bool skip_corner = !codes_.pending_wrap && size.rows == rows && size.columns == columns;
   for (int row = 1; row <= rows; ++row) {
-    const std::size_t first = static_cast<std::size_t>((row - 1) * columns);
+    const std::size_t first = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns);
     auto look_at = [&](int column) -> const Look& {
       return looks[first + static_cast<std::size_t>(column - 1)];
     };
@@ -391,7 +391,7 @@ std::string Renderer::Render(const ScreenMemory& screen, TerminalSize size) {
 
 int Renderer::RepeatRun(const std::vector<Look>& looks, int row, int column, int end) const {
   if (codes_.rep.empty()) return 0;
-  const std::size_t first = static_cast<std::size_t>((row - 1) * columns_);
+  const std::size_t first = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_);
   const Look& look = looks[first + static_cast<std::size_t>(column - 1)];
   const std::string glyph = Glyph(look.character);
   // One byte in the main set only; the run stops short of the last column and its wrap.
