@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include <array>
 #include <optional>
 
 #include "platform/cp437.h"
@@ -68,85 +69,45 @@ uint8_t ScanCode(TerminalKey key) {
   return pc.normal;
 }
 
-// The number in "ESC [ n ~" of the vt220 family (xterm, tmux, screen, the Linux console, rxvt).
-// rxvt and the Linux console send Shift+F3 to Shift+F10 as the keys F13 to F20; their Shift+F1
+// The keys of "ESC [ n ~" in the vt220 family (xterm, tmux, screen, the Linux console, rxvt), by
+// n. rxvt and the Linux console send Shift+F3 to Shift+F10 as the keys F13 to F20; their Shift+F1
 // and Shift+F2 are the same bytes as F11 and F12 and read as those.
+struct TildeName {
+  int number;
+  TerminalKey key;
+};
+constexpr TildeName kTildeKeys[] = {
+    {1, {kHome}},        {7, {kHome}},        {2, {kInsert}},      {3, {kDelete}},
+    {4, {kEnd}},         {8, {kEnd}},         {5, {kPageUp}},      {6, {kPageDown}},
+    {11, {kF1}},         {12, {kF2}},         {13, {kF3}},         {14, {kF4}},
+    {15, {kF5}},         {17, {kF6}},         {18, {kF7}},         {19, {kF8}},
+    {20, {kF9}},         {21, {kF10}},        {23, {kF11}},        {24, {kF12}},
+    {25, {kF3, kShift}}, {26, {kF4, kShift}}, {28, {kF5, kShift}}, {29, {kF6, kShift}},
+    {31, {kF7, kShift}}, {32, {kF8, kShift}}, {33, {kF9, kShift}}, {34, {kF10, kShift}},
+};
+
 std::optional<TerminalKey> TildeKey(int number) {
-  switch (number) {
-    case 1:
-    case 7:
-      return TerminalKey{kHome};
-    case 2:
-      return TerminalKey{kInsert};
-    case 3:
-      return TerminalKey{kDelete};
-    case 4:
-    case 8:
-      return TerminalKey{kEnd};
-    case 5:
-      return TerminalKey{kPageUp};
-    case 6:
-      return TerminalKey{kPageDown};
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return TerminalKey{static_cast<Key>(kF1 + number - 11)};
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return TerminalKey{static_cast<Key>(kF6 + number - 17)};
-    case 23:
-      return TerminalKey{kF11};
-    case 24:
-      return TerminalKey{kF12};
-    case 25:
-      return TerminalKey{kF3, kShift};
-    case 26:
-      return TerminalKey{kF4, kShift};
-    case 28:
-      return TerminalKey{kF5, kShift};
-    case 29:
-      return TerminalKey{kF6, kShift};
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-      return TerminalKey{static_cast<Key>(kF7 + number - 31), kShift};
-    default:
-      return std::nullopt;
+  for (const TildeName& name : kTildeKeys) {
+    if (name.number == number) return name.key;
   }
+  return std::nullopt;
 }
 
-// The key named by the final letter of "ESC [ 1 ; m X" or "ESC O X".
+// The keys named by the final letter of "ESC [ 1 ; m X" or "ESC O X".
+struct LetterName {
+  char final;
+  Key key;
+};
+constexpr LetterName kLetterKeys[] = {
+    {'A', kUp},  {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome},
+    {'F', kEnd}, {'P', kF1},   {'Q', kF2},    {'R', kF3},   {'S', kF4},
+};
+
 std::optional<TerminalKey> LetterKey(char final) {
-  switch (final) {
-    case 'A':
-      return TerminalKey{kUp};
-    case 'B':
-      return TerminalKey{kDown};
-    case 'C':
-      return TerminalKey{kRight};
-    case 'D':
-      return TerminalKey{kLeft};
-    case 'H':
-      return TerminalKey{kHome};
-    case 'F':
-      return TerminalKey{kEnd};
-    case 'P':
-      return TerminalKey{kF1};
-    case 'Q':
-      return TerminalKey{kF2};
-    case 'R':
-      return TerminalKey{kF3};
-    case 'S':
-      return TerminalKey{kF4};
-    default:
-      return std::nullopt;
+  for (const LetterName& name : kLetterKeys) {
+    if (name.final == final) return TerminalKey{name.key};
   }
+  return std::nullopt;
 }
 
 // xterm's modifier parameter: 1 + Shift 1, Alt 2, Ctrl 4, Meta 8.
@@ -154,54 +115,36 @@ unsigned ModifierParameter(int parameter) {
   return parameter > 1 ? static_cast<unsigned>(parameter - 1) : 0;
 }
 
-// The scan code Alt gives with a character key, 0 when the PC has none.
-uint8_t AltScanCode(uint8_t byte) {
-  static constexpr uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                           0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                           0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (byte >= 'a' && byte <= 'z') return kLetters[byte - 'a'];
-  if (byte >= 'A' && byte <= 'Z') return kLetters[byte - 'A'];
-  if (byte >= '1' && byte <= '9') return static_cast<uint8_t>(0x78 + byte - '1');
-  switch (byte) {
-    case '0':
-      return 0x81;
-    case '-':
-      return 0x82;
-    case '=':
-      return 0x83;
-    case '[':
-      return 0x1A;
-    case ']':
-      return 0x1B;
-    case ';':
-      return 0x27;
-    case '\'':
-      return 0x28;
-    case '`':
-      return 0x29;
-    case '\\':
-      return 0x2B;
-    case ',':
-      return 0x33;
-    case '.':
-      return 0x34;
-    case '/':
-      return 0x35;
-    case 8:
-    case 127:
-      return 0x0E;  // Backspace
-    case 9:
-      return 0xA5;  // Tab
-    case 13:
-      return 0x1C;  // Enter
-    default:
-      break;
+// The scan codes Alt gives with the character keys, by the character's byte; 0 where the PC has
+// none.
+constexpr std::array<uint8_t, 128> kAltScanCodes = [] {
+  constexpr uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                    0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                    0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  struct Pair {
+    char byte;
+    uint8_t scan;
+  };
+  // The other keys; 8 and 127 are Backspace (as BS or DEL), 9 Tab and 13 Enter.
+  constexpr Pair kOthers[] = {
+      {'0', 0x81},  {'-', 0x82}, {'=', 0x83},  {'[', 0x1A}, {']', 0x1B}, {';', 0x27},
+      {'\'', 0x28}, {'`', 0x29}, {'\\', 0x2B}, {',', 0x33}, {'.', 0x34}, {'/', 0x35},
+      {8, 0x0E},    {127, 0x0E}, {9, 0xA5},    {13, 0x1C},
+  };
+  std::array<uint8_t, 128> codes{};
+  for (int i = 0; i < 26; ++i) {
+    codes['a' + i] = kLetters[i];
+    codes['A' + i] = kLetters[i];
+    // Ctrl+Alt+letter arrives as ESC and the control byte; the PC gives Alt+letter. Ctrl+C stays
+    // the keyboard break. (Backspace, Tab and Enter below take their own codes.)
+    if (i + 1 != 3) codes[i + 1] = kLetters[i];
   }
-  // Ctrl+Alt+letter arrives as ESC and the control byte; the PC gives Alt+letter. Ctrl+C stays
-  // the keyboard break.
-  if (byte >= 1 && byte <= 26 && byte != 3) return kLetters[byte - 1];
-  return 0;
-}
+  for (int i = 0; i < 9; ++i) codes['1' + i] = static_cast<uint8_t>(0x78 + i);
+  for (const Pair& other : kOthers) codes[static_cast<uint8_t>(other.byte)] = other.scan;
+  return codes;
+}();
+
+uint8_t AltScanCode(uint8_t byte) { return byte < kAltScanCodes.size() ? kAltScanCodes[byte] : 0; }
 
 void Extended(uint8_t scan_code, std::vector<int>& codes) {
   codes.push_back(0);
@@ -343,6 +286,18 @@ Sequence ControlSequence(std::string_view bytes) {
   return sequence;
 }
 
+// The numeric keypad in application mode: the final byte of "ESC O X" and the character it stands
+// for.
+struct KeypadKey {
+  char final;
+  int code;
+};
+constexpr KeypadKey kKeypadKeys[] = {
+    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
+    {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'}, {'j', '*'}, {'k', '+'},
+    {'l', ','}, {'m', '-'}, {'n', '.'}, {'o', '/'}, {'X', '='}, {'M', 13},  // Enter
+};
+
 // "ESC O ..." starting at bytes[0] == ESC.
 Sequence Ss3Sequence(std::string_view bytes) {
   Sequence sequence;
@@ -361,38 +316,11 @@ Sequence Ss3Sequence(std::string_view bytes) {
     if (sequence.key) sequence.key->modifiers |= kCtrl;
     return sequence;
   }
-  // The numeric keypad in application mode sends its characters this way.
-  if (final >= 'p' && final <= 'y') {
-    sequence.code = '0' + (final - 'p');
-    return sequence;
-  }
-  switch (final) {
-    case 'M':
-      sequence.code = 13;
+  for (const KeypadKey& key : kKeypadKeys) {
+    if (key.final == final) {
+      sequence.code = key.code;
       return sequence;
-    case 'j':
-      sequence.code = '*';
-      return sequence;
-    case 'k':
-      sequence.code = '+';
-      return sequence;
-    case 'l':
-      sequence.code = ',';
-      return sequence;
-    case 'm':
-      sequence.code = '-';
-      return sequence;
-    case 'n':
-      sequence.code = '.';
-      return sequence;
-    case 'o':
-      sequence.code = '/';
-      return sequence;
-    case 'X':
-      sequence.code = '=';
-      return sequence;
-    default:
-      break;
+    }
   }
   sequence.key = LetterKey(final);
   if (sequence.key) sequence.key->modifiers |= ModifierParameter(number);

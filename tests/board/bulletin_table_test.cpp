@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/headless.h"
+#include "support/printable.h"
 
 namespace kesmor {
 namespace {
@@ -22,6 +23,10 @@ struct LoadCase {
   std::vector<std::string> first;
   std::string rest;
 };
+
+void PrintTo(const LoadCase& c, std::ostream* out) {
+  *out << "KESMOR.DAT \"" << testing::Printable(c.file) << "\"";
+}
 
 class LoadTest : public ::testing::TestWithParam<LoadCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/headless.h"
+#include "support/printable.h"
 
 namespace kesmor {
 namespace {
@@ -16,6 +17,10 @@ struct ConfigCase {
   std::string frame_color;
   std::string panel_color;
 };
+
+void PrintTo(const ConfigCase& c, std::ostream* out) {
+  *out << "KESMOR.CFG \"" << testing::Printable(c.file) << "\"";
+}
 
 class ConfigurationTest : public ::testing::TestWithParam<ConfigCase> {};
 

@@ -12,14 +12,11 @@
 #include <map>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "support/demo_in_tmux.h"
 
 namespace kesmor::testing {
 namespace {
-
-using std::chrono::milliseconds;
 
 constexpr std::uintmax_t kPage = 4096;
 
@@ -81,7 +78,7 @@ TEST(AcceptanceFullDiskTest, BulletinThatDoesNotFitIsRefusedWholeAndMenusEndWith
   TmuxOptions options;
   options.directory = board;
   TmuxSession session(KESMOR_BINARY, options);
-  ASSERT_TRUE(session.WaitForText("OPTIONS:", std::chrono::seconds(20))) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("OPTIONS:", std::chrono::seconds(60)));
   ASSERT_FALSE(session.BellRang());
 
   session.SendKey("a");
@@ -96,23 +93,27 @@ TEST(AcceptanceFullDiskTest, BulletinThatDoesNotFitIsRefusedWholeAndMenusEndWith
   session.SendKey("Enter");
   ASSERT_TRUE(session.WaitForText("ENTER to use same file:"));
   session.SendKey("Enter");
-  bool bell = false;
-  for (int i = 0; i < 100 && !bell; ++i) {
-    bell = session.BellRang();
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  EXPECT_TRUE(bell);
-  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(session.WaitForBell());
+  // Add's question coming up for the next key shows that the refused Add has ended, with all it
+  // did on the screen and on disk.
+  session.SendKey("a");
+  ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
   EXPECT_EQ(session.Row(6),
             "    3) " + std::string(30, '.') + "       13) " + std::string(30, '.') + "  ");
+  EXPECT_EQ(FilesOf(board), before);
+  // No number: Add ends, saving the table as it was. The cleared question shows only once the
+  // program waits for its next key, after the save.
+  session.SendKey("Enter");
+  ASSERT_TRUE(session.WaitForRow(18, std::string(80, ' ')));
+  ASSERT_TRUE(session.WaitForFormat("#{cursor_flag}", "0"));
   EXPECT_EQ(FilesOf(board), before);
 
   // Nothing left at all: the new menu cannot be written, the old one stays whole.
   disk.LeaveFree(0, "filler2");
   session.SendKey("c");
   EXPECT_EQ(session.WaitForExit(), 101);
-  EXPECT_TRUE(std::regex_match(session.Row(1),
-                               std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\. *")))
+  const std::regex report("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\. *");
+  EXPECT_TRUE(WaitUntil([&] { return std::regex_match(session.Row(1), report); }))
       << session.Capture();
   EXPECT_EQ(FilesOf(board), before);
 }

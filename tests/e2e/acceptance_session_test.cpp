@@ -11,16 +11,12 @@
 #include <map>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/demo_in_tmux.h"
 
 namespace kesmor::testing {
 namespace {
-
-using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 #define REQUIRE_TMUX() \
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"
@@ -67,18 +63,11 @@ std::map<std::string, std::string> FilesOf(const std::filesystem::path& director
   return files;
 }
 
-bool WaitForBell(const TmuxSession& session) {
-  for (int i = 0; i < 100; ++i) {
-    if (session.BellRang()) return true;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  return false;
-}
-
 // "Runtime error NNN at XXXX:XXXX." on the first row of the pane.
 void ExpectRuntimeError(const TmuxSession& session, const std::string& number) {
   const std::regex report("Runtime error " + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\. *");
-  EXPECT_TRUE(std::regex_match(session.Row(1), report)) << session.Capture();
+  EXPECT_TRUE(WaitUntil([&] { return std::regex_match(session.Row(1), report); }))
+      << session.Capture();
 }
 
 TEST(AcceptanceSessionTest, InsertReviseAcrossAResizeMoveDeleteThenYesWritesTheMenus) {
@@ -96,14 +85,14 @@ TEST(AcceptanceSessionTest, InsertReviseAcrossAResizeMoveDeleteThenYesWritesTheM
   ASSERT_TRUE(session.WaitForText("Enter the bulletin option:"));
   demo.TypeLine("Opening hours");
   ASSERT_TRUE(session.WaitForText("Enter NON ANSI bulletin file name:"));
-  EXPECT_EQ(session.Format("#{cursor_flag} #{cursor_x},#{cursor_y}"), "1 36,17");
+  EXPECT_TRUE(session.WaitForFormat("#{cursor_flag} #{cursor_x},#{cursor_y}", "1 36,17"));
   demo.TypeLine("opening hours.txt");
   ASSERT_TRUE(session.WaitForText("ENTER to use same file:"));
   demo.TypeLine("");
-  ASSERT_TRUE(session.WaitForText("3) House rules")) << session.Capture();
-  EXPECT_EQ(session.Row(5), SlotRow(2, "Opening hours"));
-  EXPECT_EQ(session.Row(12), SlotRow(9, "Sysop contact hours"));
-  EXPECT_EQ(session.Format("#{cursor_flag}"), "0");
+  ASSERT_TRUE(session.WaitForText("3) House rules"));
+  EXPECT_TRUE(session.WaitForRow(5, SlotRow(2, "Opening hours")));
+  EXPECT_TRUE(session.WaitForRow(12, SlotRow(9, "Sysop contact hours")));
+  EXPECT_TRUE(session.WaitForFormat("#{cursor_flag}", "0"));
 
   // Revise slot 6: the terminal shrinks and grows again while the description is typed.
   session.SendKey("IC");  // Insert: the R command
@@ -113,42 +102,51 @@ TEST(AcceptanceSessionTest, InsertReviseAcrossAResizeMoveDeleteThenYesWritesTheM
   session.SendText("Door ga");
   ASSERT_TRUE(session.WaitForText("skip): Door ga"));
   session.Resize(60, 20);
-  ASSERT_TRUE(session.WaitForText("at least 80 x 25")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("at least 80 x 25"));
   session.Resize(80, 25);
-  ASSERT_TRUE(session.WaitForText("OPTIONS:")) << session.Capture();
-  EXPECT_EQ(session.Row(18),
-            "Enter the bulletin option (ENTER to skip): Door ga" + std::string(30, ' '));
-  EXPECT_EQ(session.Row(9), SlotRow(6, "Door games guide"));
-  EXPECT_EQ(session.Format("#{cursor_flag} #{cursor_x},#{cursor_y}"), "1 50,17");
+  ASSERT_TRUE(session.WaitForText("OPTIONS:"));
+  EXPECT_TRUE(session.WaitForRow(
+      18, "Enter the bulletin option (ENTER to skip): Door ga" + std::string(30, ' ')));
+  EXPECT_TRUE(session.WaitForRow(9, SlotRow(6, "Door games guide")));
+  EXPECT_TRUE(session.WaitForFormat("#{cursor_flag} #{cursor_x},#{cursor_y}", "1 50,17"));
   demo.TypeLine("mes league");
   ASSERT_TRUE(session.WaitForText("Enter NON ANSI bulletin file name (ENTER to skip):"));
   demo.TypeLine("");
   ASSERT_TRUE(session.WaitForText("Enter ANSI bulletin file name (ENTER to SKIP):"));
   demo.TypeLine("GAMES.ANS");
-  ASSERT_TRUE(session.WaitForText("6) Door games league")) << session.Capture();
-  EXPECT_EQ(session.Row(18), kBlank);
+  ASSERT_TRUE(session.WaitForText("6) Door games league"));
+  EXPECT_TRUE(session.WaitForRow(18, kBlank));
 
   // Move 2 to 9, a slot in use: 3 to 9 close up, the moved bulletin lands at 9.
   session.SendKey("Right");  // the M command
   ASSERT_TRUE(session.WaitForText("Enter a bulletin number:"));
   demo.TypeLine("2");
   ASSERT_TRUE(session.WaitForText("Move to number:"));
-  EXPECT_EQ(session.Format("#{cursor_x},#{cursor_y}"), "16,17");
+  EXPECT_TRUE(session.WaitForFormat("#{cursor_x},#{cursor_y}", "16,17"));
   demo.TypeLine("9");
-  ASSERT_TRUE(session.WaitForText("9) Opening hours")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("9) Opening hours"));
 
-  // Delete 1: keys other than Y and N leave the question up.
+  // Delete 1: keys other than Y and N leave the question up, as the answer typed after them
+  // shows. N keeps the bulletin (neither key was taken for a yes); the number question of the
+  // next D shows that the delete has ended.
   session.SendKey("F10");  // the D command
   ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
   demo.TypeLine("1");
-  ASSERT_TRUE(session.WaitForText("Are you sure? Y/N"));
-  EXPECT_EQ(session.Format("#{cursor_flag}"), "0");
+  ASSERT_TRUE(session.WaitForRow(18, "Are you sure? Y/N" + std::string(63, ' ')));
+  EXPECT_TRUE(session.WaitForFormat("#{cursor_flag}", "0"));
   session.SendKey("a");
   session.SendKey("Enter");
-  std::this_thread::sleep_for(milliseconds(300));
-  EXPECT_EQ(session.Row(18), "Are you sure? Y/N" + std::string(63, ' '));
+  session.SendKey("n");
+  session.SendKey("F10");
+  ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
+  EXPECT_EQ(session.Row(4), SlotRow(1, "Welcome to Harbourlight"));
+  // Y deletes it (neither key was taken for a no).
+  demo.TypeLine("1");
+  ASSERT_TRUE(session.WaitForRow(18, "Are you sure? Y/N" + std::string(63, ' ')));
+  session.SendKey("a");
+  session.SendKey("Enter");
   session.SendKey("y");
-  ASSERT_TRUE(session.WaitForText(" 1) " + kDots)) << session.Capture();
+  ASSERT_TRUE(session.WaitForText(" 1) " + kDots));
 
   const std::vector<std::string> slots = {"",
                                           "House rules",
@@ -159,10 +157,11 @@ TEST(AcceptanceSessionTest, InsertReviseAcrossAResizeMoveDeleteThenYesWritesTheM
                                           "File areas and uploads",
                                           "Sysop contact hours",
                                           "Opening hours"};
+  std::map<int, std::string> slot_rows;
   for (int n = 1; n <= 10; ++n) {
-    const std::string& left = n <= 9 && !slots[n - 1].empty() ? slots[n - 1] : kDots;
-    EXPECT_EQ(session.Row(n + 3), SlotRow(n, left)) << "slot " << n;
+    slot_rows[n + 3] = SlotRow(n, n <= 9 && !slots[n - 1].empty() ? slots[n - 1] : kDots);
   }
+  EXPECT_TRUE(session.WaitForRows(slot_rows));
 
   session.SendKey("x");
   ASSERT_TRUE(
@@ -233,33 +232,34 @@ TEST(AcceptanceSessionTest, UnreadableAndProtectedFilesChangeNothingAndABreakSav
   demo.TypeLine("NOPE.TXT");
   ASSERT_TRUE(session.WaitForText("ENTER to use same file:"));
   demo.TypeLine("");
-  EXPECT_TRUE(WaitForBell(session));
-  std::this_thread::sleep_for(milliseconds(300));
-  EXPECT_EQ(session.Row(4), SlotRow(1, "Welcome to Harbourlight"));
-  EXPECT_EQ(session.Row(5), SlotRow(2, "House rules"));
-  EXPECT_EQ(session.Row(18), kBlank);
-  EXPECT_EQ(session.Format("#{cursor_flag}"), "0");
-  EXPECT_EQ(FilesOf(demo.board()), board);
+  EXPECT_TRUE(session.WaitForBell());
+  EXPECT_TRUE(session.WaitForRow(18, kBlank));
+  EXPECT_TRUE(session.WaitForFormat("#{cursor_flag}", "0"));
 
   // Delete 1 when its ANSI file is protected: the plain file is deleted first, then put back.
+  // Its number question shows that the refused insert has ended: not one bulletin moved.
   session.SendKey("d");
   ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
+  EXPECT_EQ(session.Row(4), SlotRow(1, "Welcome to Harbourlight"));
+  EXPECT_EQ(session.Row(5), SlotRow(2, "House rules"));
+  EXPECT_EQ(FilesOf(demo.board()), board);
   demo.TypeLine("1");
   ASSERT_TRUE(session.WaitForText("Are you sure? Y/N"));
   session.SendKey("Y");
-  std::this_thread::sleep_for(milliseconds(500));
-  EXPECT_EQ(session.Row(4), SlotRow(1, "Welcome to Harbourlight"));
-  EXPECT_EQ(FilesOf(demo.board()), board);
 
-  // A break in the middle of a question ends the program at once, saving nothing.
+  // A break in the middle of a question ends the program at once, saving nothing. Add's number
+  // question shows that the refused delete has ended, with slot 1 and its files as they were.
   session.SendKey("a");
   ASSERT_TRUE(session.WaitForText("Enter the bulletin number:"));
+  EXPECT_EQ(session.Row(4), SlotRow(1, "Welcome to Harbourlight"));
+  EXPECT_EQ(FilesOf(demo.board()), board);
   demo.TypeLine("3");
   ASSERT_TRUE(session.WaitForText("Enter the bulletin option:"));
   session.SendText("Half typed");
   ASSERT_TRUE(session.WaitForText("option: Half typed"));
   session.SendKey("C-c");
   EXPECT_EQ(session.WaitForExit(), 255);
+  ASSERT_TRUE(session.WaitForAfter());
   EXPECT_EQ(session.Row(1).substr(0, 3), "^C ");
   EXPECT_EQ(FilesOf(demo.board()), board);
   EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), TableBytes(kDemoSlots));
@@ -273,7 +273,7 @@ TEST(AcceptanceSessionTest, ProtectedTableEndsTheExitWithError5AndStaysAsItWas) 
                                    std::filesystem::perms::group_read |
                                    std::filesystem::perms::others_read);
   ASSERT_TRUE(demo.WaitForMainScreen());
-  EXPECT_EQ(demo.session().Row(4), SlotRow(1, "Welcome to Harbourlight"));
+  EXPECT_TRUE(demo.session().WaitForRow(4, SlotRow(1, "Welcome to Harbourlight")));
   demo.session().SendKey("x");
   EXPECT_EQ(demo.session().WaitForExit(), 5);
   ASSERT_TRUE(demo.session().WaitForAfter());

@@ -2,14 +2,13 @@
 // and what is on disk afterwards.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "support/demo_in_tmux.h"
 
 namespace kesmor::testing {
 namespace {
-
-using std::chrono::seconds;
 
 #define REQUIRE_TMUX() \
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"
@@ -60,19 +59,22 @@ std::string DemoTable() {
 TEST(DemoBoardTest, TitleInItsColoursThenTheMainScreenThenXLeavesTheBoardAsItWas) {
   REQUIRE_TMUX();
   DemoBoardInTmux demo;
-  ASSERT_TRUE(demo.session().WaitForText("Tamsworthingles", seconds(10)));
+  // The description comes last, below the window, and the screen is sent top to bottom: once it
+  // shows, the whole title is there.
+  ASSERT_TRUE(WaitUntil([&] {
+    return demo.session().Row(16).substr(20, 39) == "Keeps a board's bulletins and its menus";
+  })) << demo.session().Capture();
   std::string title = demo.session().Capture(true);
   EXPECT_NE(title.find("\x1b[93m\x1b[41m╔═════"), std::string::npos) << title;      // yellow on red
   EXPECT_NE(title.find("\x1b[44m   \x1b[96mKestrelmoorfield"), std::string::npos);  // light cyan
   EXPECT_NE(title.find("\x1b[97mby"), std::string::npos);                           // white
   EXPECT_NE(title.find("\x1b[37mof Quarrendelphwick"), std::string::npos);          // light grey
-  EXPECT_EQ(demo.session().Row(16).substr(20, 39), "Keeps a board's bulletins and its menus");
 
   ASSERT_TRUE(demo.WaitForMainScreen());
-  for (int row = 1; row <= 25; ++row) {
-    EXPECT_EQ(demo.session().Row(row), kMainScreen[row - 1]) << "row " << row;
-  }
-  EXPECT_EQ(demo.session().Format("#{cursor_flag}"), "0");
+  std::map<int, std::string> rows;
+  for (int row = 1; row <= 25; ++row) rows[row] = kMainScreen[row - 1];
+  EXPECT_TRUE(demo.session().WaitForRows(rows));
+  EXPECT_TRUE(demo.session().WaitForFormat("#{cursor_flag}", "0"));
 
   demo.session().SendKey("x");
   EXPECT_EQ(demo.session().WaitForExit(), 0);
@@ -118,7 +120,7 @@ TEST(DemoBoardTest, AddABulletinToAFreeSlotByTypingThenExitWithoutMenus) {
   ASSERT_TRUE(demo.WaitForMainScreen());
   demo.session().SendKey("F7");  // the A command
   ASSERT_TRUE(demo.session().WaitForText("Enter the bulletin number:"));
-  EXPECT_EQ(demo.session().Format("#{cursor_flag}"), "1");
+  EXPECT_TRUE(demo.session().WaitForFormat("#{cursor_flag}", "1"));
   demo.TypeLine("3");
   ASSERT_TRUE(demo.session().WaitForText("Enter the bulletin option:"));
   demo.TypeLine("Weekly news");
@@ -127,10 +129,10 @@ TEST(DemoBoardTest, AddABulletinToAFreeSlotByTypingThenExitWithoutMenus) {
   ASSERT_TRUE(demo.session().WaitForText("Enter ANSI bulletin file name, ENTER to use same file:"));
   demo.TypeLine("");
   ASSERT_TRUE(demo.session().WaitForText("3) Weekly news"));
-  EXPECT_EQ(demo.session().Row(6),
-            "    3) Weekly news                          13) " + kDots + "  ");
-  EXPECT_EQ(demo.session().Row(18), kBlank);
-  EXPECT_EQ(demo.session().Format("#{cursor_flag}"), "0");
+  EXPECT_TRUE(demo.session().WaitForRow(
+      6, "    3) Weekly news                          13) " + kDots + "  "));
+  EXPECT_TRUE(demo.session().WaitForRow(18, kBlank));
+  EXPECT_TRUE(demo.session().WaitForFormat("#{cursor_flag}", "0"));
 
   demo.session().SendKey("x");
   ASSERT_TRUE(demo.session().WaitForText("Do yo want to update the menu files? Y/N"));

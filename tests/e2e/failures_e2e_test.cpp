@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/demo_in_tmux.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 
 namespace kesmor::testing {
 namespace {
@@ -23,7 +23,7 @@ void ExpectUsableTerminal(DemoBoardInTmux& demo) {
   for (const char* flag : {"echo", "icanon", "isig", "icrnl"}) {
     EXPECT_TRUE(SttyFlagOn(stty, flag)) << flag << "\n" << stty;
   }
-  EXPECT_EQ(demo.session().Format("#{cursor_flag} #{alternate_on}"), "1 0");
+  EXPECT_TRUE(demo.session().WaitForFormat("#{cursor_flag} #{alternate_on}", "1 0"));
 }
 
 TEST(FailureInTerminalTest, MissingConfigurationEndsWithError2AfterTheTitle) {
@@ -31,9 +31,10 @@ TEST(FailureInTerminalTest, MissingConfigurationEndsWithError2AfterTheTitle) {
   DemoBoardInTmux demo({}, [](const std::filesystem::path& board) {
     std::filesystem::remove(board / "KESMOR.CFG");
   });
-  ASSERT_EQ(demo.session().WaitForExit(seconds(20)), 2) << demo.session().Capture();
+  ASSERT_EQ(demo.session().WaitForExit(seconds(60)), 2) << demo.session().Capture();
   // The report stands alone on the shell's first row, after the terminal was given back.
-  EXPECT_EQ(demo.session().Row(1), "Runtime error 002 at 0120:0100." + std::string(49, ' '));
+  EXPECT_TRUE(
+      demo.session().WaitForRow(1, "Runtime error 002 at 0120:0100." + std::string(49, ' ')));
   ExpectUsableTerminal(demo);
   EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), DemoFile("KESMOR.DAT"));
 }
@@ -48,11 +49,13 @@ TEST(FailureInTerminalTest, PipeOrDeviceAsBoardFileEndsWithError5AtItsOpen) {
   DemoBoardInTmux zero({}, [](const std::filesystem::path& board) {
     MakeSpecialFile(board / "KESMOR.DAT", SpecialFile::kZeroLink);
   });
-  ASSERT_EQ(pipe.session().WaitForExit(seconds(20)), 5) << pipe.session().Capture();
-  EXPECT_EQ(pipe.session().Row(1), "Runtime error 005 at 0120:0100." + std::string(49, ' '));
+  ASSERT_EQ(pipe.session().WaitForExit(seconds(60)), 5) << pipe.session().Capture();
+  EXPECT_TRUE(
+      pipe.session().WaitForRow(1, "Runtime error 005 at 0120:0100." + std::string(49, ' ')));
   ExpectUsableTerminal(pipe);
-  ASSERT_EQ(zero.session().WaitForExit(seconds(20)), 5) << zero.session().Capture();
-  EXPECT_EQ(zero.session().Row(1), "Runtime error 005 at 0110:0100." + std::string(49, ' '));
+  ASSERT_EQ(zero.session().WaitForExit(seconds(60)), 5) << zero.session().Capture();
+  EXPECT_TRUE(
+      zero.session().WaitForRow(1, "Runtime error 005 at 0110:0100." + std::string(49, ' ')));
   ExpectUsableTerminal(zero);
   EXPECT_TRUE(std::filesystem::is_fifo(pipe.board() / "KESMOR.CFG"));
   EXPECT_TRUE(std::filesystem::is_symlink(zero.board() / "KESMOR.DAT"));
@@ -66,7 +69,8 @@ TEST(FailureInTerminalTest, ReadOnlyDataFileEndsWithError5AtTheSaveOnX) {
   ASSERT_TRUE(demo.WaitForMainScreen());
   demo.session().SendKey("x");
   ASSERT_EQ(demo.session().WaitForExit(), 5) << demo.session().Capture();
-  EXPECT_EQ(demo.session().Row(1), "Runtime error 005 at 0130:0200." + std::string(49, ' '));
+  EXPECT_TRUE(
+      demo.session().WaitForRow(1, "Runtime error 005 at 0130:0200." + std::string(49, ' ')));
   ExpectUsableTerminal(demo);
   EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), DemoFile("KESMOR.DAT"));
 }

@@ -1,11 +1,12 @@
 // The bytes tmux really sends for each key reach the real terminal layer as PC key codes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/headless.h"
-#include "support/tmux_board.h"
 #include "support/tmux_session.h"
 
 namespace kesmor::testing {
@@ -18,10 +19,15 @@ class KeyProbe {
 
   TmuxSession& session() { return session_; }
 
-  // The codes logged so far, as numbers ("break" as kKeyBreak).
+  // The codes logged so far, as numbers ("break" as kKeyBreak); a line still being written does
+  // not count yet.
   std::vector<int> Codes() const {
+    std::ifstream log(log_path());
+    std::stringstream text;
+    text << log.rdbuf();
     std::vector<int> codes;
-    for (const std::string& line : FileLines(log_path())) {
+    std::string line;
+    while (std::getline(text, line) && !text.eof()) {
       codes.push_back(line == "break" ? kKeyBreak : std::stoi(line));
     }
     return codes;
@@ -33,11 +39,9 @@ class KeyProbe {
     return WaitForCodes(count);
   }
   std::vector<int> WaitForCodes(std::size_t count) {
-    for (int i = 0; i < 200 && Codes().size() < count; ++i) {
-      struct timespec pause = {0, 10'000'000};
-      nanosleep(&pause, nullptr);
-    }
-    return Codes();
+    std::vector<int> codes;
+    WaitUntil([&] { return (codes = Codes()).size() >= count; });
+    return codes;
   }
 
  private:
@@ -75,7 +79,7 @@ class KeysThroughTmuxTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(KeysThroughTmuxTest, EveryKeyArrivesWithItsPcCode) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   KeyProbe probe(GetParam());
-  ASSERT_TRUE(probe.session().WaitForText("ready")) << probe.session().Capture();
+  ASSERT_TRUE(probe.session().WaitForText("ready"));
   std::vector<int> expected;
   for (const TmuxKey& key : kKeys) {
     expected.insert(expected.end(), key.codes.begin(), key.codes.end());
@@ -85,7 +89,7 @@ TEST_P(KeysThroughTmuxTest, EveryKeyArrivesWithItsPcCode) {
   probe.session().SendKey("C-c");
   EXPECT_EQ(probe.session().WaitForExit(), 255);
   expected.push_back(kKeyBreak);
-  EXPECT_EQ(probe.Codes(), expected);
+  EXPECT_EQ(probe.WaitForCodes(expected.size()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeysThroughTmuxTest,
@@ -102,7 +106,7 @@ TEST(KeyProbeTest, TypedCharactersBecomeCodePage437OrAreRefusedWithTheBell) {
       "\xe2\x82\xac"
       "z");  // the euro sign is not in code page 437
   EXPECT_EQ(probe.WaitForCodes(3), (std::vector<int>{0x82, 0xB0, 'z'}));
-  EXPECT_TRUE(probe.session().BellRang());
+  EXPECT_TRUE(probe.session().WaitForBell());
 }
 
 TEST(KeyProbeTest, OtherTerminalsSequencesArriveToo) {

@@ -68,6 +68,15 @@ std::string JournalText(const std::filesystem::path& board) {
   return "";
 }
 
+// True once the process is stopped (or gone).
+bool Stopped(int pid) {
+  const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return true;
+  const char state = stat[name_end + 2];
+  return state == 'T' || state == 't' || state == 'Z' || state == 'X';
+}
+
 struct KillPoint {
   std::string name;
   std::function<bool(const std::string& journal)> reached;
@@ -90,18 +99,24 @@ TEST_P(KillE2eTest, AKilledPackLeavesTheBoardBeforeOrAfterOnceStartedAgain) {
     TmuxSession session(KESMOR_BINARY, options);
     ASSERT_TRUE(session.WaitForText("OPTIONS:", std::chrono::seconds(30))) << session.Capture();
     // The pack's moves are renames: the unit lasts only as long as its syncs, so the program is
-    // known before it starts and killed the moment the point is seen.
+    // known before it starts.
     const std::vector<int> pids = session.CommandPids();
+    ASSERT_FALSE(pids.empty());
     session.SendKey("p");
-    // Waits for the point in the unit, or for the unit to have ended without it.
+    // Waits for the point in the unit, or for the unit to have ended without it. The program
+    // stands still while its journal is read, so that the kill finds it where the journal showed
+    // it, however slow this process is to follow on a loaded machine.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool seen_journal = false;
     for (;;) {
+      for (int pid : pids) ::kill(pid, SIGSTOP);
+      ASSERT_TRUE(WaitUntil([&] { return std::all_of(pids.begin(), pids.end(), Stopped); }));
       const std::string journal = JournalText(board.board_path());
       if (GetParam().reached(journal)) break;
       seen_journal = seen_journal || !journal.empty();
       if (seen_journal && journal.empty()) break;
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the pack never began";
+      for (int pid : pids) ::kill(pid, SIGCONT);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     for (int pid : pids) ::kill(pid, SIGKILL);

@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "support/demo_in_tmux.h"
 
@@ -73,22 +71,12 @@ TEST(OperatorTerminalTest, TerminalThatCannotMoveItsCursorIsRefusedWithOneLine) 
   DemoBoardInTmux demo(options);
   const std::string table = DemoFile("KESMOR.DAT");
   EXPECT_EQ(demo.session().WaitForExit(), 1) << demo.session().Capture();
-  EXPECT_EQ(demo.session().Row(1).substr(0, 75),
-            "kesmor: the terminal (TERM=dumb) cannot move its cursor; run kesmor in a fu");
-  EXPECT_EQ(demo.session().Format("#{alternate_on}"), "0");
+  EXPECT_TRUE(WaitUntil([&] {
+    return demo.session().Row(1).substr(0, 75) ==
+           "kesmor: the terminal (TERM=dumb) cannot move its cursor; run kesmor in a fu";
+  })) << demo.session().Capture();
+  EXPECT_TRUE(demo.session().WaitForFormat("#{alternate_on}", "0"));
   EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), table);  // not even rewritten
-}
-
-// Polls a tmux format until it reads `expected`; gives what it read last.
-std::string WaitForFormat(const TmuxSession& session, const std::string& format,
-                          const std::string& expected) {
-  std::string value;
-  for (int i = 0; i < 200; ++i) {
-    value = session.Format(format);
-    if (value == expected) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return value;
 }
 
 TEST(OperatorTerminalTest, OnAVt100TheCursorWaitsAtTheStartOfRow25) {
@@ -97,11 +85,11 @@ TEST(OperatorTerminalTest, OnAVt100TheCursorWaitsAtTheStartOfRow25) {
   options.term = "vt100";
   DemoBoardInTmux demo(options);
   ASSERT_TRUE(demo.WaitForMainScreen()) << demo.session().Capture();
-  EXPECT_EQ(WaitForFormat(demo.session(), "#{cursor_x},#{cursor_y}", "0,24"), "0,24");
+  EXPECT_TRUE(demo.session().WaitForFormat("#{cursor_x},#{cursor_y}", "0,24"));
   demo.session().SendKey("a");
   ASSERT_TRUE(demo.session().WaitForText("Enter the bulletin number:"));
   demo.TypeLine("");
-  EXPECT_EQ(WaitForFormat(demo.session(), "#{cursor_x},#{cursor_y}", "0,24"), "0,24");
+  EXPECT_TRUE(demo.session().WaitForFormat("#{cursor_x},#{cursor_y}", "0,24"));
 }
 
 TEST(OperatorTerminalTest, OutsideUtf8TheFramesUseTheTerminalsLineDrawingSet) {
@@ -111,8 +99,7 @@ TEST(OperatorTerminalTest, OutsideUtf8TheFramesUseTheTerminalsLineDrawingSet) {
   DemoBoardInTmux demo(options);
   // tmux shows cells drawn in the line-drawing set by their VT100 names: l, q, k are a top edge.
   ASSERT_TRUE(demo.session().WaitForText("lqqqqqqqqqqqqqqqqqqqqqk")) << demo.session().Capture();
-  EXPECT_NE(demo.session().Capture().find("mqqqqqqqqqqqqqqqqqqqqqj"), std::string::npos)
-      << demo.session().Capture();
+  EXPECT_TRUE(demo.session().WaitForText("mqqqqqqqqqqqqqqqqqqqqqj"));
   ASSERT_TRUE(demo.WaitForMainScreen());
   demo.session().SendKey("x");
   EXPECT_EQ(demo.session().WaitForExit(), 0);
@@ -125,15 +112,17 @@ TEST(OperatorTerminalTest, KeysTypedWhileTheTerminalIsTooSmallAreDiscarded) {
   ASSERT_TRUE(demo.WaitForMainScreen());
   session.Resize(40, 10);
   ASSERT_TRUE(session.WaitForText("80 x 25 (it is 40 x 10).")) << session.Capture();
-  EXPECT_EQ(session.Row(1).substr(0, 33), "Please make the terminal at least");
+  EXPECT_TRUE(WaitUntil([&] {
+    return session.Row(1).substr(0, 33) == "Please make the terminal at least";
+  })) << session.Capture();
   session.SendKey("x");  // would end the program unseen
   session.SendKey("d");  // would start a delete unseen
   // The keys went in before this resize; once the notice shows the new size they have been read.
   session.Resize(41, 10);
   ASSERT_TRUE(session.WaitForText("(it is 41 x 10).")) << session.Capture();
   session.Resize(80, 25);
-  ASSERT_TRUE(demo.WaitForMainScreen()) << session.Capture();
-  EXPECT_EQ(session.Row(18), std::string(80, ' '));
+  ASSERT_TRUE(demo.WaitForMainScreen());
+  EXPECT_TRUE(session.WaitForRow(18, std::string(80, ' ')));
   EXPECT_FALSE(session.CommandPids().empty());
   session.SendKey("x");
   EXPECT_EQ(session.WaitForExit(), 0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,6 @@
 
 namespace kesmor::testing {
 namespace {
-
-using std::chrono::seconds;
 
 // Slot line n of the main screen with its neighbour n + 10, as a row of the pane.
 std::string SlotRow(int n, const std::string& description) {
@@ -28,34 +27,35 @@ TEST(ReorderInTerminalTest, SwapAndPackMoveTheDemoBulletinFiles) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   DemoBoardInTmux demo;
   TmuxSession& session = demo.session();
-  ASSERT_TRUE(session.WaitForText("OPTIONS:", seconds(20))) << session.Capture();
+  ASSERT_TRUE(demo.WaitForMainScreen());
 
   session.SendText("S");
-  ASSERT_TRUE(session.WaitForText("Enter a bulletin number:")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("Enter a bulletin number:"));
   session.SendText("1");
   session.SendKey("Enter");
-  ASSERT_TRUE(session.WaitForText("Swap with bulletin number:")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("Swap with bulletin number:"));
   session.SendText("4");
   session.SendKey("Enter");
-  ASSERT_TRUE(session.WaitForText("1) Local events this month")) << session.Capture();
-  EXPECT_EQ(session.Row(7), SlotRow(4, "Welcome to Harbourlight"));
-  EXPECT_EQ(session.Row(18), std::string(80, ' '));
-  EXPECT_EQ(session.Format("#{cursor_flag}"), "0");
+  ASSERT_TRUE(session.WaitForText("1) Local events this month"));
+  EXPECT_TRUE(session.WaitForRow(7, SlotRow(4, "Welcome to Harbourlight")));
+  EXPECT_TRUE(session.WaitForRow(18, std::string(80, ' ')));
+  EXPECT_TRUE(session.WaitForFormat("#{cursor_flag}", "0"));
 
   session.SendText("P");
-  ASSERT_TRUE(session.WaitForText("6) Sysop contact hours")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("6) Sysop contact hours"));
   const std::vector<std::string> packed = {"Local events this month", "House rules",
                                            "Welcome to Harbourlight", "Door games guide",
                                            "File areas and uploads",  "Sysop contact hours"};
+  std::map<int, std::string> slot_rows;
   for (int n = 1; n <= 10; ++n) {
-    EXPECT_EQ(session.Row(n + 3), SlotRow(n, n <= 6 ? packed[n - 1] : std::string(30, '.')))
-        << "slot " << n;
+    slot_rows[n + 3] = SlotRow(n, n <= 6 ? packed[n - 1] : std::string(30, '.'));
   }
+  EXPECT_TRUE(session.WaitForRows(slot_rows));
 
   session.SendText("X");
-  ASSERT_TRUE(session.WaitForText("Do yo want to update the menu files? Y/N")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("Do yo want to update the menu files? Y/N"));
   session.SendText("N");
-  ASSERT_EQ(session.WaitForExit(seconds(10)), 0) << session.Capture();
+  ASSERT_EQ(session.WaitForExit(), 0) << session.Capture();
 
   // Slot n now holds the demo's bulletin `from`.
   const std::vector<std::pair<int, int>> now_from = {{1, 4}, {2, 2}, {3, 1},

@@ -22,6 +22,9 @@ namespace kesmor::testing {
 namespace {
 
 constexpr auto kTimeBudget = std::chrono::seconds(5);  // for each variant, all seeds together
+// A loaded machine may use up the budget early; this many steps are run all the same, or the test
+// would prove little.
+constexpr int kMinimumSteps = 200;
 constexpr int kStepsPerSeed = 250;
 constexpr std::array<unsigned, 4> kSeeds = {11, 2024, 31337, 90210};
 
@@ -300,14 +303,12 @@ TEST_P(ReorderPropertyTest, NothingIsLostOrDuplicated) {
   for (unsigned seed : kSeeds) {
     ReorderRun run(GetParam(), seed);
     for (int step = 1; step <= kStepsPerSeed; ++step) {
-      if (std::chrono::steady_clock::now() > deadline) break;
+      if (steps >= kMinimumSteps && std::chrono::steady_clock::now() > deadline) break;
       const bool ok = run.Step();
       ++steps;
       ASSERT_TRUE(ok) << "seed " << seed << ", step " << step << ": " << run.last();
     }
   }
-  // The budget must leave room for a real sequence, or the test proves little.
-  EXPECT_GE(steps, 200);
   RecordProperty("steps", steps);
 }
 

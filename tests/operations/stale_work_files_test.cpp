@@ -14,8 +14,8 @@
 
 #include "operations/operations.h"
 #include "platform/program_end.h"
+#include "support/non_regular_files.h"
 #include "support/reorder_bench.h"
-#include "support/special_files.h"
 
 namespace kesmor::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "support/command_recorder.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 
 namespace kesmor {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "support/headless.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 
 namespace kesmor {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
-#include <thread>
 
 #include "support/demo_in_tmux.h"
 #include "support/headless.h"
@@ -16,8 +16,6 @@
 
 namespace kesmor::testing {
 namespace {
-
-using std::chrono::seconds;
 
 const std::string kDots(30, '.');
 const std::string kMainScreen[] = {
@@ -38,12 +36,12 @@ class ProgramInTmux : public DemoBoardInTmux {
   using DemoBoardInTmux::DemoBoardInTmux;
 
   void ExpectMainScreen() {
-    ASSERT_TRUE(WaitForMainScreen()) << session().Capture();
+    ASSERT_TRUE(WaitForMainScreen());
+    std::map<int, std::string> rows = {{18, std::string(80, ' ')}, {25, std::string(80, ' ')}};
     for (std::size_t i = 0; i < std::size(kMainScreenRows); ++i) {
-      EXPECT_EQ(session().Row(kMainScreenRows[i]), kMainScreen[i]) << "row " << kMainScreenRows[i];
+      rows[kMainScreenRows[i]] = kMainScreen[i];
     }
-    EXPECT_EQ(session().Row(18), std::string(80, ' '));
-    EXPECT_EQ(session().Row(25), std::string(80, ' '));
+    EXPECT_TRUE(session().WaitForRows(rows));
   }
 
   // Once the program ended: the modes `stty -a` reported.
@@ -60,13 +58,8 @@ void ExpectTerminalUsable(const std::string& stty) {
   EXPECT_TRUE(SttyFlagOn(stty, "icrnl")) << stty;
 }
 
-bool ProcessGone(int pid, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (::kill(pid, 0) != 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+bool ProcessGone(int pid) {
+  return WaitUntil([pid] { return ::kill(pid, 0) != 0; });
 }
 
 #define REQUIRE_TMUX() \
@@ -76,13 +69,13 @@ TEST(ProgramInTerminalTest, ShowsTheMainScreenAndCtrlCEndsWithTheBreakStatus) {
   REQUIRE_TMUX();
   ProgramInTmux program;
   program.ExpectMainScreen();
-  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "0 1");
+  EXPECT_TRUE(program.session().WaitForFormat("#{cursor_flag} #{alternate_on}", "0 1"));
   program.session().SendKey("C-c");
   EXPECT_EQ(program.session().WaitForExit(), 255);
   std::string after = program.SttyAfter();
   EXPECT_EQ(program.session().Row(1).substr(0, 3), "^C ");
   ExpectTerminalUsable(after);
-  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "1 0");
+  EXPECT_TRUE(program.session().WaitForFormat("#{cursor_flag} #{alternate_on}", "1 0"));
 }
 
 TEST(ProgramInTerminalTest, ExitCommandGivesTheTerminalBack) {
@@ -92,7 +85,7 @@ TEST(ProgramInTerminalTest, ExitCommandGivesTheTerminalBack) {
   program.session().SendKey("x");
   EXPECT_EQ(program.session().WaitForExit(), 0);
   ExpectTerminalUsable(program.SttyAfter());
-  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "1 0");
+  EXPECT_TRUE(program.session().WaitForFormat("#{cursor_flag} #{alternate_on}", "1 0"));
 }
 
 TEST(ProgramInTerminalTest, TerminationSignalEndsLikeTheKeyboardBreak) {
@@ -113,14 +106,17 @@ TEST(ProgramInTerminalTest, SmallTerminalShowsANoticeThenTheWholeScreenAgain) {
   ProgramInTmux program;
   program.ExpectMainScreen();
   program.session().Resize(70, 20);
-  ASSERT_TRUE(program.session().WaitForText("at least 80 x 25 (it is 70 x 20)"))
-      << program.session().Capture();
+  ASSERT_TRUE(program.session().WaitForText("at least 80 x 25 (it is 70 x 20)"));
   program.session().Resize(100, 30);
   ASSERT_TRUE(program.session().WaitForText("OPTIONS:"));
+  std::map<int, std::string> rows;
   for (std::size_t i = 0; i < std::size(kMainScreenRows); ++i) {
-    EXPECT_EQ(program.session().Row(kMainScreenRows[i]), kMainScreen[i] + std::string(20, ' '));
+    rows[kMainScreenRows[i]] = kMainScreen[i] + std::string(20, ' ');
   }
-  EXPECT_EQ(program.session().Capture().find("at least"), std::string::npos);
+  EXPECT_TRUE(program.session().WaitForRows(rows));
+  EXPECT_TRUE(WaitUntil([&] {
+    return program.session().Capture().find("at least") == std::string::npos;
+  })) << program.session().Capture();
   program.session().SendKey("x");
   EXPECT_EQ(program.session().WaitForExit(), 0);
 }
@@ -133,12 +129,10 @@ TEST(ProgramInTerminalTest, StopGivesTheTerminalBackAndResumeRedraws) {
   ASSERT_FALSE(pids.empty());
   program.session().SendKey("C-z");
   ASSERT_TRUE(program.session().WaitForText(std::string(80, ' ')));
-  for (int i = 0; i < 100 && program.session().Format("#{alternate_on}") != "0"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "1 0");
+  EXPECT_TRUE(program.session().WaitForFormat("#{cursor_flag} #{alternate_on}", "1 0"));
   for (int pid : pids) ::kill(pid, SIGCONT);
   program.ExpectMainScreen();
-  EXPECT_EQ(program.session().Format("#{cursor_flag} #{alternate_on}"), "0 1");
+  EXPECT_TRUE(program.session().WaitForFormat("#{cursor_flag} #{alternate_on}", "0 1"));
   program.session().SendKey("x");
   EXPECT_EQ(program.session().WaitForExit(), 0);
   ExpectTerminalUsable(program.SttyAfter());
@@ -154,7 +148,7 @@ TEST(ProgramInTerminalTest, HungUpTerminalEndsTheProgram) {
     ASSERT_FALSE(pids.empty());
     pid = pids.back();
   }  // the server and its terminals go away
-  EXPECT_TRUE(ProcessGone(pid, seconds(5)));
+  EXPECT_TRUE(ProcessGone(pid)) << "process " << pid << " still runs";
 }
 
 TEST(ProgramInTerminalTest, ColourTerminalGetsColoursAndOthersTheMonochromeMode) {
@@ -189,7 +183,7 @@ TEST(ProgramInTerminalTest, CrashGivesTheTerminalBackBeforeDying) {
   EXPECT_EQ(probe.WaitForExit(), 128 + SIGABRT);
   ASSERT_TRUE(probe.WaitForAfter());
   ExpectTerminalUsable(probe.Capture());
-  EXPECT_EQ(probe.Format("#{cursor_flag} #{alternate_on}"), "1 0");
+  EXPECT_TRUE(probe.WaitForFormat("#{cursor_flag} #{alternate_on}", "1 0"));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/headless.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 
 namespace kesmor {
 namespace {

@@ -37,7 +37,8 @@ class DemoBoardInTmux : public TempBoard {
   const std::filesystem::path& board() const { return board_path(); }
 
   // Waits until the main screen is up (the title screen takes four seconds).
-  bool WaitForMainScreen(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  ::testing::AssertionResult WaitForMainScreen(
+      std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
     return session_.WaitForText("OPTIONS:", timeout);
   }
   // Types the text, then Enter.

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,8 @@ std::string ShellQuote(std::string_view text) {
   return quoted + "'";
 }
 
+constexpr char kAfterMarker[] = "[after]";
+
 std::string UniqueName() {
   static std::atomic<int> counter{0};
   return "kesmor-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
@@ -80,8 +83,9 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-template <typename Condition>
-bool WaitUntil(std::chrono::milliseconds timeout, Condition condition) {
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (condition()) return true;
@@ -90,10 +94,11 @@ bool WaitUntil(std::chrono::milliseconds timeout, Condition condition) {
   }
 }
 
-}  // namespace
-
 TmuxSession::TmuxSession(const std::string& command, TmuxOptions options)
-    : socket_(UniqueName()), columns_(options.columns) {
+    : socket_(UniqueName()),
+      columns_(options.columns),
+      rows_(options.rows),
+      has_after_(!options.after.empty()) {
   std::string work_template =
       (std::filesystem::temp_directory_path() / (socket_ + "-XXXXXX")).string();
   if (::mkdtemp(work_template.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -116,10 +121,11 @@ TmuxSession::TmuxSession(const std::string& command, TmuxOptions options)
   // A subshell, so that an `exit` in the command ends only the command.
   script += "( " + command + "\n); echo \"[exit $?]\" > " +
             ShellQuote((work_ / "status").string()) + "; ";
-  if (!options.after.empty()) script += options.after + "; ";
+  // The marker line shows when everything before it has reached the pane.
+  if (!options.after.empty()) script += options.after + "; echo " + ShellQuote(kAfterMarker) + "; ";
   // The shell then stays (silently) so that the last screen can be captured; a dead pane's notice
   // would scroll it.
-  script += ": > " + ShellQuote((work_ / "after-done").string()) + "; exec sleep 86400";
+  script += "exec sleep 86400";
 
   std::string directory = options.directory.empty() ? std::filesystem::current_path().string()
                                                     : options.directory.string();
@@ -172,13 +178,16 @@ std::string TmuxSession::Capture(bool with_colours) const {
   std::string text = Tmux(arguments);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   if (with_colours) return text;
-  // tmux leaves out the never-written cells at a row's end; give every row its full width.
+  // tmux leaves out the never-written cells at a row's end, and an empty last row; give every row
+  // its full width and the pane all its rows.
   std::string padded;
-  std::istringstream rows(text);
-  for (std::string row; std::getline(rows, row);) {
-    if (!padded.empty()) padded += '\n';
+  std::istringstream lines(text);
+  int count = 0;
+  for (std::string row; std::getline(lines, row); ++count) {
+    if (count > 0) padded += '\n';
     padded += Padded(row);
   }
+  for (; count < rows_; ++count) padded += (count > 0 ? "\n" : "") + Padded("");
   return padded;
 }
 
@@ -189,8 +198,64 @@ std::string TmuxSession::Row(int row) const {
   return Padded(line);
 }
 
-bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) const {
-  return WaitUntil(timeout, [&] { return Capture().find(text) != std::string::npos; });
+::testing::AssertionResult TmuxSession::WaitForText(std::string_view text,
+                                                    std::chrono::milliseconds timeout) const {
+  std::string pane;
+  if (WaitUntil([&] { return (pane = Capture()).find(text) != std::string::npos; }, timeout)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the pane never showed \"" << text << "\"; it shows:\n"
+                                       << pane;
+}
+
+::testing::AssertionResult TmuxSession::WaitForRow(int row, std::string_view expected,
+                                                   std::chrono::milliseconds timeout) const {
+  return WaitForRows({{row, std::string(expected)}}, timeout);
+}
+
+::testing::AssertionResult TmuxSession::WaitForRows(const std::map<int, std::string>& rows,
+                                                    std::chrono::milliseconds timeout) const {
+  std::vector<std::string> pane;
+  auto differs = [&](const auto& row) {
+    return row.first < 1 || row.first > static_cast<int>(pane.size()) ||
+           pane[static_cast<std::size_t>(row.first - 1)] != row.second;
+  };
+  auto all_match = [&] {
+    pane.clear();
+    std::istringstream lines(Capture());
+    for (std::string line; std::getline(lines, line);) pane.push_back(line);
+    return std::none_of(rows.begin(), rows.end(), differs);
+  };
+  if (WaitUntil(all_match, timeout)) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  for (const auto& row : rows) {
+    if (!differs(row)) continue;
+    failure << "row " << row.first << " is \""
+            << (row.first >= 1 && row.first <= static_cast<int>(pane.size())
+                    ? pane[static_cast<std::size_t>(row.first - 1)]
+                    : std::string("(none)"))
+            << "\"\n   instead of \"" << row.second << "\"\n";
+  }
+  failure << "the pane:\n";
+  for (const std::string& line : pane) failure << line << "\n";
+  return failure;
+}
+
+::testing::AssertionResult TmuxSession::WaitForFormat(std::string_view format,
+                                                      std::string_view expected,
+                                                      std::chrono::milliseconds timeout) const {
+  std::string last;
+  if (WaitUntil([&] { return (last = Format(format)) == expected; }, timeout)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << format << " stayed \"" << last << "\" instead of \"" << expected << "\"; the pane:\n"
+         << Capture();
+}
+
+::testing::AssertionResult TmuxSession::WaitForBell(std::chrono::milliseconds timeout) const {
+  if (WaitUntil([&] { return BellRang(); }, timeout)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the bell never rang; the pane:\n" << Capture();
 }
 
 std::optional<int> TmuxSession::ReadStatus() const {
@@ -202,12 +267,14 @@ std::optional<int> TmuxSession::ReadStatus() const {
 
 std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   std::optional<int> status;
-  WaitUntil(timeout, [&] { return (status = ReadStatus()).has_value(); });
+  WaitUntil([&] { return (status = ReadStatus()).has_value(); }, timeout);
   return status;
 }
 
-bool TmuxSession::WaitForAfter(std::chrono::milliseconds timeout) {
-  return WaitUntil(timeout, [&] { return std::filesystem::exists(work_ / "after-done"); });
+::testing::AssertionResult TmuxSession::WaitForAfter(std::chrono::milliseconds timeout) {
+  if (has_after_) return WaitForText(kAfterMarker, timeout);
+  if (WaitForExit(timeout)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the command never ended; the pane:\n" << Capture();
 }
 
 std::string TmuxSession::Padded(std::string row) const {
@@ -220,6 +287,7 @@ std::string TmuxSession::Padded(std::string row) const {
 
 void TmuxSession::Resize(int columns, int rows) {
   columns_ = columns;
+  rows_ = rows;
   Tmux(
       {"resize-window", "-t", "kesmor", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }

@@ -3,13 +3,25 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace kesmor::testing {
+
+// How long a wait for the screen, a file or a process holds out before it fails: long enough for
+// a machine loaded with other tests, and only spent in full when something is wrong.
+inline constexpr std::chrono::milliseconds kWaitTimeout = std::chrono::seconds(30);
+
+// Checks `condition` every few milliseconds until it holds (true) or `timeout` has passed (false).
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = kWaitTimeout);
 
 // How a command is started in a tmux pane.
 struct TmuxOptions {
@@ -22,7 +34,8 @@ struct TmuxOptions {
   // Exported before the command runs; LC_ALL=C.UTF-8 unless the test says otherwise.
   std::vector<std::pair<std::string, std::string>> environment = {{"LC_ALL", "C.UTF-8"}};
   // A shell command run in the same pane after the command ended (its output can be captured),
-  // for example "stty -a" to see the terminal modes the command left behind.
+  // for example "stty -a" to see the terminal modes the command left behind. A line "[after]"
+  // follows its output.
   std::string after;
 };
 
@@ -55,13 +68,28 @@ class TmuxSession {
   // One row of the pane, from 1, padded like Capture's.
   std::string Row(int row) const;
 
-  // Waits until the pane shows `text` somewhere; false on timeout.
-  bool WaitForText(std::string_view text,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // Waits until the pane shows `text` somewhere; the failure shows the pane.
+  ::testing::AssertionResult WaitForText(std::string_view text,
+                                         std::chrono::milliseconds timeout = kWaitTimeout) const;
+  // Waits until row `row` (from 1, padded like Row's) is `expected`; the failure names the row as
+  // it last was and shows the pane.
+  ::testing::AssertionResult WaitForRow(int row, std::string_view expected,
+                                        std::chrono::milliseconds timeout = kWaitTimeout) const;
+  // Waits until every row given (from 1, padded like Row's) is its text at the same time, as one
+  // wait; the failure names each row that differed at the end and shows the pane.
+  ::testing::AssertionResult WaitForRows(const std::map<int, std::string>& rows,
+                                         std::chrono::milliseconds timeout = kWaitTimeout) const;
+  // Waits until the tmux format (see Format) expands to `expected`; the failure shows the last
+  // expansion and the pane.
+  ::testing::AssertionResult WaitForFormat(std::string_view format, std::string_view expected,
+                                           std::chrono::milliseconds timeout = kWaitTimeout) const;
+  // Waits until the command has rung the bell (see BellRang).
+  ::testing::AssertionResult WaitForBell(std::chrono::milliseconds timeout = kWaitTimeout) const;
   // Waits until the command has ended and gives its exit status, or nothing on timeout.
-  std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  // Waits until the command ended and the `after` command, if any, has finished.
-  bool WaitForAfter(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout = kWaitTimeout);
+  // Waits until the command ended and the `after` command, if any, has finished and its output
+  // is on the pane (up to the "[after]" line); the failure shows the pane.
+  ::testing::AssertionResult WaitForAfter(std::chrono::milliseconds timeout = kWaitTimeout);
 
   // Resizes the window (and so the pane).
   void Resize(int columns, int rows);
@@ -88,6 +116,8 @@ class TmuxSession {
   std::string socket_;
   std::filesystem::path work_;  // the private config, status and marker files
   int columns_;
+  int rows_;
+  bool has_after_;
   bool server_started_ = false;
 };
 

@@ -1,5 +1,5 @@
-#ifndef KESMOR_TESTS_SUPPORT_SPECIAL_FILES_H_
-#define KESMOR_TESTS_SUPPORT_SPECIAL_FILES_H_
+#ifndef KESMOR_TESTS_SUPPORT_NON_REGULAR_FILES_H_
+#define KESMOR_TESTS_SUPPORT_NON_REGULAR_FILES_H_
 
 #include <filesystem>
 #include <string>
@@ -24,4 +24,4 @@ void MakeSpecialFile(const std::filesystem::path& path, SpecialFile kind);
 
 }  // namespace kesmor::testing
 
-#endif  // KESMOR_TESTS_SUPPORT_SPECIAL_FILES_H_
+#endif  // KESMOR_TESTS_SUPPORT_NON_REGULAR_FILES_H_
