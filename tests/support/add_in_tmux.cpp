@@ -14,7 +14,7 @@ namespace kesmor::testing {
       {"Enter the bulletin number:", answers.number},
       {"Enter the bulletin option:", answers.description},
       {"Enter NON ANSI bulletin file name:", answers.plain_file},
-      {"ENTER to use same file:",
+      {"Enter ANSI bulletin file name, ENTER to use same file:",
        answers.ansi_file ? std::string_view(*answers.ansi_file) : std::string_view()}};
   const std::size_t asked = answers.ansi_file ? 4 : 3;
   session.SendKey(key);
