@@ -37,6 +37,13 @@ class SmallDisk {
 
   bool mounted() const { return mounted_; }
   const std::filesystem::path& path() const { return mount_point_; }
+  // A copy of the demo board in a new directory on the disk; its path.
+  std::filesystem::path PutDemoBoard() const {
+    const std::filesystem::path board = mount_point_ / "board";
+    std::filesystem::create_directory(board);
+    CopyBoard(KESMOR_DEMO_DIR, board.string());
+    return board;
+  }
 
   std::uintmax_t FreeBytes() const {
     struct statvfs facts {};
@@ -55,21 +62,11 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-std::map<std::string, std::string> FilesOf(const std::filesystem::path& directory) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    files[entry.path().filename().string()] = ReadBytes(entry.path());
-  }
-  return files;
-}
-
 TEST(AcceptanceFullDiskTest, BulletinThatDoesNotFitIsRefusedWholeAndMenusEndWithError101) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   SmallDisk disk;
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
-  const std::filesystem::path board = disk.path() / "board";
-  std::filesystem::create_directory(board);
-  CopyBoard(KESMOR_DEMO_DIR, board.string());
+  const std::filesystem::path board = disk.PutDemoBoard();
   // Six pages: one copy of it fits in the room left below, the plain and the ANSI copy do not.
   std::ofstream(board / "BIG.TXT", std::ios::binary) << std::string(6 * kPage, 'b');
   std::ofstream(board / "BULLETIN.BBS", std::ios::binary) << "old menu\r\n";
@@ -114,9 +111,7 @@ TEST(AcceptanceFullDiskTest, AnAddNeedsRoomForItsNewFilesOnly) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   SmallDisk disk;
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
-  const std::filesystem::path board = disk.path() / "board";
-  std::filesystem::create_directory(board);
-  CopyBoard(KESMOR_DEMO_DIR, board.string());
+  const std::filesystem::path board = disk.PutDemoBoard();
   // Outside the small disk; with either header line in front each copy fills six pages.
   TempDirectory outside;
   const std::string text(6 * kPage - 32, 'b');

@@ -55,15 +55,6 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Every file of a directory with its bytes.
-std::map<std::string, std::string> FilesOf(const std::filesystem::path& directory) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    files[entry.path().filename().string()] = ReadBytes(entry.path());
-  }
-  return files;
-}
-
 // "Runtime error NNN at XXXX:XXXX." on the first row of the pane.
 void ExpectRuntimeError(const TmuxSession& session, const std::string& number) {
   const std::regex report("Runtime error " + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\. *");

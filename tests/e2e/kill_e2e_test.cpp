@@ -50,14 +50,6 @@ Files BoardOf(const std::map<int, int>& bulletin_at) {
   return files;
 }
 
-Files FilesOf(const std::filesystem::path& directory) {
-  Files files;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    files[entry.path().filename().string()] = ReadBytes(entry.path());
-  }
-  return files;
-}
-
 // The journal's text while the unit runs; empty when there is none.
 std::string JournalText(const std::filesystem::path& board) {
   for (const auto& entry : std::filesystem::directory_iterator(board)) {

@@ -47,13 +47,6 @@ void Storm(int pid, int signal_number) {
   }
 }
 
-std::map<std::string, std::string> FilesOf(const std::filesystem::path& directory) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    files[entry.path().filename().string()] = ReadBytes(entry.path());
-  return files;
-}
-
 TEST(SignalsInTerminalTest, SignalsThatWouldEndTheProcessGiveTheTerminalBackFirst) {
   REQUIRE_TMUX();
   struct Case {
