@@ -39,7 +39,7 @@ class SmallDisk {
   const std::filesystem::path& path() const { return mount_point_; }
   // A copy of the demo board in a new directory on the disk; its path.
   std::filesystem::path PutDemoBoard() const {
-    const std::filesystem::path board = mount_point_ / "board";
+    std::filesystem::path board = mount_point_ / "board";
     std::filesystem::create_directory(board);
     CopyBoard(KESMOR_DEMO_DIR, board.string());
     return board;
