@@ -53,8 +53,8 @@ std::size_t SequenceEnd(std::string_view bytes, std::size_t at) {
 // The control sequences without a position the renderer may send for this terminal, one by one
 // (clear is two), colours filled for every value it can use.
 std::unordered_set<std::string> KnownCodes(const TerminalCodes& codes) {
-  std::vector<std::string> strings = {codes.clear, codes.sgr0, codes.bold,  codes.blink,
-                                      codes.rev,   codes.smul, codes.civis, codes.cnorm};
+  std::vector<std::string> strings = {codes.clear, codes.sgr0,  codes.bold,  codes.blink, codes.rev,
+                                      codes.smul,  codes.civis, codes.cnorm, codes.el};
   for (int colour = 0; colour < 16; ++colour) {
     strings.push_back(codes.Foreground(colour));
     strings.push_back(codes.Background(colour));
@@ -117,6 +117,9 @@ class ModelTerminal {
       } else if (byte == '\r') {
         column_ = 1;
         ++at;
+      } else if (byte == '\b' && codes_.cub1 == "\b") {
+        if (column_ > 1) --column_;
+        ++at;
       } else if (byte == '\n') {
         if (row_ < rows_) ++row_;
         ++at;
@@ -160,6 +163,21 @@ class ModelTerminal {
       column_ = std::min(columns_, column_ + numbers[0]);
       return end + 1;
     }
+    if (code.back() == 'D') {
+      if (numbers[0] < 1 || code != codes_.Back(numbers[0])) std::abort();
+      column_ = std::max(1, column_ - numbers[0]);
+      return end + 1;
+    }
+    if (code.back() == 'A') {
+      if (numbers[0] < 1 || code != codes_.Up(numbers[0])) std::abort();
+      row_ = std::max(1, row_ - numbers[0]);
+      return end + 1;
+    }
+    if (code.back() == 'B') {
+      if (numbers[0] < 1 || code != codes_.Down(numbers[0])) std::abort();
+      row_ = std::min(rows_, row_ + numbers[0]);
+      return end + 1;
+    }
     if (!known_.contains(code)) std::abort();
     switch (code.back()) {
       case 'H':
@@ -167,6 +185,14 @@ class ModelTerminal {
         break;
       case 'J':
         for (Cell& c : cells_) {
+          c = Cell{};
+          if (codes_.back_colour_erase) c.pen.background = pen_.background;
+        }
+        break;
+      case 'K':
+        // The rest of the cursor's row, filled as a clear fills it.
+        for (int column = column_; column <= columns_; ++column) {
+          Cell& c = cells_[static_cast<std::size_t>((row_ - 1) * columns_ + column - 1)];
           c = Cell{};
           if (codes_.back_colour_erase) c.pen.background = pen_.background;
         }
