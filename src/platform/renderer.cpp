@@ -152,11 +152,43 @@ void Renderer::MoveCursor(int row, int column, std::string& out) {
   auto consider = [&best](std::string candidate) {
     if (candidate.size() < best.size()) best = std::move(candidate);
   };
-  if (row_ > 0 && column == 1 && row == row_) consider("\r");
-  if (row_ > 0 && column == 1 && row == row_ + 1) consider("\r\n");
+  if (row_ > 0 && column_ > 0) {
+    // A move in two parts: the row, then the column; an empty part means the terminal lacks it.
+    std::vector<std::string> vertical;
+    if (row == row_) {
+      vertical.emplace_back();
+    } else {
+      vertical.push_back(codes_.ToRow(row));
+      vertical.push_back(row > row_ ? codes_.Down(row - row_) : codes_.Up(row_ - row));
+    }
+    std::vector<std::string> horizontal;
+    if (column == column_) {
+      horizontal.emplace_back();
+    } else {
+      horizontal.push_back(codes_.ToColumn(column));
+      if (column > column_) {
+        horizontal.push_back(codes_.Forward(column - column_));
+      } else {
+        horizontal.push_back(column_ - column == 1 && !codes_.cub1.empty()
+                                 ? codes_.cub1
+                                 : codes_.Back(column_ - column));
+      }
+      if (column == 1) horizontal.emplace_back("\r");
+      if (column > 1 && !codes_.cuf.empty())
+        horizontal.push_back("\r" + codes_.Forward(column - 1));
+    }
+    for (const std::string& v : vertical) {
+      if (v.empty() && row != row_) continue;
+      for (const std::string& h : horizontal) {
+        if (h.empty() && column != column_) continue;
+        consider(v + h);
+      }
+    }
+    if (row == row_ + 1 && column == 1) consider("\r\n");
+    if (row == row_ + 1 && column > 1 && !codes_.cuf.empty())
+      consider("\r\n" + codes_.Forward(column - 1));
+  }
   if (row_ == row && column > column_ && column_ > 0) {
-    int gap = column - column_;
-    if (!codes_.cuf.empty()) consider(codes_.Forward(gap));
     // Writing the unchanged cells again is cheaper than a move when they are few and already in
     // the current style.
     std::string again;
@@ -218,16 +250,36 @@ std::string Renderer::Notice(TerminalSize size) {
   return out;
 }
 
-std::string Renderer::RedrawAll(const ScreenMemory& screen) {
+bool Renderer::Erases(const Look& look) const {
+  if (look.character != ' ' || !IsBlankStyle(look.style) || look.style.blink) return false;
+  // Without background colour erase the terminal erases to its own colours.
+  return codes_.back_colour_erase || look == Look{};
+}
+
+Renderer::Look Renderer::ClearLook(const std::vector<Look>& looks) const {
+  // The blank that covers the most cells, where the terminal's clear paints it.
+  std::vector<std::pair<Look, int>> counts;
+  for (const Look& look : looks) {
+    if (!Erases(look)) continue;
+    auto it = std::find_if(counts.begin(), counts.end(),
+                           [&look](const auto& count) { return count.first == look; });
+    if (it == counts.end()) {
+      counts.emplace_back(look, 1);
+    } else {
+      ++it->second;
+    }
+  }
+  auto most = std::max_element(counts.begin(), counts.end(),
+                               [](const auto& a, const auto& b) { return a.second < b.second; });
+  return most == counts.end() ? Look{} : most->first;
+}
+
+std::string Renderer::RedrawAll(const ScreenMemory& screen, const Look& blank) {
   std::string out;
+  LeaveLineDrawing(out);
   ResetStyle(out);
   style_ = Style{};
-  Look blank = LookOf(' ', 0x07, screen.video_mode());
-  if (codes_.back_colour_erase) {
-    ChangeStyle(blank, out);
-  } else {
-    blank = Look{};
-  }
+  ChangeStyle(blank, out);
   out += codes_.clear;
   columns_ = screen.columns();
   shown_.assign(
@@ -241,11 +293,29 @@ std::string Renderer::RedrawAll(const ScreenMemory& screen) {
 
 std::string Renderer::Render(const ScreenMemory& screen, TerminalSize size) {
   if (size.rows < screen.rows() || size.columns < screen.columns()) return Notice(size);
-  std::string out;
-  if (!valid_ || screen.video_mode() != video_mode_ || columns_ != screen.columns()) {
-    out = RedrawAll(screen);
-  }
   const int page = screen.visible_page();
+  const int rows = screen.rows();
+  const int columns = screen.columns();
+  const bool redraw = !valid_ || screen.video_mode() != video_mode_ || columns_ != columns;
+  if (redraw) video_mode_ = screen.video_mode();
+  std::vector<Look> looks;
+  looks.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column)
+      looks.push_back(LookOf(screen.character(row, column, page),
+                             screen.attribute(row, column, page), video_mode_));
+  }
+  std::string out;
+  if (redraw) {
+    out = RedrawAll(screen, ClearLook(looks));
+  } else if (Erases(looks.front()) &&
+             std::all_of(looks.begin(), looks.end(),
+                         [&looks](const Look& look) { return look == looks.front(); })) {
+    // A screen of one blank: one clear, unless only a few cells change.
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < looks.size(); ++i) changed += shown_[i] != looks[i];
+    if (changed > codes_.clear.size()) out = RedrawAll(screen, looks.front());
+  }
   const bool cursor_visible = screen.cursor_visible();
   if (!cursor_visible && cursor_visible_ != false) {
     out += codes_.civis;
@@ -253,29 +323,63 @@ std::string Renderer::Render(const ScreenMemory& screen, TerminalSize size) {
   }
   // A terminal that wraps at once when its last column is written would scroll at the bottom
   // right cell: that one cell is left alone there.
-  const bool skip_corner =
-      !codes_.pending_wrap && size.rows == screen.rows() && size.columns == screen.columns();
-  for (int row = 1; row <= screen.rows(); ++row) {
-    for (int column = 1; column <= screen.columns(); ++column) {
-      Look look = LookOf(screen.character(row, column, page), screen.attribute(row, column, page),
-                         video_mode_);
-      std::optional<Look>& shown =
-          shown_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+  const bool skip_corner = !codes_.pending_wrap && size.rows == rows && size.columns == columns;
+  for (int row = 1; row <= rows; ++row) {
+    const std::size_t first = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns);
+    auto look_at = [&](int column) -> const Look& {
+      return looks[first + static_cast<std::size_t>(column - 1)];
+    };
+    auto shown_at = [&](int column) -> std::optional<Look>& {
+      return shown_[first + static_cast<std::size_t>(column - 1)];
+    };
+    // A blank tail that erase-to-end-of-line paints exactly is erased when that is cheaper than
+    // writing its changed cells.
+    int erase_from = columns + 1;
+    if (!codes_.el.empty() && Erases(look_at(columns))) {
+      int tail = columns;
+      while (tail > 1 && look_at(tail - 1) == look_at(columns)) --tail;
+      std::size_t changed = 0;
+      int first_changed = 0;
+      for (int column = tail; column <= columns; ++column) {
+        if (shown_at(column) == look_at(column)) continue;
+        ++changed;
+        if (first_changed == 0) first_changed = column;
+      }
+      if (changed > codes_.el.size()) erase_from = first_changed;
+    }
+    for (int column = 1; column < erase_from; ++column) {
+      const Look& look = look_at(column);
+      std::optional<Look>& shown = shown_at(column);
       if (shown == look) continue;
       if (skip_corner && row == size.rows && column == size.columns) continue;
       MoveCursor(row, column, out);
       ChangeStyle(look, out);
+      const int run = RepeatRun(looks, row, column, std::min(erase_from, columns));
+      if (run > 1) {
+        LeaveLineDrawing(out);
+        out += codes_.Repeat(static_cast<char>(Glyph(look.character)[0]), run);
+        for (int c = column; c < column + run; ++c) shown_at(c) = look;
+        column += run - 1;
+        column_ = column + 1;
+        continue;
+      }
       PutGlyph(look.character, out);
       shown = look;
       column_ = column + 1;
       if (column == size.columns) row_ = column_ = 0;  // the terminal may be waiting to wrap
     }
+    if (erase_from <= columns) {
+      MoveCursor(row, erase_from, out);
+      ChangeStyle(look_at(erase_from), out);
+      out += codes_.el;
+      for (int column = erase_from; column <= columns; ++column) shown_at(column) = look_at(column);
+    }
   }
   if (line_drawing_on_ != false) LeaveLineDrawing(out);
-  if (!cursor_visible && codes_.civis.empty()) MoveCursor(screen.rows(), 1, out);
+  if (!cursor_visible && codes_.civis.empty()) MoveCursor(rows, 1, out);
   if (cursor_visible) {
-    int row = std::clamp(screen.cursor_row(page), 1, screen.rows());
-    int column = std::clamp(screen.cursor_column(page), 1, screen.columns());
+    int row = std::clamp(screen.cursor_row(page), 1, rows);
+    int column = std::clamp(screen.cursor_column(page), 1, columns);
     MoveCursor(row, column, out);
     if (cursor_visible_ != true) {
       out += codes_.cnorm;
@@ -283,6 +387,22 @@ std::string Renderer::Render(const ScreenMemory& screen, TerminalSize size) {
     }
   }
   return out;
+}
+
+int Renderer::RepeatRun(const std::vector<Look>& looks, int row, int column, int end) const {
+  if (codes_.rep.empty()) return 0;
+  const std::size_t first = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_);
+  const Look& look = looks[first + static_cast<std::size_t>(column - 1)];
+  const std::string glyph = Glyph(look.character);
+  // One byte in the main set only; the run stops short of the last column and its wrap.
+  if (glyph.size() != 1 ||
+      (codes_.charset == Charset::kAscii && line_drawing_.Find(look.character).has_value()))
+    return 0;
+  int run = 1;
+  while (column + run < end && looks[first + static_cast<std::size_t>(column + run - 1)] == look)
+    ++run;
+  const std::string repeated = codes_.Repeat(glyph[0], run);
+  return !repeated.empty() && repeated.size() < static_cast<std::size_t>(run) ? run : 0;
 }
 
 }  // namespace kesmor

@@ -71,7 +71,14 @@ class Renderer {
   static bool Shows(const Look& look, const std::optional<Style>& current);
   void ChangeStyle(const Look& look, std::string& out);
   void MoveCursor(int row, int column, std::string& out);
-  std::string RedrawAll(const ScreenMemory& screen);
+  // True when the terminal's erase (el, clear) leaves cells of exactly this look.
+  bool Erases(const Look& look) const;
+  // The look a full clear should leave, chosen for `looks` (the whole screen, row-major).
+  Look ClearLook(const std::vector<Look>& looks) const;
+  // Clears the terminal to `blank` and remembers every cell as that.
+  std::string RedrawAll(const ScreenMemory& screen, const Look& blank);
+  // The cells from `column` (before `end`) that one rep writes cheaper than one by one; 0 if none.
+  int RepeatRun(const std::vector<Look>& looks, int row, int column, int end) const;
   std::string Notice(TerminalSize size);
 
   TerminalCodes codes_;

@@ -55,6 +55,11 @@ TerminalCodes TerminalCodes::Ansi() {
   TerminalCodes codes;
   codes.cup = "\x1b[%i%p1%d;%p2%dH";
   codes.cuf = "\x1b[%p1%dC";
+  codes.cub = "\x1b[%p1%dD";
+  codes.cuu = "\x1b[%p1%dA";
+  codes.cud = "\x1b[%p1%dB";
+  codes.cub1 = "\b";
+  codes.el = "\x1b[K";
   codes.clear = "\x1b[H\x1b[2J";
   codes.sgr0 = "\x1b[m";
   codes.setaf = "\x1b[3%p1%dm";
@@ -75,6 +80,14 @@ TerminalCodes TerminalCodes::FromTerminfo(int fd, const char* term) {
   if (setupterm(term, fd, &error) != OK) return codes;
   codes.cup = Capability("cup");
   codes.cuf = Capability("cuf");
+  codes.cub = Capability("cub");
+  codes.cuu = Capability("cuu");
+  codes.cud = Capability("cud");
+  codes.cub1 = Capability("cub1");
+  codes.hpa = Capability("hpa");
+  codes.vpa = Capability("vpa");
+  codes.el = Capability("el");
+  codes.rep = Capability("rep");
   codes.clear = Capability("clear");
   codes.sgr0 = Capability("sgr0");
   codes.setaf = Capability("setaf");
@@ -118,6 +131,14 @@ std::string TerminalCodes::MoveTo(int row, int column) const {
   return Fill(cup, row - 1, column - 1);
 }
 std::string TerminalCodes::Forward(int count) const { return Fill(cuf, count); }
+std::string TerminalCodes::Back(int count) const { return Fill(cub, count); }
+std::string TerminalCodes::Up(int count) const { return Fill(cuu, count); }
+std::string TerminalCodes::Down(int count) const { return Fill(cud, count); }
+std::string TerminalCodes::ToColumn(int column) const { return Fill(hpa, column - 1); }
+std::string TerminalCodes::ToRow(int row) const { return Fill(vpa, row - 1); }
+std::string TerminalCodes::Repeat(char character, int count) const {
+  return Fill(rep, static_cast<unsigned char>(character), count);
+}
 std::string TerminalCodes::Foreground(int colour) const { return Fill(setaf, colour); }
 std::string TerminalCodes::Background(int colour) const { return Fill(setab, colour); }
 

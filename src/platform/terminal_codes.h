@@ -17,12 +17,17 @@ enum class Charset {
 // filled by the functions below), its colours and its quirks. An empty string means the terminal
 // lacks the capability.
 struct TerminalCodes {
-  std::string cup;    // move to row %p1, column %p2 (from 0)
-  std::string cuf;    // cursor right %p1 columns
-  std::string clear;  // clear the screen, cursor home
-  std::string sgr0;   // all attributes off
-  std::string setaf;  // foreground colour %p1
-  std::string setab;  // background colour %p1
+  std::string cup;            // move to row %p1, column %p2 (from 0)
+  std::string cuf;            // cursor right %p1 columns
+  std::string cub, cuu, cud;  // cursor left, up, down %p1 cells
+  std::string cub1;           // cursor left one column
+  std::string hpa, vpa;       // move to column %p1, to row %p1 (from 0), the other kept
+  std::string el;             // erase from the cursor to the end of its row, the cursor kept
+  std::string rep;            // character %p1 written %p2 times
+  std::string clear;          // clear the screen, cursor home
+  std::string sgr0;           // all attributes off
+  std::string setaf;          // foreground colour %p1
+  std::string setab;          // background colour %p1
   std::string bold, blink, rev, smul;
   std::string civis, cnorm;  // cursor invisible, normal
   std::string smcup, rmcup;  // enter and leave the alternate screen
@@ -50,6 +55,13 @@ struct TerminalCodes {
   // The filled-in strings; empty when the capability is missing. Rows and columns from 1.
   std::string MoveTo(int row, int column) const;
   std::string Forward(int count) const;
+  std::string Back(int count) const;
+  std::string Up(int count) const;
+  std::string Down(int count) const;
+  std::string ToColumn(int column) const;
+  std::string ToRow(int row) const;
+  // `character` written `count` times by rep; empty without rep.
+  std::string Repeat(char character, int count) const;
   std::string Foreground(int colour) const;
   std::string Background(int colour) const;
 };

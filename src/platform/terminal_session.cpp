@@ -56,6 +56,20 @@ TerminalSize QuerySize() {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
+// True when every cell of the visible page is a blank of one attribute.
+bool IsOneBlank(const ScreenMemory& screen) {
+  const int page = screen.visible_page();
+  const uint8_t attribute = screen.attribute(1, 1, page);
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int column = 1; column <= screen.columns(); ++column) {
+      if (screen.character(row, column, page) != ' ' ||
+          screen.attribute(row, column, page) != attribute)
+        return false;
+    }
+  }
+  return true;
+}
+
 class TerminalDisplay;
 class TerminalKeyboard;
 
@@ -73,6 +87,8 @@ struct TerminalSession::State {
   void TakeCodes(const std::vector<int>& decoded);
   void Write(std::string_view bytes);
   void Present(const ScreenMemory& screen);
+  // Sends a screen that Present held back.
+  void Flush();
   void EnterModes();
   bool break_pending() const { return keyboard_break || signal_break != 0 || hung_up; }
 
@@ -91,6 +107,7 @@ struct TerminalSession::State {
   bool hung_up = false;
   std::optional<SteadyClock::time_point> escape_deadline;
   const ScreenMemory* last_screen = nullptr;
+  bool held = false;  // last_screen is not sent yet
   bool active = false;
 
   std::unique_ptr<Display> display;
@@ -158,6 +175,7 @@ class ServingClock : public Clock {
   explicit ServingClock(TerminalSession::State& state) : state_(state) {}
   void Delay(int milliseconds) override {
     auto deadline = SteadyClock::now() + std::chrono::milliseconds(milliseconds);
+    state_.Flush();
     while (SteadyClock::now() < deadline && !state_.break_pending()) state_.Pump(deadline, false);
   }
 
@@ -185,6 +203,7 @@ void TerminalSession::State::Service() {
   if (events.resized || events.resumed) {
     size = QuerySize();
     renderer.Invalidate();
+    held = false;
     if (last_screen) Write(renderer.Render(*last_screen, size));
   }
 }
@@ -192,7 +211,16 @@ void TerminalSession::State::Service() {
 void TerminalSession::State::Present(const ScreenMemory& screen) {
   Service();
   last_screen = &screen;
-  Write(renderer.Render(screen, size));
+  // A screen of nothing but blanks waits until the program next waits or draws: the one it
+  // leaves at its end would be hidden at once by the leave of the alternate screen.
+  held = !codes.smcup.empty() && IsOneBlank(screen);
+  if (!held) Write(renderer.Render(screen, size));
+}
+
+void TerminalSession::State::Flush() {
+  if (!held || !last_screen) return;
+  held = false;
+  Write(renderer.Render(*last_screen, size));
 }
 
 void TerminalSession::State::TakeCodes(const std::vector<int>& decoded) {
@@ -210,6 +238,7 @@ void TerminalSession::State::TakeCodes(const std::vector<int>& decoded) {
 }
 
 void TerminalSession::State::Pump(std::optional<SteadyClock::time_point> deadline, bool until_key) {
+  Flush();
   for (;;) {
     Service();
     if (break_pending() || (until_key && !keys.empty())) return;

@@ -114,8 +114,10 @@ TEST(RendererTest, ChoosesTheCheapestCursorMove) {
   Put(screen, 4, 26, "Z", 0x07);  // far along the row: move right
   Put(screen, 5, 1, "W", 0x07);   // start of the next row
   Put(screen, 5, 40, "V", 0x07);
-  Put(screen, 9, 40, "U", 0x07);  // elsewhere: address it
-  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[4;1HXbcY\x1b[21CZ\r\nW\x1b[38CV\x1b[9;40HU");
+  Put(screen, 9, 40, "U", 0x07);   // down and one back
+  Put(screen, 20, 10, "T", 0x07);  // far away: address it
+  EXPECT_EQ(renderer.Render(screen, kExact),
+            "\x1b[4;1HXbcY\x1b[21CZ\r\nW\x1b[38CV\x1b[4B\bU\x1b[20;10HT");
 }
 
 TEST(RendererTest, CursorFollowsTheCursorShape) {
@@ -241,7 +243,7 @@ TEST(RendererTest, HiddenCursorWaitsAtTheStartOfTheLastRowWhereTheTerminalCannot
   screen.SetCursor(18, 28);
   EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[18;28H\x1b[?25h");
   screen.set_cursor_shape(kHiddenCursorShape);
-  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[25;1H");
+  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[7B\r");
 }
 
 TEST(RendererTest, InvalidateRedrawsEverything) {
@@ -264,7 +266,63 @@ TEST(RendererTest, LastColumnLeavesTheCursorPositionUnknown) {
   // In a wider terminal the cursor simply moves on.
   Renderer wide(TerminalCodes::Ansi());
   wide.Render(BlankScreen(), TerminalSize{25, 81});
-  EXPECT_EQ(wide.Render(screen, TerminalSize{25, 81}), "\x1b[3;80H\x1b[37mQ\r\nR");
+  EXPECT_EQ(wide.Render(screen, TerminalSize{25, 81}), "\x1b[22A\b\x1b[37mQ\r\nR");
+}
+
+// A status line in white on blue, then blanked in grey on black as the program blanks it.
+TEST(RendererTest, BlankTailIsErasedWhereTheEraseLeavesExactlyItsBlank) {
+  struct {
+    const char* name;
+    bool back_colour_erase;
+    uint8_t mode;
+    int from;  // the first column of the status line's text
+    std::string expected;
+  } cases[] = {
+      // el paints the current background, so it only needs the blank's colour set first.
+      {"with bce", true, 3, 1, "\x1b[25;1H\x1b[40m\x1b[K"},
+      // Three cells are cheaper written than erased.
+      {"with bce, short tail", true, 3, 78, "\x1b[25;78H\x1b[40m   "},
+      // el would leave the terminal's own background, not black: every cell is written.
+      {"without bce", false, 3, 1, "\x1b[25;1H\x1b[40m" + std::string(80, ' ')},
+      // In the terminal's own colours el is exact everywhere.
+      {"without bce, monochrome", false, 7, 1, "\x1b[25;1H\x1b[m\x1b[K"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalCodes codes = TerminalCodes::Ansi();
+    codes.back_colour_erase = c.back_colour_erase;
+    ScreenMemory screen = BlankScreen(c.mode);
+    const uint8_t status = c.mode == 7 ? 0x70 : 0x1F;
+    Put(screen, 1, 1, "OPTIONS:", 0x07);
+    for (int column = c.from; column <= 80; ++column) screen.SetCell(25, column, 'w', status);
+    Renderer renderer = DrawnOnce(screen, codes);
+    for (int column = 1; column <= 80; ++column) screen.SetCell(25, column, ' ', 0x07);
+    EXPECT_EQ(renderer.Render(screen, kExact), c.expected);
+    EXPECT_EQ(renderer.Render(screen, kExact), "");
+  }
+}
+
+TEST(RendererTest, ScreenOfOneBlankIsOneClearWhereTheClearPaintsIt) {
+  TerminalCodes codes = TerminalCodes::Ansi();
+  codes.back_colour_erase = true;
+  ScreenMemory screen = BlankScreen();
+  for (int row = 1; row <= 25; ++row) Put(screen, row, 1, "Bulletin text", 0x1E);
+  Renderer renderer = DrawnOnce(screen, codes);
+  screen.Fill(' ', 0x07);
+  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[m\x1b[40m\x1b[H\x1b[2J");
+  EXPECT_EQ(renderer.Render(screen, kExact), "");
+}
+
+TEST(RendererTest, LongRunOfOneCharacterIsRepeatedWhereTheTerminalCan) {
+  TerminalCodes codes = TerminalCodes::Ansi();
+  codes.rep = "%p1%c\x1b[%p2%{1}%-%db";
+  ScreenMemory screen = BlankScreen();
+  Renderer renderer = DrawnOnce(screen, codes);
+  Put(screen, 10, 1, std::string(30, '-'), 0x07);
+  Put(screen, 11, 1, "----", 0x07);       // too short to gain
+  Put(screen, 12, 73, "========", 0x07);  // the last column is written as a cell
+  EXPECT_EQ(renderer.Render(screen, kExact),
+            "\x1b[10;1H\x1b[37m-\x1b[29b\r\n----\r\n\x1b[72C=\x1b[6b=");
 }
 
 }  // namespace

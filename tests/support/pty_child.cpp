@@ -27,7 +27,7 @@ void Drain(int master, std::string& output) {
 }  // namespace
 
 PtyChildEnd RunOnPty(const std::function<bool(TerminalSession&)>& body,
-                     const std::function<void(PtyParent&)>& parent, int storm) {
+                     const std::function<void(PtyParent&)>& parent, int storm, const char* term) {
   PtyChildEnd end;
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return end;
@@ -43,7 +43,7 @@ PtyChildEnd RunOnPty(const std::function<bool(TerminalSession&)>& body,
     ::close(go[1]);
     rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
-    ::setenv("TERM", "xterm", 1);
+    ::setenv("TERM", term, 1);
     int slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
     ::dup2(slave, STDIN_FILENO);
     ::dup2(slave, STDOUT_FILENO);

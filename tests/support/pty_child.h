@@ -26,13 +26,14 @@ struct PtyParent {
 };
 
 // Runs `body` in a child process whose standard input and output are a new pseudo-terminal (not
-// its controlling terminal, TERM=xterm), with a TerminalSession started. `parent` runs once the
+// its controlling terminal, TERM=`term`), with a TerminalSession started. `parent` runs once the
 // session is up and before `body` starts; from then on, a `storm` signal other than 0 is sent to
 // the child again and again until it is gone. After `body` the child restores the terminal and
 // exits at once, as the program does, with status 0 when `body` gave true and 1 otherwise. A
 // child still there after ten seconds is killed (status 137). Core dumps are off in the child.
 PtyChildEnd RunOnPty(const std::function<bool(TerminalSession&)>& body,
-                     const std::function<void(PtyParent&)>& parent = {}, int storm = 0);
+                     const std::function<void(PtyParent&)>& parent = {}, int storm = 0,
+                     const char* term = "xterm");
 
 }  // namespace kesmor::testing
 
