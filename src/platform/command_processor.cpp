@@ -108,7 +108,10 @@ std::optional<CommandOutcome> CommandProcessor::Move(const Command& copy) {
   const std::filesystem::path target = board_.Resolve(copy.target);
   struct stat from;
   struct stat to;
-  if (::lstat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) return std::nullopt;
+  // A symlink is moved as the link it is: copying it would read what it points at into the board.
+  if (::lstat(source.c_str(), &from) != 0 || !(S_ISREG(from.st_mode) || S_ISLNK(from.st_mode))) {
+    return std::nullopt;
+  }
   if (source == target || !board_.Contains(source) || IsReadOnly(source)) return std::nullopt;
   if (!board_.Contains(target) || IsSpecialFile(target) || IsReadOnly(target)) return std::nullopt;
   if (::stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {

@@ -437,5 +437,23 @@ TEST_F(CommandProcessorTest, ASymlinkUnderABoardNameIsReplacedNeverFollowed) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside");
 }
 
+// A reorder moves a symlink under a board name as the link it is: what it points at is never
+// read into the board (a private file would land there as a readable bulletin).
+TEST_F(CommandProcessorTest, AMovedSymlinkStaysALinkAndIsNeverRead) {
+  TempDirectory outside;
+  const std::filesystem::path target = outside.path() / "private";
+  { std::ofstream(target) << "private"; }
+  std::filesystem::create_symlink(target, files_.board_path() / "BULLET6.BBS");
+  processor_.BeginUnit();
+  const std::vector<Command> move = {CopyCommand("BULLET6.BBS", "BULLET5.BBS"),
+                                     DeleteCommand("BULLET6.BBS")};
+  processor_.RunSequence(move);
+  processor_.CommitUnit();
+  EXPECT_TRUE(std::filesystem::is_symlink(files_.board_path() / "BULLET5.BBS"));
+  EXPECT_EQ(std::filesystem::read_symlink(files_.board_path() / "BULLET5.BBS"), target);
+  EXPECT_FALSE(std::filesystem::exists(
+      std::filesystem::symlink_status(files_.board_path() / "BULLET6.BBS")));
+}
+
 }  // namespace
 }  // namespace kesmor
