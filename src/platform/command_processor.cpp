@@ -12,11 +12,6 @@
 namespace kesmor {
 namespace {
 
-bool Exists(const std::filesystem::path& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 // The most one call copies: a piece of data between two progress reports.
 constexpr std::size_t kPiece = 8 << 20;
 
@@ -199,7 +194,7 @@ CommandOutcome CommandProcessor::Write(const Command& command, std::string_view 
   std::vector<std::filesystem::path> present;
   for (const std::string& source : command.sources) {
     std::filesystem::path path = read_from.empty() ? board_.Resolve(source) : read_from;
-    if (Exists(path)) present.push_back(path);
+    if (HasEntry(path)) present.push_back(path);
   }
   if (present.empty()) return CommandOutcome::kNoSource;
   for (const std::filesystem::path& source : present) {
@@ -234,7 +229,7 @@ CommandOutcome CommandProcessor::Write(const Command& command, std::string_view 
 
 CommandOutcome CommandProcessor::Delete(std::string_view name) {
   const std::filesystem::path path = board_.Resolve(name);
-  if (!Exists(path)) return CommandOutcome::kNoSource;
+  if (!HasEntry(path)) return CommandOutcome::kNoSource;
   if (!board_.Contains(path) || IsSpecialFile(path) || IsReadOnly(path)) {
     return CommandOutcome::kFailed;
   }
@@ -262,14 +257,14 @@ void CommandProcessor::BeginUnit() {
 void CommandProcessor::KeepAside(std::string_view name) {
   if (!in_unit_) return;
   const std::filesystem::path path = board_.Resolve(name);
-  if (IsSpecialFile(path) || (Exists(path) && IsReadOnly(path))) return;
+  if (IsSpecialFile(path) || (HasEntry(path) && IsReadOnly(path))) return;
   if (Protect(path) != 0) failed_ = true;
 }
 
 void CommandProcessor::SetAside(std::string_view name) {
   if (!in_unit_) return;
   const std::filesystem::path path = board_.Resolve(name);
-  if (Touches(path) || IsSpecialFile(path) || (Exists(path) && IsReadOnly(path))) return;
+  if (Touches(path) || IsSpecialFile(path) || (HasEntry(path) && IsReadOnly(path))) return;
   if (Protect(path, true) != 0) failed_ = true;
 }
 
@@ -285,7 +280,7 @@ bool CommandProcessor::Touches(const std::filesystem::path& path) const {
 std::filesystem::path CommandProcessor::KeepName(const std::filesystem::path& path) {
   for (;;) {
     std::filesystem::path kept = HiddenPath(path, HiddenKind::kKept, ++kept_count_);
-    if (!Exists(kept)) return kept;
+    if (!HasEntry(kept)) return kept;
   }
 }
 
@@ -302,7 +297,7 @@ int CommandProcessor::Protect(const std::filesystem::path& path, const std::file
     if (each->empty() || !in_unit_ || Touches(*each)) continue;
     if (!board_.Contains(*each)) return EACCES;
     const std::string name = each->filename().string();
-    if (!Exists(*each)) {
+    if (!HasEntry(*each)) {
       records.push_back({JournalRecord::Kind::kNew, name, ""});
       plans.push_back({*each, std::nullopt});
       continue;
@@ -392,7 +387,7 @@ FileFailure CommandProcessor::RollBackUnit() noexcept {
     if (it->kept) {
       int error = files.Rename(*it->kept, it->path);
       // A rename between two names of one file (a move that came back to its place) leaves both.
-      if (error == 0 && Exists(*it->kept)) error = files.Unlink(*it->kept);
+      if (error == 0 && HasEntry(*it->kept)) error = files.Unlink(*it->kept);
       if (error != 0 && error != ENOENT) failure = Failure(error, part::kJournal, step::kRename);
     } else {
       const int error = files.Unlink(it->path);

@@ -34,11 +34,6 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-bool HasEntry(const std::filesystem::path& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 // The entry of `directory` that `spelling` names: its upper-case form, the spelling itself, or
 // else the first (in byte order) of the entries whose names differ from it only in case.
 std::optional<std::string> FindEntry(const std::filesystem::path& directory,
@@ -119,6 +114,11 @@ bool IsSpecialFile(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
+bool HasEntry(const std::filesystem::path& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
 void KeepAttributesOf(const std::filesystem::path& replaced, int fd) {
   struct stat info;
   if (::lstat(replaced.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
@@ -172,10 +172,7 @@ std::filesystem::path BoardDirectory::Resolve(std::string_view dos_name) const {
   return path;
 }
 
-bool BoardDirectory::Exists(std::string_view dos_name) const {
-  struct stat info;
-  return ::lstat(Resolve(dos_name).c_str(), &info) == 0;
-}
+bool BoardDirectory::Exists(std::string_view dos_name) const { return HasEntry(Resolve(dos_name)); }
 
 bool BoardDirectory::SameFile(std::string_view a, std::string_view b) const {
   std::error_code ec;

@@ -36,6 +36,9 @@ bool IsReadOnly(const std::filesystem::path& path);
 // opened for its data, never replaced, never deleted. False when nothing is there.
 bool IsSpecialFile(const std::filesystem::path& path);
 
+// True when anything at all is under the name, a symlink included (never followed).
+bool HasEntry(const std::filesystem::path& path);
+
 // Gives the new file open at `fd` the permissions, owner and group of the file it is about to
 // replace, as a rewrite in place would keep them (the owner only where this user may give files
 // away). Does nothing when there is no such file, or when the name is not a regular file (a
