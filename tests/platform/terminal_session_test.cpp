@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -58,8 +59,18 @@ void ExpectTerminalUsable(const std::string& stty) {
   EXPECT_TRUE(SttyFlagOn(stty, "icrnl")) << stty;
 }
 
+// Gone means ended: no such process, or one that has exited and waits only to be reaped (its
+// parent, the pane's shell, may have gone first, leaving it to whoever reaps orphans here).
 bool ProcessGone(int pid) {
-  return WaitUntil([pid] { return ::kill(pid, 0) != 0; });
+  return WaitUntil([pid] {
+    if (::kill(pid, 0) != 0) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string fields;
+    std::getline(stat, fields);
+    const std::size_t name_end = fields.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < fields.size() &&
+           fields[name_end + 2] == 'Z';
+  });
 }
 
 #define REQUIRE_TMUX() \
