@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/renderer.h"
 #include "platform/terminal_codes.h"
 #include "platform/terminal_session.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_text_file.h"
+#include "store/dos_text_file.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/program_end.h"
 #include "input/read_number.h"
 #include "platform/console.h"
-#include "platform/program_end.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/renderer.h"
 #include "platform/screen_memory.h"
 #include "platform/terminal_codes.h"

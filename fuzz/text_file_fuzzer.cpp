@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "base/program_end.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
-#include "platform/program_end.h"
 
 namespace {
 

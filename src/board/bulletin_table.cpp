@@ -1,6 +1,6 @@
 #include "board/bulletin_table.h"
 
-#include "platform/program_end.h"
+#include "base/program_end.h"
 
 namespace kesmor {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_text_file.h"
+#include "store/dos_text_file.h"
 
 namespace kesmor {
 

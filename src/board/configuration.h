@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/dos_text_file.h"
+#include "store/dos_text_file.h"
 
 namespace kesmor {
 

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/program_end.h"
 #include "menus/ansi_menu.h"
 #include "menus/plain_menu.h"
-#include "platform/program_end.h"
 
 namespace kesmor {
 namespace {

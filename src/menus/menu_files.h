@@ -3,7 +3,7 @@
 
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
-#include "platform/dos_text_file.h"
+#include "store/dos_text_file.h"
 
 namespace kesmor {
 

@@ -5,8 +5,8 @@
 #include "operations/program.h"
 #include "operations/questions.h"
 #include "panel/status_line.h"
-#include "platform/command_processor.h"
-#include "platform/commands.h"
+#include "store/command_processor.h"
+#include "store/commands.h"
 
 namespace kesmor {
 

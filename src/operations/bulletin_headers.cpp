@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <string>
 
+#include "base/program_end.h"
 #include "board/bulletin_file_name.h"
 #include "operations/program.h"
-#include "platform/command_processor.h"
-#include "platform/commands.h"
-#include "platform/dos_text_file.h"
-#include "platform/program_end.h"
+#include "store/command_processor.h"
+#include "store/commands.h"
+#include "store/dos_text_file.h"
 
 namespace kesmor {
 namespace {

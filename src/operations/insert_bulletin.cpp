@@ -8,8 +8,8 @@
 #include "operations/questions.h"
 #include "operations/slot_files.h"
 #include "panel/status_line.h"
-#include "platform/command_processor.h"
-#include "platform/commands.h"
+#include "store/command_processor.h"
+#include "store/commands.h"
 
 namespace kesmor {
 namespace {

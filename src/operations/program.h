@@ -3,21 +3,21 @@
 
 #include <cstdint>
 
+#include "base/program_end.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
 #include "panel/work_progress.h"
-#include "platform/board_lock.h"
 #include "platform/clock.h"
-#include "platform/command_processor.h"
 #include "platform/console.h"
 #include "platform/display.h"
-#include "platform/dos_text_file.h"
 #include "platform/keyboard.h"
 #include "platform/platform_facts.h"
-#include "platform/program_end.h"
 #include "platform/screen_memory.h"
 #include "platform/speaker.h"
 #include "screen/screen_context.h"
+#include "store/board_lock.h"
+#include "store/command_processor.h"
+#include "store/dos_text_file.h"
 
 namespace kesmor {
 

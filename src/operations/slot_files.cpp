@@ -4,8 +4,8 @@
 
 #include "board/bulletin_file_name.h"
 #include "operations/program.h"
-#include "platform/command_processor.h"
-#include "platform/commands.h"
+#include "store/command_processor.h"
+#include "store/commands.h"
 
 namespace kesmor {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/command_processor.h"
 #include "platform/display.h"
 #include "platform/screen_memory.h"
+#include "store/command_processor.h"
 
 namespace kesmor {
 

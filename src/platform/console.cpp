@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/program_end.h"
+#include "base/program_end.h"
 
 namespace kesmor {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/program_end.h"
+#include "base/program_end.h"
 #include "screen/direct_video.h"
 #include "screen/screen_context.h"
 #include "screen/window_stack.h"

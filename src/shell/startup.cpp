@@ -7,10 +7,10 @@
 #include "operations/program.h"
 #include "panel/slot_list.h"
 #include "panel/status_line.h"
-#include "platform/board_recovery.h"
 #include "screen/direct_video.h"
 #include "shell/main_screen.h"
 #include "shell/title_screen.h"
+#include "store/board_recovery.h"
 
 namespace kesmor {
 namespace {

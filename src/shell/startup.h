@@ -1,7 +1,7 @@
 #ifndef KESMOR_SHELL_STARTUP_H_
 #define KESMOR_SHELL_STARTUP_H_
 
-#include "platform/program_end.h"
+#include "base/program_end.h"
 
 namespace kesmor {
 

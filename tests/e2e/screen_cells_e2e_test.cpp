@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "support/demo_in_tmux.h"
 #include "support/headless.h"
 #include "support/pane_cells.h"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/program_end.h"
 #include "operations/operations.h"
-#include "platform/program_end.h"
 #include "support/non_regular_files.h"
 #include "support/reorder_bench.h"
 

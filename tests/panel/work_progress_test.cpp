@@ -9,7 +9,7 @@
 #include "operations/operations.h"
 #include "operations/program.h"
 #include "panel/status_line.h"
-#include "platform/commands.h"
+#include "store/commands.h"
 #include "support/entry_board.h"
 
 namespace kesmor {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_processor.h"
+#include "store/command_processor.h"
 
 namespace kesmor::testing {
 

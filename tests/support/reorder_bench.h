@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "operations/program.h"
-#include "platform/command_processor.h"
+#include "store/command_processor.h"
 #include "support/headless.h"
 
 namespace kesmor::testing {

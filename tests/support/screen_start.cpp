@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "screen/video.h"
 #include "screen/window_stack.h"
 #include "shell/startup.h"

@@ -1,4 +1,4 @@
-#include "platform/board_recovery.h"
+#include "store/board_recovery.h"
 
 #include <gtest/gtest.h>
 

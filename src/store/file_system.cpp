@@ -1,4 +1,4 @@
-#include "platform/file_system.h"
+#include "store/file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/command_processor.h"
+#include "store/command_processor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/hidden_names.h"
+#include "store/hidden_names.h"
 
 namespace kesmor {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef KESMOR_PLATFORM_PROGRAM_END_H_
-#define KESMOR_PLATFORM_PROGRAM_END_H_
+#ifndef KESMOR_BASE_PROGRAM_END_H_
+#define KESMOR_BASE_PROGRAM_END_H_
 
 #include <cstdint>
 #include <string>
@@ -75,4 +75,4 @@ inline void CheckIo(int error, FailurePlace place) {
 
 }  // namespace kesmor
 
-#endif  // KESMOR_PLATFORM_PROGRAM_END_H_
+#endif  // KESMOR_BASE_PROGRAM_END_H_

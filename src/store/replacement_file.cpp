@@ -1,9 +1,9 @@
-#include "platform/replacement_file.h"
+#include "store/replacement_file.h"
 
 #include <cerrno>
 
-#include "platform/dos_text_file.h"
-#include "platform/hidden_names.h"
+#include "store/dos_text_file.h"
+#include "store/hidden_names.h"
 
 namespace kesmor {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef KESMOR_PLATFORM_COMMANDS_H_
-#define KESMOR_PLATFORM_COMMANDS_H_
+#ifndef KESMOR_STORE_COMMANDS_H_
+#define KESMOR_STORE_COMMANDS_H_
 
 #include <string>
 #include <string_view>
@@ -38,4 +38,4 @@ Command DeleteCommand(std::string_view name);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_PLATFORM_COMMANDS_H_
+#endif  // KESMOR_STORE_COMMANDS_H_

@@ -1,8 +1,8 @@
-#include "platform/utf8_file_name.h"
+#include "store/utf8_file_name.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_text_file.h"
+#include "store/dos_text_file.h"
 #include "support/headless.h"
 
 namespace kesmor {

@@ -1,5 +1,5 @@
-#ifndef KESMOR_PLATFORM_UTF8_FILE_NAME_H_
-#define KESMOR_PLATFORM_UTF8_FILE_NAME_H_
+#ifndef KESMOR_STORE_UTF8_FILE_NAME_H_
+#define KESMOR_STORE_UTF8_FILE_NAME_H_
 
 #include <optional>
 #include <string>
@@ -14,4 +14,4 @@ std::optional<std::string> Utf8FileName(std::string_view cp437_name);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_PLATFORM_UTF8_FILE_NAME_H_
+#endif  // KESMOR_STORE_UTF8_FILE_NAME_H_

@@ -16,9 +16,9 @@
 
 #include "operations/operations.h"
 #include "operations/program.h"
-#include "platform/board_recovery.h"
-#include "platform/hidden_names.h"
 #include "shell/startup.h"
+#include "store/board_recovery.h"
+#include "store/hidden_names.h"
 #include "support/faulty_file_system.h"
 #include "support/reorder_bench.h"
 

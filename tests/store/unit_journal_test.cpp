@@ -1,4 +1,4 @@
-#include "platform/unit_journal.h"
+#include "store/unit_journal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/board_lock.h"
+#include "store/board_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/dos_text_file.h"
+#include "store/dos_text_file.h"
 
 namespace kesmor {
 

@@ -1,4 +1,4 @@
-#include "platform/board_recovery.h"
+#include "store/board_recovery.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/hidden_names.h"
-#include "platform/unit_journal.h"
+#include "store/hidden_names.h"
+#include "store/unit_journal.h"
 
 namespace kesmor {
 namespace {

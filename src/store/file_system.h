@@ -1,5 +1,5 @@
-#ifndef KESMOR_PLATFORM_FILE_SYSTEM_H_
-#define KESMOR_PLATFORM_FILE_SYSTEM_H_
+#ifndef KESMOR_STORE_FILE_SYSTEM_H_
+#define KESMOR_STORE_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <filesystem>
@@ -59,4 +59,4 @@ FileSystem& PosixFiles();
 
 }  // namespace kesmor
 
-#endif  // KESMOR_PLATFORM_FILE_SYSTEM_H_
+#endif  // KESMOR_STORE_FILE_SYSTEM_H_

@@ -1,5 +1,5 @@
-#ifndef KESMOR_PLATFORM_DOS_TEXT_FILE_H_
-#define KESMOR_PLATFORM_DOS_TEXT_FILE_H_
+#ifndef KESMOR_STORE_DOS_TEXT_FILE_H_
+#define KESMOR_STORE_DOS_TEXT_FILE_H_
 
 #include <cstddef>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/replacement_file.h"
+#include "store/file_system.h"
+#include "store/replacement_file.h"
 
 namespace kesmor {
 
@@ -143,4 +143,4 @@ int DeleteDosFile(const BoardDirectory& directory, std::string_view name);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_PLATFORM_DOS_TEXT_FILE_H_
+#endif  // KESMOR_STORE_DOS_TEXT_FILE_H_

@@ -1,4 +1,4 @@
-#include "platform/hidden_names.h"
+#include "store/hidden_names.h"
 
 #include <array>
 

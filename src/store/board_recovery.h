@@ -1,11 +1,11 @@
-#ifndef KESMOR_PLATFORM_BOARD_RECOVERY_H_
-#define KESMOR_PLATFORM_BOARD_RECOVERY_H_
+#ifndef KESMOR_STORE_BOARD_RECOVERY_H_
+#define KESMOR_STORE_BOARD_RECOVERY_H_
 
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_text_file.h"
-#include "platform/program_end.h"
+#include "base/program_end.h"
+#include "store/dos_text_file.h"
 
 namespace kesmor {
 
@@ -28,4 +28,4 @@ std::string RecoveryReport(int error, FailurePlace place, const std::filesystem:
 
 }  // namespace kesmor
 
-#endif  // KESMOR_PLATFORM_BOARD_RECOVERY_H_
+#endif  // KESMOR_STORE_BOARD_RECOVERY_H_

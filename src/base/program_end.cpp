@@ -1,4 +1,4 @@
-#include "platform/program_end.h"
+#include "base/program_end.h"
 
 #include <unistd.h>
 

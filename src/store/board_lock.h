@@ -1,5 +1,5 @@
-#ifndef KESMOR_PLATFORM_BOARD_LOCK_H_
-#define KESMOR_PLATFORM_BOARD_LOCK_H_
+#ifndef KESMOR_STORE_BOARD_LOCK_H_
+#define KESMOR_STORE_BOARD_LOCK_H_
 
 #include <filesystem>
 
@@ -26,4 +26,4 @@ class BoardLock {
 
 }  // namespace kesmor
 
-#endif  // KESMOR_PLATFORM_BOARD_LOCK_H_
+#endif  // KESMOR_STORE_BOARD_LOCK_H_

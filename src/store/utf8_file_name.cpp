@@ -1,8 +1,8 @@
-#include "platform/utf8_file_name.h"
+#include "store/utf8_file_name.h"
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace kesmor {
 

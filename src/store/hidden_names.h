@@ -1,5 +1,5 @@
-#ifndef KESMOR_PLATFORM_HIDDEN_NAMES_H_
-#define KESMOR_PLATFORM_HIDDEN_NAMES_H_
+#ifndef KESMOR_STORE_HIDDEN_NAMES_H_
+#define KESMOR_STORE_HIDDEN_NAMES_H_
 
 #include <filesystem>
 #include <optional>
@@ -34,4 +34,4 @@ std::optional<HiddenEntry> ParseHiddenName(std::string_view entry);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_PLATFORM_HIDDEN_NAMES_H_
+#endif  // KESMOR_STORE_HIDDEN_NAMES_H_

@@ -1,5 +1,5 @@
-#ifndef KESMOR_PLATFORM_UNIT_JOURNAL_H_
-#define KESMOR_PLATFORM_UNIT_JOURNAL_H_
+#ifndef KESMOR_STORE_UNIT_JOURNAL_H_
+#define KESMOR_STORE_UNIT_JOURNAL_H_
 
 #include <filesystem>
 #include <optional>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "store/file_system.h"
 
 namespace kesmor {
 
@@ -68,4 +68,4 @@ std::optional<std::vector<JournalRecord>> ParseJournal(std::string_view bytes);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_PLATFORM_UNIT_JOURNAL_H_
+#endif  // KESMOR_STORE_UNIT_JOURNAL_H_

@@ -1,4 +1,4 @@
-#include "platform/dos_text_file.h"
+#include "store/dos_text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/commands.h"
+#include "store/commands.h"
 
 namespace kesmor {
 

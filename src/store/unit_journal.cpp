@@ -1,8 +1,8 @@
-#include "platform/unit_journal.h"
+#include "store/unit_journal.h"
 
 #include <cerrno>
 
-#include "platform/hidden_names.h"
+#include "store/hidden_names.h"
 
 namespace kesmor {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef KESMOR_PLATFORM_CP437_H_
-#define KESMOR_PLATFORM_CP437_H_
+#ifndef KESMOR_BASE_CP437_H_
+#define KESMOR_BASE_CP437_H_
 
 #include <cstdint>
 #include <optional>
@@ -24,4 +24,4 @@ void AppendUtf8(char32_t character, std::string* out);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_PLATFORM_CP437_H_
+#endif  // KESMOR_BASE_CP437_H_

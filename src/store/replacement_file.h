@@ -1,10 +1,10 @@
-#ifndef KESMOR_PLATFORM_REPLACEMENT_FILE_H_
-#define KESMOR_PLATFORM_REPLACEMENT_FILE_H_
+#ifndef KESMOR_STORE_REPLACEMENT_FILE_H_
+#define KESMOR_STORE_REPLACEMENT_FILE_H_
 
 #include <filesystem>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "store/file_system.h"
 
 namespace kesmor {
 
@@ -60,4 +60,4 @@ class ReplacementFile {
 
 }  // namespace kesmor
 
-#endif  // KESMOR_PLATFORM_REPLACEMENT_FILE_H_
+#endif  // KESMOR_STORE_REPLACEMENT_FILE_H_

@@ -1,4 +1,4 @@
-#include "platform/command_processor.h"
+#include "store/command_processor.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/board_recovery.h"
-#include "platform/commands.h"
+#include "store/board_recovery.h"
+#include "store/commands.h"
 #include "support/command_recorder.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"

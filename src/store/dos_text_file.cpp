@@ -1,4 +1,4 @@
-#include "platform/dos_text_file.h"
+#include "store/dos_text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/utf8_file_name.h"
+#include "store/utf8_file_name.h"
 
 namespace kesmor {
 namespace {

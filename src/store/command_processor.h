@@ -1,5 +1,5 @@
-#ifndef KESMOR_PLATFORM_COMMAND_PROCESSOR_H_
-#define KESMOR_PLATFORM_COMMAND_PROCESSOR_H_
+#ifndef KESMOR_STORE_COMMAND_PROCESSOR_H_
+#define KESMOR_STORE_COMMAND_PROCESSOR_H_
 
 #include <cstdint>
 #include <filesystem>
@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/commands.h"
-#include "platform/dos_text_file.h"
-#include "platform/program_end.h"
-#include "platform/replacement_file.h"
-#include "platform/unit_journal.h"
+#include "base/program_end.h"
+#include "store/commands.h"
+#include "store/dos_text_file.h"
+#include "store/replacement_file.h"
+#include "store/unit_journal.h"
 
 namespace kesmor {
 
@@ -172,4 +172,4 @@ class CommandProcessor : public ReplaceObserver {
 
 }  // namespace kesmor
 
-#endif  // KESMOR_PLATFORM_COMMAND_PROCESSOR_H_
+#endif  // KESMOR_STORE_COMMAND_PROCESSOR_H_
