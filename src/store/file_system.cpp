@@ -1,5 +1,6 @@
 #include "store/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,85 @@
 #include <cstdio>
 
 namespace kesmor {
+namespace {
+
+FileStatus StatusOf(const struct stat& info) {
+  return FileStatus{info.st_mode,
+                    info.st_uid,
+                    info.st_gid,
+                    info.st_dev,
+                    info.st_ino,
+                    info.st_nlink,
+                    static_cast<std::uint64_t>(info.st_size)};
+}
+
+}  // namespace
+
+int PosixFileSystem::OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) {
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW);
+  int opened;
+  do {
+    opened = ::open(path.c_str(), flags);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return errno;
+  *fd = opened;
+  return 0;
+}
+
+int PosixFileSystem::Read(int fd, char* bytes, std::size_t max, std::size_t* got) {
+  *got = 0;
+  ssize_t read;
+  do {
+    read = ::read(fd, bytes, max);
+  } while (read < 0 && errno == EINTR);
+  if (read < 0) return errno;
+  *got = static_cast<std::size_t>(read);
+  return 0;
+}
+
+int PosixFileSystem::StatOpen(int fd, FileStatus* status) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return errno;
+  *status = StatusOf(info);
+  return 0;
+}
+
+int PosixFileSystem::StatEntry(const std::filesystem::path& path, FileStatus* status) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return errno;
+  *status = StatusOf(info);
+  return 0;
+}
+
+int PosixFileSystem::StatTarget(const std::filesystem::path& path, FileStatus* status) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return errno;
+  *status = StatusOf(info);
+  return 0;
+}
+
+int PosixFileSystem::CheckWritable(const std::filesystem::path& path) {
+  return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::ListDirectory(const std::filesystem::path& directory,
+                                   std::vector<std::string>* names) {
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return errno;
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names->emplace_back(name);
+  }
+  ::closedir(dir);
+  return error;
+}
 
 int PosixFileSystem::CreateExclusive(const std::filesystem::path& path, int* fd) {
   int opened;

@@ -1,16 +1,60 @@
 #ifndef KESMOR_STORE_FILE_SYSTEM_H_
 #define KESMOR_STORE_FILE_SYSTEM_H_
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace kesmor {
 
-// Every call through which the program changes files on disk. Each gives 0 or the errno value of
-// its failure; a test's twin can fail any call or end the process in its place.
+// What the file system tells of one entry (lstat) or one open file (fstat).
+struct FileStatus {
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+  nlink_t links = 0;
+  std::uint64_t size = 0;
+
+  bool regular() const { return S_ISREG(mode); }
+  bool link() const { return S_ISLNK(mode); }
+  bool directory() const { return S_ISDIR(mode); }
+  // The same file: one device, one inode.
+  bool SameFileAs(const FileStatus& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+// Every call through which the program reads or changes files on disk. Each gives 0 or the errno
+// value of its failure; a test's twin can fail any call or end the process in its place.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // Opens a file for reading (O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, so that a named pipe
+  // cannot hold the program), with O_NOFOLLOW unless `follow_links`: a symlink then fails (ELOOP).
+  // The descriptor is stored in `fd`; it stays non-blocking.
+  virtual int OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) = 0;
+  // Reads up to `max` bytes at the file's offset (EINTR retried); `*got` is 0 at the end.
+  virtual int Read(int fd, char* bytes, std::size_t max, std::size_t* got) = 0;
+  // What the open file is (fstat).
+  virtual int StatOpen(int fd, FileStatus* status) = 0;
+  // What the entry under the name is, never following a symlink (lstat); ENOENT when none.
+  virtual int StatEntry(const std::filesystem::path& path, FileStatus* status) = 0;
+  // What the name leads to, through symlinks (stat); ENOENT when nothing.
+  virtual int StatTarget(const std::filesystem::path& path, FileStatus* status) = 0;
+  // Whether this user may write the file (access(W_OK)): 0, or the errno value saying why not.
+  virtual int CheckWritable(const std::filesystem::path& path) = 0;
+  // The names of every entry of the directory but "." and "..", in the directory's own order. On
+  // a failure part way `names` holds those read before it.
+  virtual int ListDirectory(const std::filesystem::path& directory,
+                            std::vector<std::string>* names) = 0;
 
   // Creates a new file for writing, never through a symlink and never over an existing entry
   // (O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode 0644 before the umask); EEXIST when the name
@@ -42,6 +86,14 @@ class FileSystem {
 // The file system itself, through POSIX calls. It holds no state.
 class PosixFileSystem : public FileSystem {
  public:
+  int OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) override;
+  int Read(int fd, char* bytes, std::size_t max, std::size_t* got) override;
+  int StatOpen(int fd, FileStatus* status) override;
+  int StatEntry(const std::filesystem::path& path, FileStatus* status) override;
+  int StatTarget(const std::filesystem::path& path, FileStatus* status) override;
+  int CheckWritable(const std::filesystem::path& path) override;
+  int ListDirectory(const std::filesystem::path& directory,
+                    std::vector<std::string>* names) override;
   int CreateExclusive(const std::filesystem::path& path, int* fd) override;
   int Write(int fd, const char* bytes, std::size_t size) override;
   int CopyRange(int in, int out, std::size_t max, std::size_t* copied) override;

@@ -11,6 +11,47 @@ int FaultyFileSystem::Next(const std::string& what) {
   return (k == fail_at_ || (fail_on_ && fail_at_ > 0 && k > fail_at_)) ? error_ : 0;
 }
 
+int FaultyFileSystem::OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) {
+  if (int error = Next("open " + path.filename().string())) return error;
+  return real_.OpenRead(path, follow_links, fd);
+}
+
+int FaultyFileSystem::Read(int fd, char* bytes, std::size_t max, std::size_t* got) {
+  *got = 0;
+  if (int error = Next("read")) return error;
+  return real_.Read(fd, bytes, max, got);
+}
+
+int FaultyFileSystem::StatOpen(int fd, FileStatus* status) {
+  if (int error = Next("fstat")) return error;
+  return real_.StatOpen(fd, status);
+}
+
+int FaultyFileSystem::StatEntry(const std::filesystem::path& path, FileStatus* status) {
+  if (int error = Next("lstat " + path.filename().string())) return error;
+  return real_.StatEntry(path, status);
+}
+
+int FaultyFileSystem::StatTarget(const std::filesystem::path& path, FileStatus* status) {
+  if (int error = Next("stat " + path.filename().string())) return error;
+  return real_.StatTarget(path, status);
+}
+
+int FaultyFileSystem::CheckWritable(const std::filesystem::path& path) {
+  if (int error = Next("access " + path.filename().string())) return error;
+  return real_.CheckWritable(path);
+}
+
+int FaultyFileSystem::ListDirectory(const std::filesystem::path& directory,
+                                    std::vector<std::string>* names) {
+  if (int error = Next("list")) return error;
+  if (listing_error_ == 0) return real_.ListDirectory(directory, names);
+  std::vector<std::string> all;
+  if (int error = real_.ListDirectory(directory, &all)) return error;
+  for (std::size_t i = 0; i < all.size() && i < listing_batch_; ++i) names->push_back(all[i]);
+  return listing_error_;
+}
+
 int FaultyFileSystem::CreateExclusive(const std::filesystem::path& path, int* fd) {
   if (int error = Next("create " + path.filename().string())) return error;
   return real_.CreateExclusive(path, fd);

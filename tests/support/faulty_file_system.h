@@ -34,6 +34,21 @@ class FaultyFileSystem : public FileSystem {
   // One line per call: its name and the file's name ("rename BULLET3.BBS").
   const std::vector<std::string>& log() const { return log_; }
 
+  // A directory listing gives its first `first_batch` names, then fails with `error`, as a
+  // getdents64 failing at its second batch would (the call itself is counted as any other).
+  void FailListingAfter(std::size_t first_batch, int error) {
+    listing_batch_ = first_batch;
+    listing_error_ = error;
+  }
+
+  int OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) override;
+  int Read(int fd, char* bytes, std::size_t max, std::size_t* got) override;
+  int StatOpen(int fd, FileStatus* status) override;
+  int StatEntry(const std::filesystem::path& path, FileStatus* status) override;
+  int StatTarget(const std::filesystem::path& path, FileStatus* status) override;
+  int CheckWritable(const std::filesystem::path& path) override;
+  int ListDirectory(const std::filesystem::path& directory,
+                    std::vector<std::string>* names) override;
   int CreateExclusive(const std::filesystem::path& path, int* fd) override;
   int Write(int fd, const char* bytes, std::size_t size) override;
   int CopyRange(int in, int out, std::size_t max, std::size_t* copied) override;
@@ -56,6 +71,8 @@ class FaultyFileSystem : public FileSystem {
   int put_back_error_ = 0;
   int link_error_ = 0;
   int end_at_ = 0;
+  std::size_t listing_batch_ = 0;
+  int listing_error_ = 0;
   std::vector<std::string> log_;
 };
 
