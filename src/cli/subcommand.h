@@ -1,0 +1,31 @@
+#ifndef KESMOR_CLI_SUBCOMMAND_H_
+#define KESMOR_CLI_SUBCOMMAND_H_
+
+#include <cstdio>
+#include <filesystem>
+
+namespace kesmor {
+
+// What every subcommand runs with: the board directory (the current one, or the one -C names) and
+// the standard streams. A subcommand never needs a terminal.
+struct SubcommandContext {
+  std::filesystem::path directory;
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+};
+
+// The exit statuses of the subcommands (sysexits.h's numbers where one fits). A runtime error met
+// during file work ends with the DOS error number and its report, as the full-screen program does.
+namespace exit_status {
+inline constexpr int kOk = 0;
+inline constexpr int kFindings = 1;  // check: the board has findings, one line each
+inline constexpr int kUsage = 64;    // the arguments are wrong: nothing was read or changed
+inline constexpr int kRefused =
+    65;  // the board refuses the command as the keys would: nothing changed
+inline constexpr int kNoSource = 66;   // a source file names no readable file: nothing changed
+inline constexpr int kBoardBusy = 75;  // another program holds the board's lock
+}  // namespace exit_status
+
+}  // namespace kesmor
+
+#endif  // KESMOR_CLI_SUBCOMMAND_H_
