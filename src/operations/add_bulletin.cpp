@@ -8,22 +8,14 @@
 namespace kesmor {
 
 void AddBulletin(Program& program) {
-  OperationUnit unit(program);
   const int n = ReadSlotNumber(program);
   BlankStatusLine(program.console);
-  Redraw redraw = Redraw::kNothing;
+  NewBulletin bulletin;
   if (IsSlotNumber(n) && program.table.IsFree(n)) {
-    const NewBulletin bulletin = AskNewBulletin(program, question::kAddPlainFile);
-    StoreNewDescription(program, n, bulletin.description);
-    // A name that opens no file refuses the bulletin before anything is copied.
-    if (InstallSourcesReadable(program, bulletin.plain, bulletin.ansi)) {
-      InstallBulletin(program, n, bulletin.plain, bulletin.ansi);
-    } else {
-      unit.Fail();
-    }
-    redraw = Redraw::kDescriptionIfDone;
+    bulletin = AskNewBulletin(program, question::kAddPlainFile);
   }
-  unit.End(CursorAtEnd::kHiddenAfterSave, redraw, n);
+  program.session.Add(n, bulletin, KeysEnding(program, Redraw::kDescriptionIfDone, n));
+  HideCursor(program);
 }
 
 }  // namespace kesmor

@@ -1,7 +1,8 @@
 #ifndef KESMOR_OPERATIONS_OPERATION_UNIT_H_
 #define KESMOR_OPERATIONS_OPERATION_UNIT_H_
 
-#include "board/bulletin_table.h"
+#include "session/board_session.h"
+#include "session/session_unit.h"
 
 namespace kesmor {
 
@@ -19,42 +20,31 @@ enum class Redraw {
 // (Insert), or never (Pack, which never shows it).
 enum class CursorAtEnd { kHiddenAfterSave, kHiddenBeforeSave, kUntouched };
 
-// Makes an operation's file commands one unit, from construction to End:
-//
-//   OperationUnit unit(program);
-//   ... change the table, program.commands.Run ...
-//   unit.End(CursorAtEnd::kHiddenAfterSave, Redraw::kDescriptionIfDone, n);
-//
-// A unit destroyed before End (the program ending through ProgramEnd on the way) puts every file
-// and the table back as they were when it began, so KESMOR.DAT and the files agree; a put-back
-// that fails then replaces that end's report (CommandProcessor::deferred_failure). The exit's
-// saves (the menu files and KESMOR.DAT) are one unit too.
+// The screen's part of a session verb's ending, for the keys: a verb put back sounds the refusal
+// tone; a verb that was not refused redraws what `redraw` names (slot n's description for
+// kDescriptionIfDone); with kHiddenBeforeSave the cursor is hidden before the save. The caller
+// hides it after the save itself (HideCursor) for kHiddenAfterSave.
+VerbEnding KeysEnding(Program& program, Redraw redraw, int n = 0,
+                      CursorAtEnd cursor = CursorAtEnd::kHiddenAfterSave);
+
+// Makes file work done straight on the program's session one unit, from construction to End, as
+// the verbs' units do (SessionUnit); the exit's saves (the menu files and KESMOR.DAT) are one.
 class OperationUnit {
  public:
   explicit OperationUnit(Program& program);
-  ~OperationUnit();
   OperationUnit(const OperationUnit&) = delete;
   OperationUnit& operator=(const OperationUnit&) = delete;
 
   // Fails the unit as a failed command does: the remaining commands are skipped.
-  void Fail();
+  void Fail() { unit_.Fail(); }
 
-  // The ending every operation shares, on every path. The file commands end: when the unit
-  // failed, every file is put back, the table returns to what it held when the unit began and the
-  // refusal tone sounds (a put-back that fails ends the program through FatalError). Then what
-  // `redraw` names is redrawn (slot n's description for kDescriptionIfDone), the table saved as
-  // part of the unit, the unit committed (CommandProcessor::CommitUnit: what was kept aside
-  // removed), and the cursor hidden where `cursor` says.
+  // The ending every operation shares, on every path: SessionUnit::End with the screen's part
+  // (KeysEnding), then the cursor hidden after the save where `cursor` says.
   void End(CursorAtEnd cursor, Redraw redraw = Redraw::kNothing, int n = 0);
 
  private:
-  // Ends the file commands as End describes; false when the unit failed and was put back.
-  bool EndCommands();
-
   Program& program_;
-  BulletinTable table_before_;
-  bool rolled_back_ = false;
-  bool ended_ = false;
+  SessionUnit unit_;
 };
 
 }  // namespace kesmor

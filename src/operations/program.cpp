@@ -6,19 +6,21 @@ namespace kesmor {
 
 Program::Program(Platform platform_in, BoardDirectory board_in)
     : platform(std::move(platform_in)),
-      board(std::move(board_in)),
+      session(std::move(board_in)),
+      board(session.board),
+      lock(session.lock),
+      config(session.config),
+      table(session.table),
+      data_changed(session.data_changed),
+      data_file(session.data_file),
+      commands(session.commands),
       console(platform.screen, platform.display, platform.keyboard, platform.speaker,
               platform.clock),
       screen(platform.screen, console, platform.facts),
-      commands(board),
       progress(platform.screen, platform.display, platform.clock, kStatusLine) {
   commands.set_progress(&progress);
 }
 
-void SaveBulletinTable(Program& program) {
-  // Inside a unit the save is one of its changes.
-  WriteBulletinTable(program.board, program.table, program.data_file, &program.commands);
-  program.data_changed = true;
-}
+void SaveBulletinTable(Program& program) { program.session.SaveTable(); }
 
 }  // namespace kesmor

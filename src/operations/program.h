@@ -15,6 +15,7 @@
 #include "platform/screen_memory.h"
 #include "platform/speaker.h"
 #include "screen/screen_context.h"
+#include "session/board_session.h"
 #include "store/board_lock.h"
 #include "store/command_processor.h"
 #include "store/dos_text_file.h"
@@ -31,30 +32,34 @@ struct Platform {
   PlatformFacts facts;
 };
 
-// Everything one run of the program owns. The shell makes it and runs it; the operations reach
-// their state through it, which is why it sits beside them. The layers below take only their own
-// pieces (the screen context, the console, the board, the table). Nothing lives in globals, so a
-// test builds a fresh program for each case.
+// Everything one run of the program owns: the machine, the screen and the board session whose
+// verbs the operations call once they have asked their questions. The shell makes it and runs it;
+// the operations reach their state through it, which is why it sits beside them. The layers below
+// take only their own pieces (the screen context, the console, the session, the table). Nothing
+// lives in globals, so a test builds a fresh program for each case.
 struct Program {
   Program(Platform platform_in, BoardDirectory board_in);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
   Platform platform;
-  BoardDirectory board;
-  BoardLock lock;
+  BoardSession session;
+  // The session's parts, by the names the screen's code has always used for them.
+  BoardDirectory& board;
+  BoardLock& lock;
+  Configuration& config;
+  BulletinTable& table;
+  bool& data_changed;
+  DosTextFile& data_file;
+  CommandProcessor& commands;
   Console console;
   ScreenContext screen;
-  Configuration config;
-  BulletinTable table;
-  bool data_changed = false;
-  DosTextFile data_file;
-  CommandProcessor commands;
   // Long file work shown on the status line while it runs (the processor reports to it).
   WorkProgress progress;
 };
 
-// Writes the table to KESMOR.DAT (640 bytes, atomically) and sets data_changed.
+// Writes the table to KESMOR.DAT (640 bytes, atomically) and sets data_changed
+// (BoardSession::SaveTable).
 void SaveBulletinTable(Program& program);
 
 }  // namespace kesmor

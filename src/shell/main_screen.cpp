@@ -1,6 +1,5 @@
 #include "shell/main_screen.h"
 
-#include "menus/menu_files.h"
 #include "operations/operations.h"
 #include "operations/program.h"
 
@@ -58,10 +57,7 @@ CommandKey CommandForCode(uint8_t code) {
   }
 }
 
-void CreateMenus(Program& program) {
-  WriteMenuFiles(program.board, program.config, program.table, &program.commands);
-  program.data_changed = false;
-}
+void CreateMenus(Program& program) { program.session.WriteMenus(); }
 
 void CommandLoop(Program& program) {
   for (;;) {

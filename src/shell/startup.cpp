@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "menus/menu_files.h"
 #include "operations/operation_unit.h"
 #include "operations/program.h"
 #include "panel/slot_list.h"
@@ -44,22 +43,15 @@ void ShutDown(Program& program) {
   if (program.data_changed) AskExitQuestion(program);
   // The save of KESMOR.DAT, then the commit.
   unit.End(CursorAtEnd::kUntouched);
-  CheckIo(program.data_file.Close(), FailurePlace{part::kStartup, step::kClose});
+  program.session.Close();
   SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   program.console.ClearScreen();
   program.console.Present();
 }
 
 void LoadBoard(Program& program) {
-  program.config = ReadConfiguration(program.board);
-  CheckIo(program.data_file.OpenRead(program.board, kDataFileName),
-          FailurePlace{part::kStartup, step::kOpen});
-  for (int n = 1; n <= kSlotCount; ++n) {
-    LoadSlot(program.data_file, n, program.table);
-    DrawSlotLine(program.console, program.table, n);
-  }
+  program.session.Load([&program](int n) { DrawSlotLine(program.console, program.table, n); });
   DrawScreenFrame(program);
-  program.data_changed = false;
 }
 
 void PrepareDisplay(Program& program) {

@@ -1,4 +1,4 @@
-#include "operations/bulletin_headers.h"
+#include "session/bulletin_headers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ const std::vector<std::string> kSevenTaken = {"1", "2", "3", "4", "5", "6", "Sev
 
 TEST(BulletinHeadersTest, BothFilesGetTheirHeaderLines) {
   EntryBoard board(/*ansi_files=*/true, kSevenTaken);
-  PrependBulletinHeaders(board.program(), 7, HeaderSelection::kBothFiles);
+  PrependBulletinHeaders(board.program().session, 7, HeaderSelection::kBothFiles);
   EXPECT_EQ(board.commands(), (std::vector<std::string>{
                                   "/C COPY BULLET7.BBS TFILE > NUL",
                                   "/C COPY HEADER+TFILE BULLET7.BBS> NUL",
@@ -54,7 +54,7 @@ TEST(BulletinHeadersTest, SelectionsWithAnsiFilesOnAndOff) {
   for (const Case& c : cases) {
     EntryBoard board(c.ansi_files, kSevenTaken);
     board.WriteFile("BULLET7.CLR", "ansi 7\r\n");
-    PrependBulletinHeaders(board.program(), 7, c.selection);
+    PrependBulletinHeaders(board.program().session, 7, c.selection);
     const std::string label =
         std::string(c.ansi_files ? "on " : "off ") + std::to_string(static_cast<int>(c.selection));
     EXPECT_EQ(board.ReadFile("BULLET7.BBS"),
@@ -76,7 +76,7 @@ TEST(BulletinHeadersTest, OldWorkFilesComeBackAfterTheOperation) {
   board.WriteFile("HEADER", "old header");
   {
     OperationUnit unit(board.program());
-    PrependBulletinHeaders(board.program(), 7, HeaderSelection::kBothFiles);
+    PrependBulletinHeaders(board.program().session, 7, HeaderSelection::kBothFiles);
     unit.End(CursorAtEnd::kUntouched);
   }
   EXPECT_EQ(board.ReadFile("BULLET7.BBS"), "\x0c\r\nplain 7\r\n");
@@ -114,7 +114,7 @@ TEST(BulletinHeadersTest, AnInstallWritesEachBulletinOnceAndIsToldAsTheSteps) {
     board.program().board.set_files(twin);
     {
       OperationUnit unit(board.program());
-      InstallBulletin(board.program(), 7, c.source, c.source);
+      InstallBulletin(board.program().session, 7, c.source, c.source);
       unit.End(CursorAtEnd::kUntouched);
     }
     if (c.read_only_tfile) {
@@ -152,7 +152,7 @@ TEST(BulletinHeadersTest, MissingBulletinEndsTheProgramWithFileNotFound) {
   const auto before = board.Files();
   try {
     OperationUnit unit(board.program());
-    PrependBulletinHeaders(board.program(), 9, HeaderSelection::kPlainFileOnly);
+    PrependBulletinHeaders(board.program().session, 9, HeaderSelection::kPlainFileOnly);
     ADD_FAILURE() << "the program went on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 2);

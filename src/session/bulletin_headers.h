@@ -1,5 +1,5 @@
-#ifndef KESMOR_OPERATIONS_BULLETIN_HEADERS_H_
-#define KESMOR_OPERATIONS_BULLETIN_HEADERS_H_
+#ifndef KESMOR_SESSION_BULLETIN_HEADERS_H_
+#define KESMOR_SESSION_BULLETIN_HEADERS_H_
 
 #include <string_view>
 
@@ -7,7 +7,7 @@
 
 namespace kesmor {
 
-struct Program;
+struct BoardSession;
 
 // Which of a slot's bulletin files get their header line.
 enum class HeaderSelection {
@@ -25,21 +25,21 @@ inline constexpr std::string_view kAnsiHeaderLine = "\x1b[2J\x1b[1;1f\x1b[0;37;4
 // TFILE and HEADER, which no longer exist when it returns. Does nothing once the running
 // operation's commands have failed. A work file step that fails (a bulletin file that is not
 // there to prepend included) ends the program through FatalError.
-void PrependBulletinHeaders(Program& program, int n, HeaderSelection selection);
+void PrependBulletinHeaders(BoardSession& session, int n, HeaderSelection selection);
 
 // True when the header can go in with the copy of `source` to slot n's files: the source is none
 // of the files the header steps touch (the slot's files, TFILE, HEADER), and a TFILE or HEADER
 // left from before could be set aside (neither read-only nor other than a regular file).
-bool HeaderInOnePass(const Program& program, int n, std::string_view source);
+bool HeaderInOnePass(const BoardSession& session, int n, std::string_view source);
 // Runs COPY <source> BULLET<n>.<kind>; with `header` (HeaderInOnePass) the kind's header line goes
 // in front in the same pass. Gives true when the header went in: FinishHeader then reports its
 // commands.
-bool CopyInBulletin(Program& program, int n, BulletinKind kind, std::string_view source,
+bool CopyInBulletin(BoardSession& session, int n, BulletinKind kind, std::string_view source,
                     bool header);
 // After CopyInBulletin: puts the kind's header in front of slot n's file as PrependBulletinHeaders
 // does, or, when `written` says it is there already, reports the two header commands alone.
-void FinishHeader(Program& program, int n, BulletinKind kind, bool written);
+void FinishHeader(BoardSession& session, int n, BulletinKind kind, bool written);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_OPERATIONS_BULLETIN_HEADERS_H_
+#endif  // KESMOR_SESSION_BULLETIN_HEADERS_H_

@@ -1,9 +1,9 @@
-#ifndef KESMOR_OPERATIONS_EXCHANGE_SLOTS_H_
-#define KESMOR_OPERATIONS_EXCHANGE_SLOTS_H_
+#ifndef KESMOR_SESSION_EXCHANGE_SLOTS_H_
+#define KESMOR_SESSION_EXCHANGE_SLOTS_H_
 
 namespace kesmor {
 
-struct Program;
+struct BoardSession;
 
 // Exchanges slots a and b, descriptions and files. Slot a's files are parked in the work files,
 // slot b's move into slot a, and the parked files go to slot b; each of these three moves runs only
@@ -11,8 +11,8 @@ struct Program;
 // and b the same slot, its files go to the work files and back. Work files left from before are
 // set aside first (SetAsideParkedFiles). Commands go through the command processor; the caller's
 // operation unit decides what a failure puts back.
-void ExchangeSlots(Program& program, int a, int b);
+void ExchangeSlots(BoardSession& session, int a, int b);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_OPERATIONS_EXCHANGE_SLOTS_H_
+#endif  // KESMOR_SESSION_EXCHANGE_SLOTS_H_

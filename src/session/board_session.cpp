@@ -1,0 +1,240 @@
+#include "session/board_session.h"
+
+#include <string_view>
+#include <utility>
+
+#include "base/program_end.h"
+#include "board/bulletin_file_name.h"
+#include "menus/menu_files.h"
+#include "session/bulletin_headers.h"
+#include "session/bulletin_install.h"
+#include "session/exchange_slots.h"
+#include "session/session_unit.h"
+#include "session/slot_files.h"
+#include "store/commands.h"
+
+namespace kesmor {
+namespace {
+
+// Moves slots n to 19 one slot up, descriptions and files. A free slot moves its dots alone,
+// unless files were left under it: those travel with it, so no copy lands on them.
+void MoveSlotsUp(BoardSession& session, int n) {
+  for (int i = kSlotCount; i > n; --i) ShiftSlot(session, i - 1, i);
+}
+
+// True when the name is one of the bulletin files of slots n to 20, which an insert at n shifts:
+// it is named as it is now, but it would be read after the move.
+bool NamesAShiftedFile(const BoardSession& session, std::string_view name, int n) {
+  for (int k = n; k <= kSlotCount; ++k) {
+    for (BulletinKind kind : {BulletinKind::kPlain, BulletinKind::kAnsi}) {
+      if (kind == BulletinKind::kAnsi && !session.config.ansi_files) continue;  // they stay put
+      if (session.board.SameFile(name, BulletinFileName(k, kind))) return true;
+    }
+  }
+  return false;
+}
+
+// Takes the source out of the list and opens its place at the target, the slots between closing
+// up behind it; the source's files wait in the work files meanwhile.
+void InsertAt(BoardSession& session, int source, int target) {
+  BulletinTable& table = session.table;
+  const std::string saved = table.slot(source);
+  SetAsideParkedFiles(session);
+  MoveFilesCopiesFirst(session, SlotFiles(source), ParkedFiles());
+  for (int i = source; i < kSlotCount; ++i) ShiftSlot(session, i + 1, i);
+  table.SetSlot(kSlotCount, kEmptySlotMarker);
+  for (int i = kSlotCount; i > target; --i) ShiftSlot(session, i - 1, i);
+  table.SetSlot(target, saved);
+  MoveFilesCopiesFirst(session, ParkedFiles(), SlotFiles(target));
+}
+
+// A verb refused before its unit: the keys still save the table in a unit of its own.
+Verdict Refuse(BoardSession& session, Verdict verdict, const VerbEnding& ending) {
+  if (!ending.keys) return verdict;
+  SessionUnit unit(session);
+  return unit.End(verdict, ending);
+}
+
+}  // namespace
+
+bool PutBack(Verdict verdict) {
+  return verdict == Verdict::kFailed || verdict == Verdict::kPlainUnreadable ||
+         verdict == Verdict::kAnsiUnreadable || verdict == Verdict::kSourceMoves;
+}
+
+bool IsSlotNumber(int n) { return n >= 1 && n <= kSlotCount; }
+
+BoardSession::BoardSession(BoardDirectory board_in) : board(std::move(board_in)), commands(board) {}
+
+void BoardSession::Load(const std::function<void(int n)>& slot_loaded) {
+  config = ReadConfiguration(board);
+  CheckIo(data_file.OpenRead(board, kDataFileName), FailurePlace{part::kStartup, step::kOpen});
+  for (int n = 1; n <= kSlotCount; ++n) {
+    LoadSlot(data_file, n, table);
+    if (slot_loaded) slot_loaded(n);
+  }
+  data_changed = false;
+}
+
+void BoardSession::SaveTable() {
+  // Inside a unit the save is one of its changes.
+  WriteBulletinTable(board, table, data_file, &commands);
+  data_changed = true;
+}
+
+void BoardSession::WriteMenus() {
+  WriteMenuFiles(board, config, table, &commands);
+  data_changed = false;
+}
+
+void BoardSession::WriteMenusAndSave() {
+  SessionUnit unit(*this);
+  WriteMenus();
+  unit.End(Verdict::kDone);
+}
+
+void BoardSession::Close() {
+  CheckIo(data_file.Close(), FailurePlace{part::kStartup, step::kClose});
+}
+
+Verdict BoardSession::Add(int n, const NewBulletin& bulletin, const VerbEnding& ending) {
+  if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
+  if (!table.IsFree(n)) return Refuse(*this, Verdict::kSlotInUse, ending);
+  // A name that opens no file refuses the bulletin before anything is copied.
+  const Verdict sources = SourcesVerdict(*this, bulletin.plain, bulletin.ansi);
+  if (sources != Verdict::kDone && !ending.keys) return sources;
+  SessionUnit unit(*this);
+  StoreNewDescription(*this, n, bulletin.description);
+  if (sources == Verdict::kDone) {
+    InstallBulletin(*this, n, bulletin.plain, bulletin.ansi);
+  } else {
+    unit.Fail();
+  }
+  return unit.End(sources, ending);
+}
+
+Verdict BoardSession::Insert(int n, const NewBulletin& bulletin, const VerbEnding& ending) {
+  if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
+  if (!table.IsFree(kSlotCount)) return Refuse(*this, Verdict::kLastSlotInUse, ending);
+  // Every answer is checked before anything moves, so a refused name leaves the board as it was.
+  // A name among the files the move shifts is refused too: it would be read only after the move
+  // had put another bulletin, or nothing, in its place.
+  const bool ansi = config.ansi_files;
+  Verdict verdict = SourcesVerdict(*this, bulletin.plain, bulletin.ansi);
+  if (verdict == Verdict::kDone && (NamesAShiftedFile(*this, bulletin.plain, n) ||
+                                    (ansi && NamesAShiftedFile(*this, bulletin.ansi, n)))) {
+    verdict = Verdict::kSourceMoves;
+  }
+  if (verdict != Verdict::kDone && !ending.keys) return verdict;
+  SessionUnit unit(*this);
+  if (verdict == Verdict::kDone) {
+    // Files left under the free slot 20 have no slot to go to: they leave with the unit, and
+    // come back if it is put back.
+    const BulletinFiles last = SlotFiles(kSlotCount);
+    commands.KeepAside(last.plain);
+    if (ansi) commands.KeepAside(last.ansi);
+    MoveSlotsUp(*this, n);
+    StoreNewDescription(*this, n, bulletin.description);
+    InstallBulletin(*this, n, bulletin.plain, bulletin.ansi);
+  } else {
+    unit.Fail();
+  }
+  return unit.End(verdict, ending);
+}
+
+Verdict BoardSession::Revise(int n, const Revision& revision, const VerbEnding& ending) {
+  if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
+  if (table.IsFree(n)) return Refuse(*this, Verdict::kSlotFree, ending);
+  const std::string& plain = revision.plain;
+  const std::string ansi = config.ansi_files ? revision.ansi : std::string();
+  // A name that opens no file refuses the whole revision before anything is copied.
+  Verdict verdict = Verdict::kDone;
+  if (!plain.empty() && !board.CanRead(plain)) {
+    verdict = Verdict::kPlainUnreadable;
+  } else if (!ansi.empty() && !board.CanRead(ansi)) {
+    verdict = Verdict::kAnsiUnreadable;
+  }
+  if (verdict != Verdict::kDone && !ending.keys) return verdict;
+  SessionUnit unit(*this);
+  if (!revision.description.empty()) table.SetSlot(n, revision.description);
+  if (verdict != Verdict::kDone) {
+    unit.Fail();
+    return unit.End(verdict, ending);
+  }
+  if (!plain.empty()) {
+    const bool written =
+        CopyInBulletin(*this, n, BulletinKind::kPlain, plain, HeaderInOnePass(*this, n, plain));
+    FinishHeader(*this, n, BulletinKind::kPlain, written);
+  }
+  if (!ansi.empty()) {
+    const bool written =
+        CopyInBulletin(*this, n, BulletinKind::kAnsi, ansi, HeaderInOnePass(*this, n, ansi));
+    FinishHeader(*this, n, BulletinKind::kAnsi, written);
+  }
+  return unit.End(Verdict::kDone, ending);
+}
+
+Verdict BoardSession::Delete(int n, const VerbEnding& ending) {
+  if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
+  if (!ending.keys && table.IsFree(n)) return Verdict::kSlotFree;
+  SessionUnit unit(*this);
+  commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kPlain)));
+  if (config.ansi_files) commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kAnsi)));
+  table.SetSlot(n, kEmptySlotMarker);
+  return unit.End(Verdict::kDone, ending);
+}
+
+Verdict BoardSession::Swap(int a, int b, const VerbEnding& ending) {
+  if (!IsSlotNumber(a) || !IsSlotNumber(b)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
+  SessionUnit unit(*this);
+  // From here on slot a is in use unless both are free.
+  if (table.IsFree(a)) std::swap(a, b);
+  ExchangeSlots(*this, a, b);
+  return unit.End(Verdict::kDone, ending);
+}
+
+Verdict BoardSession::Move(int source, int target, const VerbEnding& ending) {
+  if (!IsSlotNumber(source)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
+  if (table.IsFree(source)) return Refuse(*this, Verdict::kSlotFree, ending);
+  if (!IsSlotNumber(target)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
+  SessionUnit unit(*this);
+  if (table.IsFree(target)) {
+    // The bulletin simply goes there. Exchanging the two slots gives the same table, and files
+    // that a free target still holds go to the source's number instead of being copied over.
+    ExchangeSlots(*this, target, source);
+  } else {
+    InsertAt(*this, source, target);
+  }
+  return unit.End(Verdict::kDone, ending);
+}
+
+Verdict BoardSession::Pack(const VerbEnding& ending) {
+  SessionUnit unit(*this);
+  int filling = 1;   // the slot being filled
+  int searched = 1;  // the slot last searched for a bulletin to move into it
+  do {
+    if (table.IsFree(filling)) {
+      bool found = false;
+      do {
+        searched = filling > searched ? filling : searched + 1;
+        found = !table.IsFree(searched);
+      } while (searched != kSlotCount && !found);
+      if (found) {
+        // The free slot takes the bulletin; files it may still hold go to the bulletin's old
+        // number rather than being copied over.
+        ExchangeSlots(*this, filling, searched);
+        ++filling;
+      }
+    } else {
+      ++filling;
+    }
+  } while (searched != kSlotCount && filling != kSlotCount);
+  return unit.End(Verdict::kDone, ending);
+}
+
+void BoardSession::SaveAsIs(const VerbEnding& ending) {
+  SessionUnit unit(*this);
+  unit.End(Verdict::kDone, ending);
+}
+
+}  // namespace kesmor

@@ -1,0 +1,115 @@
+#ifndef KESMOR_SESSION_BOARD_SESSION_H_
+#define KESMOR_SESSION_BOARD_SESSION_H_
+
+#include <functional>
+#include <string>
+
+#include "board/bulletin_table.h"
+#include "board/configuration.h"
+#include "store/board_lock.h"
+#include "store/command_processor.h"
+#include "store/dos_text_file.h"
+
+namespace kesmor {
+
+// A new bulletin for Add and Insert: its description (code page 437; the first 30 bytes are kept,
+// an empty one leaves the slot's dots) and the names of its plain and ANSI source files. The ANSI
+// name is used only while AnsiFiles is on; it must then name a file (the plain name for both).
+struct NewBulletin {
+  std::string description;
+  std::string plain;
+  std::string ansi;
+};
+
+// What Revise changes in a slot: each empty field keeps what the slot has.
+struct Revision {
+  std::string description;
+  std::string plain;
+  std::string ansi;
+};
+
+// How a verb of the session turned out.
+enum class Verdict {
+  kDone,             // the work is done and the table saved
+  kFailed,           // a file command failed: every file and the table are as before
+  kNoSuchSlot,       // a slot number outside 1 to 20
+  kSlotInUse,        // Add: the slot holds a bulletin
+  kSlotFree,         // Revise, Move's source, a script's Delete: the slot holds none
+  kLastSlotInUse,    // Insert: slot 20 holds a bulletin, which would fall off the board
+  kPlainUnreadable,  // the plain source opens no file
+  kAnsiUnreadable,   // the ANSI source opens no file
+  kSourceMoves,      // Insert: a source is one of the bulletin files the insert moves
+};
+
+// True for the verdicts of a unit that began and was put back (a failed command, or a source
+// found wanting once the keys had asked for it): the keys sound the refusal tone for these.
+bool PutBack(Verdict verdict);
+
+// How a verb ends, for the one who called it.
+struct VerbEnding {
+  // Scripts (false): a refused verb returns before anything is touched, KESMOR.DAT included. The
+  // keys (true): a refused verb saves the table as every command key does, and an unreadable
+  // source fails the unit after the table took the new description, as the keys always have.
+  bool keys = false;
+  // Called once the verb's file commands have ended (put back when they failed) and before the
+  // table is saved, with the verdict so far: the screen's redraw and tone go here.
+  std::function<void(Verdict)> before_save;
+};
+
+// The board as one program works on it, without a screen: its directory, the lock, the
+// configuration, the table and KESMOR.DAT, and the command processor whose units make each verb
+// all or nothing. Every verb keeps the rules of the command keys: which slots it accepts, the
+// header lines, files under free slots, work files left from before, case twins, read-only files,
+// one unit put back on failure. A file step that fails ends the program through FatalError with
+// the unit put back on the way out.
+struct BoardSession {
+  explicit BoardSession(BoardDirectory board_in);
+  BoardSession(const BoardSession&) = delete;
+  BoardSession& operator=(const BoardSession&) = delete;
+
+  BoardDirectory board;
+  BoardLock lock;
+  Configuration config;
+  BulletinTable table;
+  bool data_changed = false;  // the table was saved since the menu files were last written
+  DosTextFile data_file;      // KESMOR.DAT, open from Load on
+  CommandProcessor commands;
+
+  // Reads KESMOR.CFG, opens KESMOR.DAT and loads the twenty slots, telling `slot_loaded` after
+  // each; clears data_changed. A file that cannot be read ends the program through FatalError.
+  void Load(const std::function<void(int n)>& slot_loaded = {});
+  // Writes the table to KESMOR.DAT (640 bytes, atomically; inside a running unit, as one of its
+  // changes) and sets data_changed.
+  void SaveTable();
+  // Writes BULLETIN.BBS and, with ANSI files on, BULLETIN.CLR (inside a running unit, as part of
+  // it), and clears data_changed. A failure ends the program with the flag still set.
+  void WriteMenus();
+  // The exit's Y as one unit: the menu files, then KESMOR.DAT.
+  void WriteMenusAndSave();
+  // Closes KESMOR.DAT; a failure ends the program through FatalError.
+  void Close();
+
+  // The verbs. Each runs as one unit and saves the table, and gives its verdict.
+  Verdict Add(int n, const NewBulletin& bulletin, const VerbEnding& ending = {});
+  // Moves slots n to 19 one slot up, then adds the bulletin in slot n.
+  Verdict Insert(int n, const NewBulletin& bulletin, const VerbEnding& ending = {});
+  Verdict Revise(int n, const Revision& revision, const VerbEnding& ending = {});
+  // Removes slot n's files and frees it. The keys accept a free slot (its files go); scripts
+  // refuse one.
+  Verdict Delete(int n, const VerbEnding& ending = {});
+  Verdict Swap(int a, int b, const VerbEnding& ending = {});
+  // Takes the bulletin out of slot `source` and puts it at `target`: into a free target simply,
+  // otherwise the slots between close up behind it.
+  Verdict Move(int source, int target, const VerbEnding& ending = {});
+  // Moves every bulletin up into the free slots before it, keeping their order.
+  Verdict Pack(const VerbEnding& ending = {});
+  // Saves the table as a refused verb of the keys does (a unit of its own), changing nothing else.
+  void SaveAsIs(const VerbEnding& ending = {});
+};
+
+// True for a slot number of the board, 1 to 20.
+bool IsSlotNumber(int n);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_SESSION_BOARD_SESSION_H_

@@ -1,0 +1,111 @@
+#include "session/bulletin_headers.h"
+
+#include <filesystem>
+#include <string>
+
+#include "base/program_end.h"
+#include "board/bulletin_file_name.h"
+#include "session/board_session.h"
+#include "store/command_processor.h"
+#include "store/commands.h"
+#include "store/dos_text_file.h"
+
+namespace kesmor {
+namespace {
+
+constexpr char kWorkFile[] = "TFILE";
+constexpr char kHeaderFile[] = "HEADER";
+
+std::string_view HeaderLine(BulletinKind kind) {
+  return kind == BulletinKind::kPlain ? kPlainHeaderLine : kAnsiHeaderLine;
+}
+
+Redirect JoinRedirect(BulletinKind kind) {
+  // The plain half's command line has no space before its redirection.
+  return kind == BulletinKind::kPlain ? Redirect::kAttached : Redirect::kSpaced;
+}
+
+// The FailurePlace steps of the two halves: the ANSI half's have 0x10 in the low byte.
+void PrependHeader(BoardSession& session, int n, BulletinKind kind, std::string_view header_line) {
+  const std::uint16_t half = kind == BulletinKind::kPlain ? 0x00 : 0x10;
+  const std::string bulletin = BulletinFileName(n, kind);
+  auto place = [half](uint16_t what, uint16_t index) {
+    return FailurePlace{part::kHeaders, static_cast<uint16_t>(what | half | index)};
+  };
+
+  // A TFILE or HEADER left from before must not pass for the step's own; it returns after the
+  // operation.
+  session.commands.SetAside(kWorkFile);
+  session.commands.SetAside(kHeaderFile);
+  if (session.commands.Run(CopyCommand(bulletin, kWorkFile)) == CommandOutcome::kFailed) return;
+  if (session.commands.unit_failed()) return;
+
+  DosTextFile work;
+  CheckIo(work.OpenRead(session.board, kWorkFile), place(step::kOpen, 1));
+  DosTextFile header;
+  CheckIo(header.Create(session.board, kHeaderFile), place(step::kCreate, 2));
+  CheckIo(header.WriteLine(header_line), place(step::kWrite, 3));
+  CheckIo(work.Close(), place(step::kClose, 4));
+  CheckIo(header.Close(), place(step::kClose, 5));
+
+  session.commands.Run(JoinCommand(kHeaderFile, kWorkFile, bulletin, JoinRedirect(kind)));
+
+  CheckIo(DeleteDosFile(session.board, kWorkFile), place(step::kDelete, 6));
+  CheckIo(DeleteDosFile(session.board, kHeaderFile), place(step::kDelete, 7));
+}
+
+// A work file left under the name would be set aside and come back: one that cannot be (read-only,
+// not a regular file) makes the header steps fail as they always have.
+bool WorkFileOutOfTheWay(const BoardSession& session, std::string_view name) {
+  const std::filesystem::path path = session.board.Resolve(name);
+  return !session.board.Exists(name) || (!IsSpecialFile(path) && !IsReadOnly(path));
+}
+
+}  // namespace
+
+bool HeaderInOnePass(const BoardSession& session, int n, std::string_view source) {
+  for (const std::string& name :
+       {BulletinFileName(n, BulletinKind::kPlain), BulletinFileName(n, BulletinKind::kAnsi),
+        std::string(kWorkFile), std::string(kHeaderFile)}) {
+    if (session.board.Resolve(source) == session.board.Resolve(name) ||
+        session.board.SameFile(source, name)) {
+      return false;
+    }
+  }
+  return WorkFileOutOfTheWay(session, kWorkFile) && WorkFileOutOfTheWay(session, kHeaderFile);
+}
+
+bool CopyInBulletin(BoardSession& session, int n, BulletinKind kind, std::string_view source,
+                    bool header) {
+  const Command copy = CopyCommand(source, BulletinFileName(n, kind));
+  if (!header) {
+    session.commands.Run(copy);
+    return false;
+  }
+  const std::string prefix = std::string(HeaderLine(kind)) + "\r\n";
+  return session.commands.RunCopyWithPrefix(copy, prefix) == CommandOutcome::kDone;
+}
+
+void FinishHeader(BoardSession& session, int n, BulletinKind kind, bool written) {
+  if (session.commands.unit_failed()) return;
+  if (!written) {
+    PrependHeader(session, n, kind, HeaderLine(kind));
+    return;
+  }
+  const std::string bulletin = BulletinFileName(n, kind);
+  session.commands.ReportDone(CopyCommand(bulletin, kWorkFile));
+  session.commands.ReportDone(JoinCommand(kHeaderFile, kWorkFile, bulletin, JoinRedirect(kind)));
+}
+
+void PrependBulletinHeaders(BoardSession& session, int n, HeaderSelection selection) {
+  if (session.commands.unit_failed()) return;
+  if (selection != HeaderSelection::kAnsiFileOnly) {
+    PrependHeader(session, n, BulletinKind::kPlain, kPlainHeaderLine);
+  }
+  if (session.commands.unit_failed()) return;
+  if (selection != HeaderSelection::kPlainFileOnly && session.config.ansi_files) {
+    PrependHeader(session, n, BulletinKind::kAnsi, kAnsiHeaderLine);
+  }
+}
+
+}  // namespace kesmor

@@ -1,0 +1,38 @@
+#ifndef KESMOR_SESSION_SESSION_UNIT_H_
+#define KESMOR_SESSION_SESSION_UNIT_H_
+
+#include "board/bulletin_table.h"
+#include "session/board_session.h"
+
+namespace kesmor {
+
+// Makes a verb's file commands one unit, from construction to End. A unit destroyed before End
+// (the program ending through ProgramEnd on the way) puts every file and the table back as they
+// were when it began, so KESMOR.DAT and the files agree; a put-back that fails then replaces that
+// end's report (CommandProcessor::deferred_failure).
+class SessionUnit {
+ public:
+  explicit SessionUnit(BoardSession& session);
+  ~SessionUnit();
+  SessionUnit(const SessionUnit&) = delete;
+  SessionUnit& operator=(const SessionUnit&) = delete;
+
+  // Fails the unit as a failed command does: the remaining commands are skipped.
+  void Fail();
+  // The ending every verb shares, on every path. The file commands end: when the unit failed,
+  // every file is put back and the table returns to what it held when the unit began (a put-back
+  // that fails ends the program through FatalError), and a kDone verdict becomes kFailed. Then
+  // `ending.before_save` hears the verdict, the table is saved as part of the unit and the unit
+  // committed (CommandProcessor::CommitUnit). Gives the verdict.
+  Verdict End(Verdict verdict, const VerbEnding& ending = {});
+
+ private:
+  BoardSession& session_;
+  BulletinTable table_before_;
+  bool rolled_back_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace kesmor
+
+#endif  // KESMOR_SESSION_SESSION_UNIT_H_
