@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/command_line.h"
 #include "operations/program.h"
 #include "platform/terminal_session.h"
-#include "shell/arguments.h"
 #include "shell/startup.h"
 #include "shell/terminal_check.h"
 
 int main(int argc, char** argv) {
-  // --help and --version need no terminal; any other argument is refused before anything else.
-  if (auto status = kesmor::HandleArguments(argc, argv, stdout, stderr)) return *status;
+  // --help, --version and the subcommands need no terminal; with no arguments the screen runs.
+  if (auto status = kesmor::HandleCommandLine(argc, argv, stdout, stderr)) return *status;
   // Before the terminal or the board is touched: the screen and the keys need a terminal.
   if (const std::string missing = kesmor::MissingTerminal(); !missing.empty()) {
     std::fputs(missing.c_str(), stderr);

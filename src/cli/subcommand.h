@@ -22,8 +22,9 @@ inline constexpr int kFindings = 1;  // check: the board has findings, one line 
 inline constexpr int kUsage = 64;    // the arguments are wrong: nothing was read or changed
 inline constexpr int kRefused =
     65;  // the board refuses the command as the keys would: nothing changed
-inline constexpr int kNoSource = 66;   // a source file names no readable file: nothing changed
-inline constexpr int kBoardBusy = 75;  // another program holds the board's lock
+inline constexpr int kNoSource = 66;        // a source file names no readable file: nothing changed
+inline constexpr int kFileWorkFailed = 74;  // a file command failed: the board was put back
+inline constexpr int kBoardBusy = 75;       // another program holds the board's lock
 }  // namespace exit_status
 
 }  // namespace kesmor

@@ -53,14 +53,17 @@ TEST(OperatorTerminalTest, HelpAndVersionAnswerAtOnceAndEveryOtherArgumentIsRefu
   EXPECT_TRUE(std::regex_match(version.out, std::regex("kesmor [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.out;
 
-  const char* refused[] = {"/path/to/board", "--help extra", "-h", "--versions", "''"};
-  for (const char* arguments : refused) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"/path/to/board", "unknown subcommand '/path/to/board'"},
+      {"--help extra", "unknown option '--help'"},
+      {"-h", "unknown option '-h'"},
+      {"--versions", "unknown option '--versions'"},
+      {"''", "unknown subcommand ''"}};
+  for (const auto& [arguments, problem] : refused) {
     Outcome run = RunWithoutTerminal(arguments);
     EXPECT_EQ(run.status, 64) << arguments;
     EXPECT_EQ(run.out, "") << arguments;
-    EXPECT_EQ(run.errors,
-              "kesmor: takes no arguments; run it in the board directory (kesmor --help for "
-              "more)\n")
+    EXPECT_EQ(run.errors, "kesmor: " + std::string(problem) + " (kesmor --help for more)\n")
         << arguments;
   }
 }

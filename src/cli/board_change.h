@@ -1,0 +1,38 @@
+#ifndef KESMOR_CLI_BOARD_CHANGE_H_
+#define KESMOR_CLI_BOARD_CHANGE_H_
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "cli/subcommand.h"
+
+namespace kesmor {
+
+// A subcommand that changes the board, as its command line gave it: slot numbers already within
+// 1 to 20, the description already code page 437 of at most 30 bytes, file names as paths.
+struct BoardChange {
+  enum class Verb { kAdd, kInsert, kRevise, kDelete, kSwap, kMove, kPack, kMenus };
+  Verb verb = Verb::kMenus;
+  int first = 0;                           // N, or A and the source of a move
+  int second = 0;                          // B, the target of a move
+  std::optional<std::string> description;  // revise: only when given
+  std::optional<std::string> plain;        // add, insert: always; revise: when given
+  std::optional<std::string> ansi;         // when given
+  bool menus = false;                      // --menus: the menu files written afterwards
+  std::chrono::milliseconds wait{0};       // --wait: how long a board in use is waited for
+};
+
+// Runs the change on the board in context.directory as the keys would, without a terminal: takes
+// the board's lock (or says in one line that another program holds it and gives kBoardBusy, after
+// waiting up to change.wait), finishes what a stopped run left (RecoverBoard), loads the board and
+// calls the session's verb, then with `menus` writes the menu files as the exit's Y does. A board
+// that refuses the command gets one line on context.err, its status (kRefused, kNoSource), and is
+// left untouched; a failed file command puts the unit back and gives kFileWorkFailed. A runtime
+// error writes its report to context.err and gives the DOS error number. Signals that would end
+// the program wait until the work is done.
+int RunBoardChange(const SubcommandContext& context, BoardChange change);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_CLI_BOARD_CHANGE_H_
