@@ -1,0 +1,49 @@
+#ifndef KESMOR_TESTS_SUPPORT_SUBCOMMAND_RUN_H_
+#define KESMOR_TESTS_SUPPORT_SUBCOMMAND_RUN_H_
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kesmor::testing {
+
+// How a run of the built program ended: its exit status (128 + the signal when one ended it), and
+// what it wrote to its standard output and error.
+struct SubcommandEnd {
+  int status = -1;
+  std::string out;
+  std::string errors;
+};
+
+// The built program started as a script starts it: in `directory`, with `arguments`, standard
+// input /dev/null, standard output and error in files, and TERM unset, as under cron. No shell
+// reads the arguments.
+class RunningSubcommand {
+ public:
+  RunningSubcommand(const std::string& binary, const std::filesystem::path& directory,
+                    const std::vector<std::string>& arguments);
+  ~RunningSubcommand();
+  RunningSubcommand(const RunningSubcommand&) = delete;
+  RunningSubcommand& operator=(const RunningSubcommand&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Waits for the end (at most 60 seconds, then kills it) and gives it.
+  SubcommandEnd Wait();
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* out_ = nullptr;
+  std::FILE* errors_ = nullptr;
+  bool reaped_ = false;
+};
+
+// Runs the program to its end (RunningSubcommand) and gives the end.
+SubcommandEnd RunSubcommand(const std::string& binary, const std::filesystem::path& directory,
+                            const std::vector<std::string>& arguments);
+
+}  // namespace kesmor::testing
+
+#endif  // KESMOR_TESTS_SUPPORT_SUBCOMMAND_RUN_H_
