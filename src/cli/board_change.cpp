@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -46,10 +47,14 @@ int TakeLock(const SubcommandContext& context, BoardSession& session,
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(kLockPoll);
   }
+  std::string waited;
+  if (wait.count() > 0) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, " (waited %g s)", wait.count() / 1000.0);
+    waited = seconds;
+  }
   Say(context, "the board " + Escaped(session.board.root().string()) +
-                   " is in use by another program" +
-                   (wait.count() > 0 ? " (waited " + std::to_string(wait.count() / 1000.0) + " s)"
-                                     : std::string()));
+                   " is in use by another program" + waited);
   return exit_status::kBoardBusy;
 }
 
