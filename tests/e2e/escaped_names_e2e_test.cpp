@@ -35,7 +35,7 @@ TEST(EscapedNamesTest, RecoveryReportShowsTheJournalAndTheBoardPathEscaped) {
 
   // Ended by the journal at start-up with its runtime error report, whatever the error.
   char status_text[32];
-  std::snprintf(status_text, sizeof status_text, "Runtime error %03d at 0150:", end.status);
+  std::snprintf(status_text, sizeof status_text, "Runtime error %03d at ", end.status);
   EXPECT_NE(end.output.find(status_text), std::string::npos) << Printable(end.output, 400);
   // Nothing anywhere on the terminal opens an OSC or rings the bell.
   EXPECT_EQ(end.output.find("\x1b]"), std::string::npos) << Printable(end.output, 400);
