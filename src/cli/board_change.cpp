@@ -9,8 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/printable_name.h"
 #include "base/program_end.h"
-#include "cli/outside_text.h"
 #include "session/board_session.h"
 #include "store/board_recovery.h"
 
@@ -53,7 +53,7 @@ int TakeLock(const SubcommandContext& context, BoardSession& session,
     std::snprintf(seconds, sizeof seconds, " (waited %g s)", wait.count() / 1000.0);
     waited = seconds;
   }
-  Say(context, "the board " + Escaped(session.board.root().string()) +
+  Say(context, "the board " + PrintableName(session.board.root().string()) +
                    " is in use by another program" + waited);
   return exit_status::kBoardBusy;
 }
@@ -101,10 +101,10 @@ int Refusal(const SubcommandContext& context, const BoardChange& change, Verdict
       Say(context, "slot 20 is in use: an insert needs it free");
       return exit_status::kRefused;
     case Verdict::kPlainUnreadable:
-      Say(context, "cannot read the plain file " + Escaped(change.plain.value_or("")));
+      Say(context, "cannot read the plain file " + PrintableName(change.plain.value_or("")));
       return exit_status::kNoSource;
     case Verdict::kAnsiUnreadable:
-      Say(context, "cannot read the ANSI file " + Escaped(change.ansi.value_or("")));
+      Say(context, "cannot read the ANSI file " + PrintableName(change.ansi.value_or("")));
       return exit_status::kNoSource;
     case Verdict::kSourceMoves:
       Say(context,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/printable_name.h"
 #include "board/bulletin_table.h"
 #include "cli/board_change.h"
 #include "cli/outside_text.h"
@@ -144,7 +146,7 @@ std::string Parse(std::span<const char* const> arguments, Parsed& parsed) {
     if (!option) {
       if (parsed.rule == nullptr) {
         parsed.rule = FindSubcommand(argument);
-        if (parsed.rule == nullptr) return "unknown subcommand '" + Escaped(argument) + "'";
+        if (parsed.rule == nullptr) return "unknown subcommand '" + PrintableName(argument) + "'";
       } else {
         parsed.operands.emplace_back(argument);
       }
@@ -162,7 +164,7 @@ std::string Parse(std::span<const char* const> arguments, Parsed& parsed) {
       parsed.directory_given = true;
       continue;
     }
-    if (parsed.rule == nullptr) return "unknown option '" + Escaped(argument) + "'";
+    if (parsed.rule == nullptr) return "unknown option '" + PrintableName(argument) + "'";
     std::string_view name = argument;
     std::optional<std::string_view> value;
     if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
@@ -171,7 +173,7 @@ std::string Parse(std::span<const char* const> arguments, Parsed& parsed) {
     }
     const OptionRule* rule = FindOption(*parsed.rule, name);
     if (rule == nullptr) {
-      return std::string(parsed.rule->name) + " takes no option '" + Escaped(name) + "'";
+      return std::string(parsed.rule->name) + " takes no option '" + PrintableName(name) + "'";
     }
     if (rule->value && !value) {
       if (i + 1 == arguments.size()) return std::string(name) + " needs a value";
@@ -217,10 +219,11 @@ int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
   const std::size_t numbers = rule.operands.starts_with("A") ? 2 : numbered ? 1 : 0;
   for (std::size_t k = 0; k < numbers; ++k) {
     const std::optional<int> number = ReadNumber(operands[next]);
-    if (!number) return fail(exit_status::kUsage, "not a slot number: " + Escaped(operands[next]));
+    if (!number)
+      return fail(exit_status::kUsage, "not a slot number: " + PrintableName(operands[next]));
     if (*number < 1 || *number > kSlotCount) {
       return fail(exit_status::kRefused,
-                  "there is no slot " + Escaped(operands[next]) + ": the slots are 1 to 20");
+                  "there is no slot " + PrintableName(operands[next]) + ": the slots are 1 to 20");
     }
     (k == 0 ? change.first : change.second) = *number;
     ++next;
@@ -237,7 +240,7 @@ int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
     std::optional<std::string> bytes = Utf8ToCp437(text);
     if (!bytes) {
       fail(exit_status::kUsage,
-           "the description " + Escaped(text) + " holds a character code page 437 lacks");
+           "the description " + PrintableName(text) + " holds a character code page 437 lacks");
       return std::nullopt;
     }
     if (bytes->size() > kDescriptionLength) {
@@ -310,6 +313,8 @@ std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::FIL
     Put(out, "kesmor " KESMOR_VERSION "\n");
     return exit_status::kOk;
   }
+  // Names are shown in the locale's character set: UTF-8 only where it is UTF-8.
+  std::setlocale(LC_CTYPE, "");
   Parsed parsed;
   const std::string problem =
       Parse(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), parsed);

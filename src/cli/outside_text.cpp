@@ -1,7 +1,6 @@
 #include "cli/outside_text.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "base/cp437.h"
 
@@ -48,29 +47,6 @@ std::optional<std::string> Utf8ToCp437(std::string_view text) {
     at += character->second;
   }
   return bytes;
-}
-
-std::string Escaped(std::string_view bytes) {
-  std::string text;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const auto character = DecodeAt(bytes, at);
-    const bool control = !character || character->first < 0x20 || character->first == '\\' ||
-                         (character->first >= 0x7F && character->first < 0xA0);
-    if (!control) {
-      text.append(bytes.substr(at, character->second));
-      at += character->second;
-      continue;
-    }
-    // A malformed sequence is escaped a byte at a time; a control character all its bytes.
-    const std::size_t length = character ? character->second : 1;
-    for (std::size_t i = 0; i < length; ++i) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<uint8_t>(bytes[at + i]));
-      text += hex;
-    }
-    at += length;
-  }
-  return text;
 }
 
 }  // namespace kesmor

@@ -43,4 +43,8 @@ void OperationUnit::End(CursorAtEnd cursor, Redraw redraw, int n) {
   if (cursor == CursorAtEnd::kHiddenAfterSave) HideCursor(program_);
 }
 
+void OperationUnit::EndWithoutSave() {
+  unit_.EndWithoutSave(KeysEnding(program_, Redraw::kNothing, 0, CursorAtEnd::kUntouched));
+}
+
 }  // namespace kesmor

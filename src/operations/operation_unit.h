@@ -41,6 +41,9 @@ class OperationUnit {
   // The ending every operation shares, on every path: SessionUnit::End with the screen's part
   // (KeysEnding), then the cursor hidden after the save where `cursor` says.
   void End(CursorAtEnd cursor, Redraw redraw = Redraw::kNothing, int n = 0);
+  // The ending of a unit that leaves KESMOR.DAT out (the menus that C writes): the file commands
+  // end as in End, then the unit is committed; nothing is redrawn or saved, the cursor untouched.
+  void EndWithoutSave();
 
  private:
   Program& program_;

@@ -87,6 +87,13 @@ void BoardSession::WriteMenus() {
   data_changed = false;
 }
 
+void BoardSession::WriteMenusAsUnit(const VerbEnding& ending) {
+  SessionUnit unit(*this);
+  WriteMenuFiles(board, config, table, &commands);
+  unit.EndWithoutSave(ending);
+  data_changed = false;
+}
+
 void BoardSession::WriteMenusAndSave() {
   SessionUnit unit(*this);
   WriteMenus();

@@ -84,6 +84,9 @@ struct BoardSession {
   // Writes BULLETIN.BBS and, with ANSI files on, BULLETIN.CLR (inside a running unit, as part of
   // it), and clears data_changed. A failure ends the program with the flag still set.
   void WriteMenus();
+  // The menu files alone as one unit (the C key): both old menus or both new, KESMOR.DAT left as
+  // it is; clears data_changed. `ending.before_save` hears how the unit ended.
+  void WriteMenusAsUnit(const VerbEnding& ending = {});
   // The exit's Y as one unit: the menu files, then KESMOR.DAT.
   void WriteMenusAndSave();
   // Closes KESMOR.DAT; a failure ends the program through FatalError.

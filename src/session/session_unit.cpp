@@ -17,18 +17,30 @@ SessionUnit::~SessionUnit() {
 
 void SessionUnit::Fail() { session_.commands.FailUnit(); }
 
+bool SessionUnit::EndCommands() {
+  if (!session_.commands.unit_failed()) return true;
+  const FileFailure failure = session_.commands.RollBackUnit();
+  rolled_back_ = true;
+  session_.table = table_before_;
+  CheckIo(failure.error, failure.place);
+  return false;
+}
+
 Verdict SessionUnit::End(Verdict verdict, const VerbEnding& ending) {
-  const bool done = !session_.commands.unit_failed();
-  if (!done) {
-    const FileFailure failure = session_.commands.RollBackUnit();
-    rolled_back_ = true;
-    session_.table = table_before_;
-    CheckIo(failure.error, failure.place);
-    if (verdict == Verdict::kDone) verdict = Verdict::kFailed;
-  }
+  const bool done = EndCommands();
+  if (!done && verdict == Verdict::kDone) verdict = Verdict::kFailed;
   if (ending.before_save) ending.before_save(verdict);
   session_.SaveTable();
   // A commit that fails before its record is synced is still rolled back on the way out.
+  if (done) session_.commands.CommitUnit();
+  ended_ = true;
+  return verdict;
+}
+
+Verdict SessionUnit::EndWithoutSave(const VerbEnding& ending) {
+  const bool done = EndCommands();
+  const Verdict verdict = done ? Verdict::kDone : Verdict::kFailed;
+  if (ending.before_save) ending.before_save(verdict);
   if (done) session_.commands.CommitUnit();
   ended_ = true;
   return verdict;

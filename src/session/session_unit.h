@@ -25,8 +25,13 @@ class SessionUnit {
   // `ending.before_save` hears the verdict, the table is saved as part of the unit and the unit
   // committed (CommandProcessor::CommitUnit). Gives the verdict.
   Verdict End(Verdict verdict, const VerbEnding& ending = {});
+  // The ending of a unit that leaves KESMOR.DAT out (the menus alone): as End, without the save.
+  Verdict EndWithoutSave(const VerbEnding& ending = {});
 
  private:
+  // The file commands end; when the unit failed, everything is put back (End).
+  bool EndCommands();
+
   BoardSession& session_;
   BulletinTable table_before_;
   bool rolled_back_ = false;

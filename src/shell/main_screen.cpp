@@ -1,5 +1,6 @@
 #include "shell/main_screen.h"
 
+#include "operations/operation_unit.h"
 #include "operations/operations.h"
 #include "operations/program.h"
 
@@ -57,7 +58,12 @@ CommandKey CommandForCode(uint8_t code) {
   }
 }
 
-void CreateMenus(Program& program) { program.session.WriteMenus(); }
+void CreateMenus(Program& program) {
+  program.session.WriteMenusAsUnit(
+      KeysEnding(program, Redraw::kNothing, 0, CursorAtEnd::kUntouched));
+}
+
+void WriteMenusInUnit(Program& program) { program.session.WriteMenus(); }
 
 void CommandLoop(Program& program) {
   for (;;) {
