@@ -1,8 +1,9 @@
 // What the program's file work costs next to the same work done in the shell, in one run: a swap
-// and a pack against the mv commands that move the same files, and an add against cat and cp, each
-// followed by a sync. Prints the median times, their ratio and the goal it is held to; for the adds
-// also the bytes the program wrote (its own write_bytes in /proc/self/io) against the size of the
-// bulletins it made. Ends with status 1 when an operation did not do its work.
+// and a pack against the mv commands that move the same files (each also as a subcommand, the
+// whole process timed: start, lock, recovery, load, the moves), and an add against cat and cp,
+// each followed by a sync. Prints the median times, their ratio and the goal it is held to; for the
+// adds also the bytes the program wrote (its own write_bytes in /proc/self/io) against the size of
+// the bulletins it made. Ends with status 1 when an operation did not do its work.
 //
 //   kesmor_file_bench [--mb N] [--pack-mb N] [--runs N]
 //
@@ -26,6 +27,7 @@
 #include "operations/operations.h"
 #include "operations/program.h"
 #include "support/reorder_bench.h"
+#include "support/subcommand_run.h"
 
 namespace kesmor::testing {
 namespace {
@@ -86,7 +88,7 @@ struct Figure {
 
 void Print(const Figure& f) {
   const double ratio = f.program / f.shell;
-  std::printf("%-44s %9.4f s %9.4f s %7.2fx  (goal %.2fx: %s)", f.work.c_str(), f.program, f.shell,
+  std::printf("%-52s %9.4f s %9.4f s %7.2fx  (goal %.2fx: %s)", f.work.c_str(), f.program, f.shell,
               ratio, f.goal, ratio <= f.goal ? "met" : "missed");
   if (f.written > 0) {
     std::printf("  written %.3fx (goal 1.05x: %s)", f.written,
@@ -104,22 +106,42 @@ std::filesystem::path Slot(const ReorderBench& bench, int n, const char* kind) {
   return bench.board_path() / ("BULLET" + std::to_string(n) + kind);
 }
 
-Figure Swap(const Settings& s) {
+// The bench's board as a subcommand reads it from the disk: KESMOR.CFG (ANSI files on) and the
+// table in KESMOR.DAT.
+void WriteBoardFiles(const ReorderBench& bench) {
+  bench.WriteFile("KESMOR.CFG", "Yes\r\nNo\r\nFile bench\r\n0;33;44\r\n0;30;47\r\n");
+  bench.WriteFile("KESMOR.DAT", DataFileBytes(bench.program().table));
+}
+
+// With `subcommand` the swap is the real program's `kesmor swap 1 2`, started anew for each run.
+Figure Swap(const Settings& s, bool subcommand) {
   ReorderBench bench(/*ansi_files=*/true, BoardStorage::kDisk);
   for (int n = 1; n <= 2; ++n) {
     bench.program().table.SetSlot(n, BulletinName(n));
     WriteBig(Slot(bench, n, ".BBS"), s.mb * kMegabyte, static_cast<char>('0' + n));
     WriteBig(Slot(bench, n, ".CLR"), s.mb * kMegabyte, static_cast<char>('a' + n));
   }
-  Figure f{"swap two bulletins of " + std::to_string(s.mb) + " MB (plain + ANSI)", 0, 0, 2.0};
+  Figure f{std::string(subcommand ? "kesmor swap: " : "swap ") + "two bulletins of " +
+               std::to_string(s.mb) + " MB (plain + ANSI)",
+           0, 0, 2.0};
+  bool ran = true;  // the subcommand did its work (the shell's side sets f.worked)
   std::vector<double> program;
   std::vector<double> shell;
   for (int run = 0; run < s.runs; ++run) {
+    if (subcommand) WriteBoardFiles(bench);
     ::sync();
     bench.ClearCommands();
-    bench.keyboard().Line("1").Line("2");
-    program.push_back(Seconds([&] { SwapBulletins(bench.program()); }));
-    f.worked = f.worked && AllDone(bench) && bench.commands().size() == 12;
+    if (subcommand) {
+      SubcommandEnd end;
+      program.push_back(Seconds([&] {
+        end = RunSubcommand(KESMOR_BINARY, bench.board_path(), {"swap", "1", "2"});
+      }));
+      ran = ran && end.status == 0;
+    } else {
+      bench.keyboard().Line("1").Line("2");
+      program.push_back(Seconds([&] { SwapBulletins(bench.program()); }));
+      f.worked = f.worked && AllDone(bench) && bench.commands().size() == 12;
+    }
     ::sync();
     shell.push_back(Seconds([&] {
       f.worked = Shell(bench.board_path(),
@@ -130,10 +152,12 @@ Figure Swap(const Settings& s) {
   }
   f.program = Median(program);
   f.shell = Median(shell);
+  f.worked = f.worked && ran;
   return f;
 }
 
-Figure Pack(const Settings& s) {
+// With `subcommand` the pack is the real program's `kesmor pack`, started anew for each run.
+Figure Pack(const Settings& s, bool subcommand) {
   ReorderBench bench(/*ansi_files=*/true, BoardStorage::kDisk);
   for (int n = 1; n < kSlotCount; ++n) {
     WriteBig(Slot(bench, n, ".BBS"), s.pack_mb * kMegabyte, 'p');
@@ -158,22 +182,35 @@ Figure Pack(const Settings& s) {
                " && ";
     }
   }
-  Figure f{"pack 19 bulletins of " + std::to_string(s.pack_mb) + " MB (plain + ANSI)", 0, 0, 2.0};
+  Figure f{std::string(subcommand ? "kesmor pack: " : "pack ") + "19 bulletins of " +
+               std::to_string(s.pack_mb) + " MB (plain + ANSI)",
+           0, 0, 2.0};
+  bool ran = true;  // the subcommand did its work (the shell's side sets f.worked)
   std::vector<double> program;
   std::vector<double> shell;
   for (int run = 0; run < s.runs; ++run) {
     spread();
+    if (subcommand) WriteBoardFiles(bench);
     ::sync();
     bench.ClearCommands();
-    program.push_back(Seconds([&] { PackBulletins(bench.program()); }));
-    f.worked = f.worked && AllDone(bench) && bench.commands().size() == 19 * 4 &&
-               std::filesystem::exists(Slot(bench, 19, ".CLR"));
+    if (subcommand) {
+      SubcommandEnd end;
+      program.push_back(
+          Seconds([&] { end = RunSubcommand(KESMOR_BINARY, bench.board_path(), {"pack"}); }));
+      ran = ran && end.status == 0 && std::filesystem::exists(Slot(bench, 19, ".CLR"));
+      if (end.status != 0) std::fputs(end.errors.c_str(), stderr);
+    } else {
+      program.push_back(Seconds([&] { PackBulletins(bench.program()); }));
+      f.worked = f.worked && AllDone(bench) && bench.commands().size() == 19 * 4 &&
+                 std::filesystem::exists(Slot(bench, 19, ".CLR"));
+    }
     spread();
     ::sync();
     shell.push_back(Seconds([&] { f.worked = Shell(bench.board_path(), moves + "sync"); }));
   }
   f.program = Median(program);
   f.shell = Median(shell);
+  f.worked = f.worked && ran;
   return f;
 }
 
@@ -244,10 +281,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::printf("%-44s %11s %11s %8s\n", "work (median of runs)", "program", "shell", "ratio");
+  std::printf("%-52s %11s %11s %8s\n", "work (median of runs)", "program", "shell", "ratio");
   bool worked = true;
-  for (const Figure& figure :
-       {Swap(settings), Pack(settings), Add(settings, false), Add(settings, true)}) {
+  for (const Figure& figure : {Swap(settings, false), Swap(settings, true), Pack(settings, false),
+                               Pack(settings, true), Add(settings, false), Add(settings, true)}) {
     Print(figure);
     worked = worked && figure.worked;
   }
