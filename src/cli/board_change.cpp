@@ -157,7 +157,7 @@ void WriteRuntimeReport(const SubcommandContext& context, const std::string& rep
 
 }  // namespace
 
-int RunBoardChange(const SubcommandContext& context, BoardChange change) {
+int RunBoardChange(const SubcommandContext& context, const BoardChange& change) {
   BoardSession session{BoardDirectory(context.directory)};
   try {
     if (const int status = TakeLock(context, session, change.wait)) return status;

@@ -31,7 +31,7 @@ struct BoardChange {
 // left untouched; a failed file command puts the unit back and gives kFileWorkFailed. A runtime
 // error writes its report to context.err and gives the DOS error number. Signals that would end
 // the program wait until the work is done.
-int RunBoardChange(const SubcommandContext& context, BoardChange change);
+int RunBoardChange(const SubcommandContext& context, const BoardChange& change);
 
 }  // namespace kesmor
 
