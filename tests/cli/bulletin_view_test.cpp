@@ -84,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"box_characters_to_utf8", "\xC9\xCD\xBB\xB3\xDB",
                    "\xE2\x95\x94\xE2\x95\x90"
                    "\xE2\x95\x97\xE2\x94\x82\xE2\x96\x88"},
-        FilterCase{"line_controls_pass_bell_dropped", "a\tb\r\nc\bd\x07" "e", "a\tb\r\nc\bde"},
+        FilterCase{"line_controls_pass_bell_dropped",
+                   "a\tb\r\nc\bd\x07"
+                   "e",
+                   "a\tb\r\nc\bde"},
         FilterCase{"form_feed_clears", "\x0c\r\nNews", "\x1b[2J\x1b[H\r\nNews"},
         FilterCase{"other_controls_are_glyphs", "\x01\x03\x7f",
                    "\xE2\x98\xBA\xE2\x99\xA5\xE2\x8C\x82"},
