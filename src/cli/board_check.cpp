@@ -160,7 +160,10 @@ class Checker {
       if (table.IsFree(n)) {
         if (!entry.empty()) Report(slot + ": free, but " + EscapedName(entry) + " is there");
       } else if (entry.empty() && (kind == BulletinKind::kPlain || ansi_files)) {
-        Report(slot + ": in use, but there is no " + name);
+        std::string finding = slot;
+        finding += ": in use, but there is no ";
+        finding += name;
+        Report(std::move(finding));
       }
     }
   }

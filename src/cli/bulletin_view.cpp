@@ -26,6 +26,7 @@ constexpr uint8_t kCancel = 24;
 constexpr uint8_t kEndOfData = 26;
 constexpr uint8_t kEscape = 27;
 constexpr std::size_t kMaxParameters = 32;
+constexpr std::size_t kReadPiece = std::size_t{64} << 10;
 constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
 
 bool IsIntermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
@@ -243,7 +244,7 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
     return Fail(context, exit_status::kRefused, shown_name + " is not a regular file");
   }
   BulletinFilter filter(charset);
-  std::string buffer(64 * 1024, '\0');
+  std::string buffer(kReadPiece, '\0');
   std::string shown;
   int read_error = 0;
   int write_error = 0;
