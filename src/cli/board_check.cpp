@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/printable_name.h"
 #include "base/program_end.h"
 #include "board/bulletin_file_name.h"
 #include "board/bulletin_table.h"
@@ -139,7 +140,7 @@ class Checker {
     const std::vector<std::string>& spellings = scan_.Spellings(name);
     if (spellings.size() > 1) {
       std::string twins = "case twins:";
-      for (const std::string& spelling : spellings) twins += " " + EscapedName(spelling) + ",";
+      for (const std::string& spelling : spellings) twins += " " + PrintableName(spelling) + ",";
       twins.pop_back();
       Report(twins);
     }
@@ -148,7 +149,7 @@ class Checker {
     if (entry.empty() || board_.files().StatEntry(board_.root() / entry, &status) != 0) return;
     if (!status.regular()) {
       const std::string_view kind = EntryKind(status);
-      Report(EscapedName(entry) + " is a " + std::string(kind) + ", not a regular file");
+      Report(PrintableName(entry) + " is a " + std::string(kind) + ", not a regular file");
     }
   }
 
@@ -158,7 +159,7 @@ class Checker {
       const std::string name = BulletinFileName(n, kind);
       const std::string entry = scan_.Resolve(name);
       if (table.IsFree(n)) {
-        if (!entry.empty()) Report(slot + ": free, but " + EscapedName(entry) + " is there");
+        if (!entry.empty()) Report(slot + ": free, but " + PrintableName(entry) + " is there");
       } else if (entry.empty() && (kind == BulletinKind::kPlain || ansi_files)) {
         std::string finding = slot;
         finding += ": in use, but there is no ";
@@ -179,10 +180,10 @@ class Checker {
     std::sort(journals.begin(), journals.end());
     std::sort(leftovers.begin(), leftovers.end());
     for (const std::string& entry : journals) {
-      Report("an unfinished unit's journal: " + EscapedName(entry));
+      Report("an unfinished unit's journal: " + PrintableName(entry));
     }
     for (const std::string& entry : leftovers) {
-      Report("a file left by an unfinished unit: " + EscapedName(entry));
+      Report("a file left by an unfinished unit: " + PrintableName(entry));
     }
   }
 
@@ -196,7 +197,7 @@ int Check(const SubcommandContext& context) {
   BoardScan scan;
   if (int error = scan.Read(board)) {
     WriteAll(context.err, "kesmor: cannot list the board directory " +
-                              EscapedName(board.root().string()) + ": " + std::strerror(error) +
+                              PrintableName(board.root().string()) + ": " + std::strerror(error) +
                               "\n");
     return DosErrorFromErrno(error);
   }

@@ -6,7 +6,7 @@
 namespace kesmor {
 
 // `kesmor check`: looks the board over and reports what is wrong on `out`, one finding a line,
-// names escaped (EscapedName). It only reads: it changes nothing, runs no recovery and takes no
+// names escaped (PrintableName). It only reads: it changes nothing, runs no recovery and takes no
 // lock, so a unit running at that moment shows as unfinished. Findings, in this order:
 //   no KESMOR.CFG | no KESMOR.DAT
 //   KESMOR.CFG cannot be read (error N) | KESMOR.DAT cannot be read (error N)

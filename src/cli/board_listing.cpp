@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/cp437.h"
+#include "base/printable_name.h"
 #include "base/program_end.h"
 #include "board/bulletin_file_name.h"
 #include "board/bulletin_table.h"
@@ -68,7 +69,7 @@ std::string JsonString(std::string_view utf8) {
 std::string JsonFile(const std::optional<ListedFile>& file) {
   if (!file) return "null";
   // Board names match an ASCII name but for letter case, so the entry's name is ASCII.
-  std::string json = "{\"name\":" + JsonString(EscapedName(file->name)) +
+  std::string json = "{\"name\":" + JsonString(PrintableName(file->name, /*utf8=*/true)) +
                      ",\"type\":" + JsonString(KindToken(file->status));
   if (file->status.regular()) json += ",\"size\":" + std::to_string(file->status.size);
   return json + "}";
@@ -86,7 +87,7 @@ int List(const SubcommandContext& context, bool json, Charset charset) {
   BoardScan scan;
   if (int error = scan.Read(board)) {
     WriteAll(context.err, "kesmor: cannot list the board directory " +
-                              EscapedName(board.root().string()) + ": " + std::strerror(error) +
+                              PrintableName(board.root().string()) + ": " + std::strerror(error) +
                               "\n");
     return DosErrorFromErrno(error);
   }

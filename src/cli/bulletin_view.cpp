@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/printable_name.h"
 #include "base/program_end.h"
 #include "board/bulletin_file_name.h"
 #include "board/bulletin_table.h"
@@ -205,7 +206,7 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
       error = files.StatEntry(path, &entry);
     }
   }
-  const std::string shown_name = EscapedName(path.filename().string());
+  const std::string shown_name = PrintableName(path.filename().string());
   if (error == ENOENT) {
     return Fail(context, exit_status::kNoSource, "slot " + number + " has no " + board_name);
   }

@@ -7,10 +7,18 @@
 #include <exception>
 
 #include "base/cp437.h"
+#include "base/printable_name.h"
 #include "base/program_end.h"
 #include "store/dos_text_file.h"
 
 namespace kesmor {
+namespace {
+
+// Code page 437's letters and signs at 80h to 9Fh without their accents, as the screen shows them
+// in code page 437: Ç ü é ... ¢ £ ¥ ₧ ƒ.
+constexpr char kUnaccented[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPf";
+
+}  // namespace
 
 Charset LocaleCharset() { return CharsetOfCodeset(nl_langinfo(CODESET)); }
 
@@ -20,7 +28,11 @@ void AppendShown(uint8_t byte, Charset charset, std::string* out) {
       AppendUtf8(Cp437ToUnicode(byte), out);
       return;
     case Charset::kCp437:
-      if (byte >= 0x20 && byte != 0x7F && (byte < 0x80 || byte > 0x9F)) {
+      if (byte >= 0x80 && byte <= 0x9F) {
+        out->push_back(kUnaccented[byte - 0x80]);
+        return;
+      }
+      if (byte >= 0x20 && byte != 0x7F) {
         out->push_back(static_cast<char>(byte));
         return;
       }
@@ -35,24 +47,6 @@ std::string ShownText(std::string_view cp437, Charset charset) {
   std::string shown;
   for (char c : cp437) AppendShown(static_cast<uint8_t>(c), charset, &shown);
   return shown;
-}
-
-std::string EscapedName(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string escaped;
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\\') {
-      escaped += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      escaped.push_back(c);
-    } else {
-      escaped += "\\x";
-      escaped.push_back(kHex[byte >> 4]);
-      escaped.push_back(kHex[byte & 0xF]);
-    }
-  }
-  return escaped;
 }
 
 int WriteAll(std::FILE* stream, std::string_view bytes) {
@@ -70,7 +64,7 @@ int RunGuarded(const SubcommandContext& context, const std::function<int()>& wor
     WriteAll(context.err, end.report);
     return end.status;
   } catch (const std::exception& failure) {
-    WriteAll(context.err, "kesmor: " + EscapedName(failure.what()) + "\n");
+    WriteAll(context.err, "kesmor: " + PrintableName(failure.what()) + "\n");
     return kDosGeneralFailure;
   }
 }

@@ -16,16 +16,13 @@ Charset LocaleCharset();
 
 // Appends the glyph a code page 437 byte shows as on a PC screen, in the charset: its Unicode
 // glyph in UTF-8; the byte itself in code page 437 unless a terminal would act on it (bytes 0 to
-// 31, 127 and 128 to 159, which an 8-bit terminal reads as C1 controls), which get the ASCII
-// stand-in; the nearest ASCII otherwise. Never a control byte.
+// 31 and 127, which get the ASCII stand-in, and 128 to 159, which an 8-bit terminal reads as C1
+// controls: those letters lose their accents, as on the screen); the nearest ASCII otherwise.
+// Never a control byte.
 void AppendShown(uint8_t byte, Charset charset, std::string* out);
 
 // Code page 437 text as its glyphs in the charset (AppendShown for every byte).
 std::string ShownText(std::string_view cp437, Charset charset);
-
-// A name from the directory (any bytes) as printable ASCII: printable ASCII stays, a backslash
-// becomes \\ and every other byte \xHH, so no control byte or invalid byte reaches a terminal.
-std::string EscapedName(std::string_view name);
 
 // Writes all the bytes to the stream and flushes it: 0, or the errno value of the failure.
 int WriteAll(std::FILE* stream, std::string_view bytes);

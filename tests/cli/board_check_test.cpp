@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "a file left by an unfinished unit: .KESMOR.DAT.kesmor-new-1\n"},
         CheckCase{"a_journal_name_reaches_the_terminal_escaped",
                   [](CheckedBoard& b) { b.WriteFile(".\x1b]0;x\x07.kesmor-journal-1", ""); },
-                  "an unfinished unit's journal: .\\x1B]0;x\\x07.kesmor-journal-1\n"},
+                  "an unfinished unit's journal: .\\x1b]0;x\\x07.kesmor-journal-1\n"},
         CheckCase{"a_directory_and_a_symlink",
                   [](CheckedBoard& b) {
                     b.RemoveFile("BULLET2.CLR");

@@ -98,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BulletinFilterCharsetTest, OutsideUtf8ShowsTheNearestAscii) {
   const std::string stored = "\xC9\xCD\xBB \x82\x9b\x01\x1b[1mx";
   EXPECT_EQ(FilterBulletin(stored, Charset::kAscii), "+-+ ???\x1b[1mx");
-  // In code page 437 only the bytes an 8-bit terminal would act on become ASCII.
-  EXPECT_EQ(FilterBulletin(stored, Charset::kCp437), "\xC9\xCD\xBB ???\x1b[1mx");
+  // In code page 437 only the bytes a terminal would act on become ASCII: control bytes their
+  // stand-in, the letters at 80h to 9Fh the letter without its accent.
+  EXPECT_EQ(FilterBulletin(stored, Charset::kCp437), "\xC9\xCD\xBB ec?\x1b[1mx");
 }
 
 // Slot 1 and 3 in use, slot 2 free; BULLET1 holds sequences to drop and bytes after byte 26.
