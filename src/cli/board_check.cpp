@@ -33,11 +33,17 @@ std::optional<std::string> DataFileFault(std::string_view bytes, std::uint64_t s
              " bytes, not 640)";
     }
     const std::size_t end = bytes.find('\r', at);
-    if (end == std::string_view::npos) return line + " does not end with CR LF";
-    const std::string_view text = bytes.substr(at, end - at);
+    const std::string_view text =
+        bytes.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
     if (text.find('\n') != std::string_view::npos) return line + " holds a line feed";
-    if (text.find('\x1a') != std::string_view::npos)
+    if (text.find('\x1a') != std::string_view::npos) {
       return line + " holds an end-of-file byte (26)";
+    }
+    if (end == std::string_view::npos) {
+      // No CR in the bytes read: the line runs past them, or the file ends in it.
+      return line + (text.size() > kDescriptionLength ? " holds more than 30 characters"
+                                                      : " does not end with CR LF");
+    }
     if (text.size() != kDescriptionLength) {
       return line + " holds " + std::to_string(text.size()) + " characters, not 30";
     }

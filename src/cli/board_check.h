@@ -18,9 +18,10 @@ namespace kesmor {
 //   slot N: free, but BULLETN.BBS is there        (and .CLR; the entry's own name)
 //   an unfinished unit's journal: <entry>
 //   a file left by an unfinished unit: <entry>    (the program's hidden new and kept files)
-// A KESMOR.CFG that is missing or unreadable counts ANSI files off; without a readable
-// KESMOR.DAT no slot is checked. Gives kOk when there is nothing to report, kFindings when there
-// is; a directory that cannot be listed gives one line on `err` and the DOS error number.
+// A KESMOR.CFG that is missing, unreadable or not a regular file counts ANSI files off; without a
+// KESMOR.DAT that is a readable regular file no slot is checked. Gives kOk when there is nothing to
+// report, kFindings when there is; a directory that cannot be listed gives one line on `err` and
+// the DOS error number.
 int CheckBoard(const SubcommandContext& context);
 
 }  // namespace kesmor

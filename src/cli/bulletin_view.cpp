@@ -239,10 +239,12 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
     return Fail(context, DosErrorFromErrno(error),
                 "cannot open " + shown_name + ": " + std::strerror(error));
   }
+  // The file opened must be the one looked at: a name swapped in between (for a link of another
+  // user's, say) is refused.
   FileStatus opened;
-  if (files.StatOpen(fd, &opened) != 0 || !opened.regular()) {
+  if (files.StatOpen(fd, &opened) != 0 || !opened.regular() || !opened.SameFileAs(entry)) {
     files.Close(fd);
-    return Fail(context, exit_status::kRefused, shown_name + " is not a regular file");
+    return Fail(context, exit_status::kRefused, shown_name + " changed while it was opened");
   }
   BulletinFilter filter(charset);
   std::string buffer(kReadPiece, '\0');
@@ -259,6 +261,7 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
     } else {
       filter.Feed(piece, &shown);
     }
+    errno = 0;
     if (!shown.empty() && std::fwrite(shown.data(), 1, shown.size(), context.out) != shown.size()) {
       write_error = errno != 0 ? errno : EIO;
       break;

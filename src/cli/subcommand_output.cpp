@@ -50,6 +50,7 @@ std::string ShownText(std::string_view cp437, Charset charset) {
 }
 
 int WriteAll(std::FILE* stream, std::string_view bytes) {
+  errno = 0;
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
     return errno != 0 ? errno : EIO;
   }

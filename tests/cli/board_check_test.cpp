@@ -139,6 +139,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "slot 3: free, but BULLET3.CLR is there\n"
                   "slot 20: in use, but there is no BULLET20.BBS\n"
                   "slot 20: in use, but there is no BULLET20.CLR\n"},
+        // A line longer than the whole file should be: only the start of it is read.
+        CheckCase{"data_file_with_a_line_of_700",
+                  [](CheckedBoard& b) {
+                    b.WriteFile("KESMOR.DAT",
+                                DataFileBytes().replace(0, 30, "One" + std::string(697, ' ')));
+                  },
+                  "KESMOR.DAT is not twenty lines of 30 characters, each ending CR LF: line 1 "
+                  "holds more than 30 characters\n"},
+        CheckCase{"data_file_with_a_line_of_45",
+                  [](CheckedBoard& b) {
+                    b.WriteFile("KESMOR.DAT",
+                                DataFileBytes().replace(32, 30, "Two" + std::string(42, ' ')));
+                  },
+                  "KESMOR.DAT is not twenty lines of 30 characters, each ending CR LF: line 2 "
+                  "holds 45 characters, not 30\n"},
         CheckCase{"data_file_with_cr_alone",
                   [](CheckedBoard& b) {
                     std::string bytes = DataFileBytes();
