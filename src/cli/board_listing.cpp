@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/cp437.h"
 #include "base/printable_name.h"
 #include "base/program_end.h"
 #include "board/bulletin_file_name.h"
@@ -82,7 +81,7 @@ std::string_view WithoutTrailingSpaces(std::string_view text) {
 
 int List(const SubcommandContext& context, bool json, Charset charset) {
   const BoardDirectory board(context.directory);
-  const Configuration config = ReadConfiguration(board);
+  const Configuration config = ReadBoardConfiguration(board);
   const BulletinTable table = ReadBulletinTable(board);
   BoardScan scan;
   if (int error = scan.Read(board)) {
@@ -93,9 +92,10 @@ int List(const SubcommandContext& context, bool json, Charset charset) {
   }
 
   std::string listing;
-  if (json)
+  if (json) {
     listing =
         std::string("{\"ansi_files\":") + (config.ansi_files ? "true" : "false") + ",\"slots\":[\n";
+  }
   for (int n = 1; n <= kSlotCount; ++n) {
     const auto plain = FindFile(board, scan, BulletinFileName(n, BulletinKind::kPlain));
     const auto ansi = FindFile(board, scan, BulletinFileName(n, BulletinKind::kAnsi));

@@ -1,6 +1,7 @@
 #include "cli/board_scan.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -20,7 +21,22 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
+// Ends the program with error 5 at `place` when the name is a symlink that MayFollow refuses.
+void RefuseForeignLink(const BoardDirectory& board, std::string_view name, FailurePlace place) {
+  FileStatus entry;
+  if (board.files().StatEntry(board.Resolve(name), &entry) == 0 && entry.link() &&
+      !MayFollow(board, entry)) {
+    FatalError(kDosAccessDenied, place);
+  }
+}
+
 }  // namespace
+
+bool MayFollow(const BoardDirectory& board, const FileStatus& link) {
+  FileStatus directory;
+  return link.owner == ::geteuid() ||
+         (board.files().StatTarget(board.root(), &directory) == 0 && link.owner == directory.owner);
+}
 
 const std::vector<std::string>& BoardNames() {
   static const std::vector<std::string> names = [] {
@@ -73,12 +89,18 @@ std::string BoardScan::Resolve(std::string_view board_name) const {
 }
 
 BulletinTable ReadBulletinTable(const BoardDirectory& board) {
+  RefuseForeignLink(board, kDataFileName, FailurePlace{part::kStartup, step::kOpen});
   BulletinTable table;
   DosTextFile data_file;
   CheckIo(data_file.OpenRead(board, kDataFileName), FailurePlace{part::kStartup, step::kOpen});
   for (int n = 1; n <= kSlotCount; ++n) LoadSlot(data_file, n, table);
   CheckIo(data_file.Close(), FailurePlace{part::kStartup, step::kClose});
   return table;
+}
+
+Configuration ReadBoardConfiguration(const BoardDirectory& board) {
+  RefuseForeignLink(board, kConfigurationFileName, FailurePlace{part::kConfiguration, step::kOpen});
+  return ReadConfiguration(board);
 }
 
 std::string_view EntryKind(const FileStatus& status) {

@@ -216,11 +216,7 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
   }
   bool follow = false;
   if (entry.link()) {
-    FileStatus directory;
-    const bool ours =
-        entry.owner == ::geteuid() ||
-        (files.StatTarget(board.root(), &directory) == 0 && entry.owner == directory.owner);
-    if (!ours) {
+    if (!MayFollow(board, entry)) {
       return Fail(context, exit_status::kRefused,
                   shown_name + " is a symlink made by another user (uid " +
                       std::to_string(entry.owner) + "): not followed");

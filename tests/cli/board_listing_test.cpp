@@ -111,6 +111,31 @@ TEST(BoardListingTest, AnUnreadableBoardGivesItsRuntimeErrorAndListsNothing) {
   }
 }
 
+// Run as root on a board others may write, another user's link must not reveal what it leads to.
+TEST(BoardListingTest, ABoardFileLinkedByAnotherUserIsRefusedUnread) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a symlink to another user needs root";
+  TempBoard elsewhere;
+  elsewhere.WriteFile("secret", "root's own secret\r\n");
+  struct {
+    const char* name;
+    const char* report;
+  } cases[] = {
+      {"KESMOR.CFG", "Runtime error 005 at 0120:0100.\r\n"},
+      {"KESMOR.DAT", "Runtime error 005 at 0110:0100.\r\n"},
+  };
+  for (const auto& c : cases) {
+    ListedBoard board;
+    const std::filesystem::path link = board.board_path() / c.name;
+    board.RemoveFile(c.name);
+    std::filesystem::create_symlink(elsewhere.board_path() / "secret", link);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    CapturedOutput output;
+    EXPECT_EQ(ListBoard(output.Context(board.board_path()), /*json=*/false, Charset::kUtf8), 5);
+    EXPECT_EQ(output.err(), c.report);
+    EXPECT_EQ(output.out(), "");
+  }
+}
+
 // Every bulletin name missing in upper case is the costly case: a name resolved on its own would
 // read the whole directory each time.
 TEST(BoardListingTest, ListsABoardAmongAHundredThousandStrayFilesWellUnderASecond) {
