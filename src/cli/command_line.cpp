@@ -16,6 +16,9 @@
 #include "base/printable_name.h"
 #include "board/bulletin_table.h"
 #include "cli/board_change.h"
+#include "cli/board_check.h"
+#include "cli/board_listing.h"
+#include "cli/bulletin_view.h"
 #include "cli/outside_text.h"
 #include "cli/subcommand.h"
 
@@ -204,6 +207,22 @@ std::optional<int> ReadNumber(std::string_view text) {
   return value;
 }
 
+// Reads a slot number of the board into n. Gives 0, or the status to end with after writing its
+// line: kUsage for what is no number or no slot's.
+int ReadSlot(const std::string& text, int& n, std::FILE* errors) {
+  const std::optional<int> number = ReadNumber(text);
+  if (!number) {
+    Put(errors, "kesmor: not a slot number: " + PrintableName(text) + "\n");
+    return exit_status::kUsage;
+  }
+  if (*number < 1 || *number > kSlotCount) {
+    Put(errors, "kesmor: there is no slot " + PrintableName(text) + ": the slots are 1 to 20\n");
+    return exit_status::kUsage;
+  }
+  n = *number;
+  return 0;
+}
+
 // Reads the slot numbers, description and file names into the change. Gives the status to end
 // with and writes its line, or 0.
 int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
@@ -218,14 +237,8 @@ int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
   const bool numbered = rule.operands.starts_with("N") || rule.operands.starts_with("A");
   const std::size_t numbers = rule.operands.starts_with("A") ? 2 : numbered ? 1 : 0;
   for (std::size_t k = 0; k < numbers; ++k) {
-    const std::optional<int> number = ReadNumber(operands[next]);
-    if (!number)
-      return fail(exit_status::kUsage, "not a slot number: " + PrintableName(operands[next]));
-    if (*number < 1 || *number > kSlotCount) {
-      return fail(exit_status::kRefused,
-                  "there is no slot " + PrintableName(operands[next]) + ": the slots are 1 to 20");
-    }
-    (k == 0 ? change.first : change.second) = *number;
+    if (const int status = ReadSlot(operands[next], k == 0 ? change.first : change.second, errors))
+      return status;
     ++next;
   }
   auto path = [&parsed](const std::string& name) {
@@ -291,11 +304,16 @@ int RunParsed(const Parsed& parsed, std::FILE* out, std::FILE* errors) {
       return RunBoardChange(context, change);
     }
     case Kind::kList:
-    case Kind::kShow:
+      return ListBoard(context, parsed.options.count("--json") != 0);
+    case Kind::kShow: {
+      int n = 0;
+      if (const int status = ReadSlot(parsed.operands[0], n, errors)) return status;
+      return ShowBulletin(context, n, parsed.options.count("--ansi") != 0,
+                          parsed.options.count("--raw") != 0);
+    }
     case Kind::kCheck:
-      break;
+      return CheckBoard(context);
   }
-  Put(errors, "kesmor: " + std::string(parsed.rule->name) + " is not built yet\n");
   return exit_status::kUsage;
 }
 
