@@ -114,6 +114,15 @@ int Refusal(const SubcommandContext& context, const BoardChange& change, Verdict
   return exit_status::kRefused;
 }
 
+// The name a source file is opened by (BoardChange::names_from_caller); empty stays empty.
+std::string SourceName(const BoardChange& change, const std::optional<std::string>& name) {
+  const std::string given = name.value_or("");
+  if (!change.names_from_caller || given.empty() || given.front() == '/') return given;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+  return error ? given : absolute.string();
+}
+
 Verdict RunVerb(BoardSession& session, const BoardChange& change) {
   using Verb = BoardChange::Verb;
   switch (change.verb) {
@@ -121,16 +130,17 @@ Verdict RunVerb(BoardSession& session, const BoardChange& change) {
     case Verb::kInsert: {
       NewBulletin bulletin;
       bulletin.description = change.description.value_or("");
-      bulletin.plain = change.plain.value_or("");
+      bulletin.plain = SourceName(change, change.plain);
       // As Enter at the question takes the plain name over.
-      if (session.config.ansi_files) bulletin.ansi = change.ansi.value_or(bulletin.plain);
+      if (session.config.ansi_files)
+        bulletin.ansi = change.ansi ? SourceName(change, change.ansi) : bulletin.plain;
       return change.verb == Verb::kAdd ? session.Add(change.first, bulletin)
                                        : session.Insert(change.first, bulletin);
     }
     case Verb::kRevise:
-      return session.Revise(change.first,
-                            Revision{change.description.value_or(""), change.plain.value_or(""),
-                                     change.ansi.value_or("")});
+      return session.Revise(
+          change.first, Revision{change.description.value_or(""), SourceName(change, change.plain),
+                                 SourceName(change, change.ansi)});
     case Verb::kDelete:
       return session.Delete(change.first);
     case Verb::kSwap:

@@ -10,7 +10,7 @@
 namespace kesmor {
 
 // A subcommand that changes the board, as its command line gave it: slot numbers already within
-// 1 to 20, the description already code page 437 of at most 30 bytes, file names as paths.
+// 1 to 20, the description already code page 437 of at most 30 bytes, file names as given.
 struct BoardChange {
   enum class Verb { kAdd, kInsert, kRevise, kDelete, kSwap, kMove, kPack, kMenus };
   Verb verb = Verb::kMenus;
@@ -19,8 +19,11 @@ struct BoardChange {
   std::optional<std::string> description;  // revise: only when given
   std::optional<std::string> plain;        // add, insert: always; revise: when given
   std::optional<std::string> ansi;         // when given
-  bool menus = false;                      // --menus: the menu files written afterwards
-  std::chrono::milliseconds wait{0};       // --wait: how long a board in use is waited for
+  // -C was given: a relative file name is the caller's, read from the directory the program
+  // runs in, as a shell would; otherwise the board resolves it as the keys would.
+  bool names_from_caller = false;
+  bool menus = false;                 // --menus: the menu files written afterwards
+  std::chrono::milliseconds wait{0};  // --wait: how long a board in use is waited for
 };
 
 // Runs the change on the board in context.directory as the keys would, without a terminal: takes

@@ -241,14 +241,6 @@ int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
       return status;
     ++next;
   }
-  auto path = [&parsed](const std::string& name) {
-    // With -C a relative name is the caller's, as a shell reads it; in the board directory the
-    // board resolves it as the keys would.
-    if (!parsed.directory_given || name.empty() || name.front() == '/') return name;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
-    return error ? name : absolute.string();
-  };
   auto description = [&](const std::string& text) -> std::optional<std::string> {
     std::optional<std::string> bytes = Utf8ToCp437(text);
     if (!bytes) {
@@ -266,18 +258,18 @@ int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
   if (rule.verb == BoardChange::Verb::kAdd || rule.verb == BoardChange::Verb::kInsert) {
     change.description = description(operands[next]);
     if (!change.description) return exit_status::kUsage;
-    change.plain = path(operands[next + 1]);
-    if (operands.size() > next + 2) change.ansi = path(operands[next + 2]);
+    change.plain = operands[next + 1];
+    if (operands.size() > next + 2) change.ansi = operands[next + 2];
   }
   if (auto it = parsed.options.find("--description"); it != parsed.options.end()) {
     change.description = description(it->second);
     if (!change.description) return exit_status::kUsage;
   }
   if (auto it = parsed.options.find("--plain"); it != parsed.options.end())
-    change.plain = path(it->second);
-  if (auto it = parsed.options.find("--ansi"); it != parsed.options.end())
-    change.ansi = path(it->second);
+    change.plain = it->second;
+  if (auto it = parsed.options.find("--ansi"); it != parsed.options.end()) change.ansi = it->second;
   change.menus = parsed.options.count("--menus") != 0;
+  change.names_from_caller = parsed.directory_given;
   if (auto it = parsed.options.find("--wait"); it != parsed.options.end()) {
     char* end = nullptr;
     const double seconds = std::strtod(it->second.c_str(), &end);
