@@ -47,6 +47,20 @@ TEST(CommandLineTest, ListShowAndCheckRunFromTheBoardOrWithC) {
   EXPECT_EQ(board.Files(), before);
 }
 
+// With -C a relative file name is read from where the script runs, not from the board.
+TEST(CommandLineTest, WithCRelativeNamesAreTheCallers) {
+  TempBoard board;
+  MakeBoard(board);
+  board.WriteFile("NEWS.TXT", "the board's own\r\n");
+  TempBoard caller;
+  caller.WriteFile("NEWS.TXT", "the caller's\r\n");
+  const SubcommandEnd run =
+      RunSubcommand(KESMOR_BINARY, caller.board_path(),
+                    {"-C", board.board_path().string(), "add", "2", "From the caller", "NEWS.TXT"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(board.ReadFile("BULLET2.BBS"), "\x0c\r\nthe caller's\r\n");
+}
+
 TEST(CommandLineTest, HelpNamesEverySubcommand) {
   TempBoard board;
   const SubcommandEnd help = RunSubcommand(KESMOR_BINARY, board.board_path(), {"--help"});
