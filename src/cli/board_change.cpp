@@ -116,7 +116,7 @@ int Refusal(const SubcommandContext& context, const BoardChange& change, Verdict
 
 // The name a source file is opened by (BoardChange::names_from_caller); empty stays empty.
 std::string SourceName(const BoardChange& change, const std::optional<std::string>& name) {
-  const std::string given = name.value_or("");
+  std::string given = name.value_or("");
   if (!change.names_from_caller || given.empty() || given.front() == '/') return given;
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(given, error);
