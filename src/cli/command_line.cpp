@@ -85,32 +85,33 @@ constexpr OptionRule kShowOptions[] = {{"--ansi", false}, {"--raw", false}};
 
 enum class Kind { kList, kShow, kCheck, kChange };
 
-// One subcommand: its name, the operands it takes (at least, at most), its options and, for the
-// changing ones, the session's verb.
+// One subcommand: its name, the operands it takes (at least, at most; the first `numbers` of them
+// slot numbers), its options and, for the changing ones, the session's verb.
 struct SubcommandRule {
   std::string_view name;
   std::string_view operands;
   std::size_t least;
   std::size_t most;
+  std::size_t numbers;
   std::span<const OptionRule> options;
   Kind kind;
   BoardChange::Verb verb;
 };
 
 constexpr SubcommandRule kSubcommands[] = {
-    {"list", "", 0, 0, kListOptions, Kind::kList, BoardChange::Verb::kMenus},
-    {"show", "N", 1, 1, kShowOptions, Kind::kShow, BoardChange::Verb::kMenus},
-    {"check", "", 0, 0, {}, Kind::kCheck, BoardChange::Verb::kMenus},
-    {"add", "N DESCRIPTION PLAIN [ANSI]", 3, 4, kChangeOptions, Kind::kChange,
+    {"list", "", 0, 0, 0, kListOptions, Kind::kList, BoardChange::Verb::kMenus},
+    {"show", "N", 1, 1, 1, kShowOptions, Kind::kShow, BoardChange::Verb::kMenus},
+    {"check", "", 0, 0, 0, {}, Kind::kCheck, BoardChange::Verb::kMenus},
+    {"add", "N DESCRIPTION PLAIN [ANSI]", 3, 4, 1, kChangeOptions, Kind::kChange,
      BoardChange::Verb::kAdd},
-    {"insert", "N DESCRIPTION PLAIN [ANSI]", 3, 4, kChangeOptions, Kind::kChange,
+    {"insert", "N DESCRIPTION PLAIN [ANSI]", 3, 4, 1, kChangeOptions, Kind::kChange,
      BoardChange::Verb::kInsert},
-    {"revise", "N", 1, 1, kReviseOptions, Kind::kChange, BoardChange::Verb::kRevise},
-    {"delete", "N", 1, 1, kChangeOptions, Kind::kChange, BoardChange::Verb::kDelete},
-    {"swap", "A B", 2, 2, kChangeOptions, Kind::kChange, BoardChange::Verb::kSwap},
-    {"move", "A B", 2, 2, kChangeOptions, Kind::kChange, BoardChange::Verb::kMove},
-    {"pack", "", 0, 0, kChangeOptions, Kind::kChange, BoardChange::Verb::kPack},
-    {"menus", "", 0, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kMenus},
+    {"revise", "N", 1, 1, 1, kReviseOptions, Kind::kChange, BoardChange::Verb::kRevise},
+    {"delete", "N", 1, 1, 1, kChangeOptions, Kind::kChange, BoardChange::Verb::kDelete},
+    {"swap", "A B", 2, 2, 2, kChangeOptions, Kind::kChange, BoardChange::Verb::kSwap},
+    {"move", "A B", 2, 2, 2, kChangeOptions, Kind::kChange, BoardChange::Verb::kMove},
+    {"pack", "", 0, 0, 0, kChangeOptions, Kind::kChange, BoardChange::Verb::kPack},
+    {"menus", "", 0, 0, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kMenus},
 };
 
 // The command line taken apart by the rules.
@@ -120,11 +121,6 @@ struct Parsed {
   bool directory_given = false;
   std::vector<std::string> operands;
   std::map<std::string, std::string, std::less<>> options;
-};
-
-// Why the command line is refused; empty when it is not.
-struct Usage {
-  std::string problem;
 };
 
 const SubcommandRule* FindSubcommand(std::string_view name) {
@@ -234,9 +230,7 @@ int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
   change.verb = rule.verb;
   const std::vector<std::string>& operands = parsed.operands;
   std::size_t next = 0;
-  const bool numbered = rule.operands.starts_with("N") || rule.operands.starts_with("A");
-  const std::size_t numbers = rule.operands.starts_with("A") ? 2 : numbered ? 1 : 0;
-  for (std::size_t k = 0; k < numbers; ++k) {
+  for (std::size_t k = 0; k < rule.numbers; ++k) {
     if (const int status = ReadSlot(operands[next], k == 0 ? change.first : change.second, errors))
       return status;
     ++next;
