@@ -155,6 +155,28 @@ TEST(SubcommandLockTest, AKilledScriptIsRecoveredByTheNextStart) {
   EXPECT_TRUE(recovered == before || recovered == after);
 }
 
+// SIGTERM in the middle of a script's unit ends it only once the unit is done.
+TEST(SubcommandLockTest, ASignalWaitsForTheWorkToBeDone) {
+  TempBoard board;
+  WriteBoard(board, {{2, 2}, {4, 4}, {6, 6}, {8, 8}});
+  RunningSubcommand run(KESMOR_BINARY, board.board_path(), {"pack", "--menus"});
+  ASSERT_TRUE(StopWhenJournal(run.pid(), board.board_path(), [](const std::string& journal) {
+    return journal.find("committed") == std::string::npos &&
+           std::count(journal.begin(), journal.end(), '\n') >= 3;
+  }));
+  ::kill(run.pid(), SIGTERM);
+  ::kill(run.pid(), SIGCONT);
+  EXPECT_EQ(run.Wait().status, 128 + SIGTERM);
+  // The pack and the menus after it, every file in place and nothing of the units left.
+  Files files = board.Files();
+  EXPECT_EQ(std::erase_if(files,
+                          [](const auto& file) {
+                            return file.first == "BULLETIN.BBS" || file.first == "BULLETIN.CLR";
+                          }),
+            2u);
+  EXPECT_EQ(files, BoardFiles({{1, 2}, {2, 4}, {3, 6}, {4, 8}}));
+}
+
 // The full-screen program started while a script works on the board ends as a second copy of
 // itself would; the script then finishes its work.
 TEST(SubcommandLockTest, TheFullScreenProgramMeetsAScriptsLock) {
