@@ -190,6 +190,15 @@ bool BoardDirectory::CanRead(std::string_view dos_name) const {
   return regular;
 }
 
+bool BoardDirectory::SameName(std::string_view a, std::string_view b) const {
+  return Resolve(a) == Resolve(b);
+}
+
+bool BoardDirectory::Replaceable(std::string_view dos_name) const {
+  const std::filesystem::path path = Resolve(dos_name);
+  return !HasEntry(path) || (!IsSpecialFile(path) && !IsReadOnly(path));
+}
+
 DosTextFile::~DosTextFile() { Discard(); }
 
 void DosTextFile::Discard() {

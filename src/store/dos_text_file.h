@@ -79,6 +79,11 @@ class BoardDirectory {
   bool Exists(std::string_view dos_name) const;
   bool SameFile(std::string_view a, std::string_view b) const;
   bool CanRead(std::string_view dos_name) const;
+  // Both names resolve to one path, whether or not anything is there.
+  bool SameName(std::string_view a, std::string_view b) const;
+  // Nothing is under the name, or what is there may be replaced or deleted: a regular file (or a
+  // symlink, replaced never followed) that is not read-only.
+  bool Replaceable(std::string_view dos_name) const;
 
  private:
   std::string HeldOrMatchingEntry(const std::filesystem::path& directory,
