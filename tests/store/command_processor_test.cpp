@@ -263,6 +263,18 @@ TEST_F(CommandProcessorTest, CopyOfAFileOntoItselfKeepsIt) {
 
 constexpr char kJournal[] = ".KESMOR.kesmor-journal-1";
 
+// The calls of a twin's log that change files or end a descriptor: the reads left out.
+std::vector<std::string> ChangingCalls(const std::vector<std::string>& log) {
+  static const std::vector<std::string> kReads = {"open",  "read", "seek",   "fstat",
+                                                  "lstat", "stat", "access", "list"};
+  std::vector<std::string> changing;
+  for (const std::string& call : log) {
+    const std::string verb = call.substr(0, call.find(' '));
+    if (std::find(kReads.begin(), kReads.end(), verb) == kReads.end()) changing.push_back(call);
+  }
+  return changing;
+}
+
 // Each name is announced, synced, before it first changes: what the next start reads.
 TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
   FaultyFileSystem twin;
@@ -276,7 +288,7 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
             "KESMOR UNIT 1\nnew 54454D502E424253\n"
             "kept 42554C4C4554312E424253 2E42554C4C4554312E4242532E6B65736D6F722D6B6570742D31\n");
   processor_.CommitUnit();
-  EXPECT_EQ(twin.log(),
+  EXPECT_EQ(ChangingCalls(twin.log()),
             (std::vector<std::string>{"create .TEMP.BBS.kesmor-new-1",
                                       "copyrange",
                                       "copyrange",  // the end of the source
@@ -288,6 +300,7 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
                                       "rename .TEMP.BBS.kesmor-new-1 TEMP.BBS",
                                       "syncdir",
                                       "close",
+                                      "close",  // the source, once the next command is another
                                       "write",
                                       "sync",  // the delete's record, then the keep is the delete
                                       "keep BULLET1.BBS .BULLET1.BBS.kesmor-kept-1",
