@@ -34,9 +34,6 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-// How much of a text file one read takes.
-constexpr std::size_t kBlock = 64 * 1024;
-
 // Directories others may write, where a symlink is followed only as the protected-symlinks rule
 // allows.
 bool SharedDirectory(const FileStatus& directory) {
@@ -305,8 +302,9 @@ DosTextFile::~DosTextFile() { Discard(); }
 
 void DosTextFile::Discard() {
   in_.Close();
-  block_.clear();
   block_start_ = 0;
+  block_end_ = 0;
+  offset_ = 0;
   at_end_ = false;
   after_cr_ = false;
   out_.Close();
@@ -325,15 +323,34 @@ int DosTextFile::OpenRead(const BoardDirectory& directory, std::string_view name
 }
 
 int DosTextFile::Fill(bool* more) {
-  *more = block_start_ < block_.size();
+  *more = block_start_ < block_end_;
   if (*more) return 0;
-  block_.resize(kBlock);
+  // Large blocks: a sparse file's holes read far faster so than in small ones.
+  block_.resize(kReadBlock);
   block_start_ = 0;
+  block_end_ = 0;
   std::size_t got = 0;
-  const int error = files_->Read(in_.fd(), block_.data(), block_.size(), &got);
-  block_.resize(got);
-  if (error != 0) return DosErrorFromErrno(error);
+  if (int error = files_->Read(in_.fd(), block_.data(), block_.size(), &got)) {
+    return DosErrorFromErrno(error);
+  }
+  block_end_ = got;
+  offset_ += got;
   *more = got > 0;
+  return 0;
+}
+
+int DosTextFile::SkipHole() {
+  std::uint64_t data = offset_;
+  const int error = files_->SeekData(in_.fd(), offset_, &data);
+  if (error == ENXIO) {
+    // Nothing but a hole to the end: the data ends there, as at the end of the file.
+    at_end_ = true;
+    return 0;
+  }
+  // A file system without holes, or one that cannot say: the bytes are read as they are.
+  if (error == EINVAL || error == ENOTSUP || error == ESPIPE) return 0;
+  if (error != 0) return DosErrorFromErrno(error);
+  offset_ = data;
   return 0;
 }
 
@@ -354,7 +371,7 @@ int DosTextFile::ReadLine(std::size_t max, std::string* line) {
       return 0;
     }
     const char* begin = block_.data() + block_start_;
-    const std::size_t left = block_.size() - block_start_;
+    const std::size_t left = block_end_ - block_start_;
     const char* cr = static_cast<const char*>(std::memchr(begin, '\r', left));
     const std::size_t before_cr = cr != nullptr ? static_cast<std::size_t>(cr - begin) : left;
     const char* end = static_cast<const char*>(std::memchr(begin, kEndOfData, before_cr));
@@ -369,7 +386,11 @@ int DosTextFile::ReadLine(std::size_t max, std::string* line) {
       after_cr_ = true;
       return 0;
     }
-    block_start_ = block_.size();
+    block_start_ = block_end_;
+    if (line->size() >= max) {
+      if (int error = SkipHole()) return error;
+      if (at_end_) return 0;
+    }
   }
 }
 

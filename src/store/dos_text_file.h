@@ -2,6 +2,7 @@
 #define KESMOR_STORE_DOS_TEXT_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -129,6 +130,9 @@ class DosTextFile {
   DosTextFile(const DosTextFile&) = delete;
   DosTextFile& operator=(const DosTextFile&) = delete;
 
+  // How much of the file one read takes.
+  static constexpr std::size_t kReadBlock = 1 << 20;
+
   // Opens an existing file for reading, through BoardDirectory::OpenForReading: a symlink the
   // protected-symlinks rule refuses, or anything but a regular file, gives error 5.
   int OpenRead(const BoardDirectory& directory, std::string_view name);
@@ -160,11 +164,16 @@ class DosTextFile {
   // Makes sure unread bytes are in the buffer, reading the next block when none are; `*more` is
   // false at the end of the file. Gives a DOS error number.
   int Fill(bool* more);
+  // While the rest of a line is skipped: steps over a hole of a sparse file (its zero bytes are
+  // no line end), to the next data or the end. Gives a DOS error number.
+  int SkipHole();
 
   FileSystem* files_ = nullptr;
   OpenFile in_;
-  std::string block_;  // bytes read, from block_start_ on not yet taken
+  std::vector<char> block_;  // bytes read; those from block_start_ to block_end_ not yet taken
   std::size_t block_start_ = 0;
+  std::size_t block_end_ = 0;
+  std::uint64_t offset_ = 0;  // of the file's bytes after the block
   bool at_end_ = false;
   bool after_cr_ = false;  // the last line ended at a CR: an LF next belongs to it
   ReplacementFile out_;

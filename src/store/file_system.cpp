@@ -49,6 +49,13 @@ int PosixFileSystem::Seek(int fd, std::uint64_t offset) {
   return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
 }
 
+int PosixFileSystem::SeekData(int fd, std::uint64_t offset, std::uint64_t* data) {
+  const off_t found = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+  if (found < 0) return errno;
+  *data = static_cast<std::uint64_t>(found);
+  return 0;
+}
+
 int PosixFileSystem::StatOpen(int fd, FileStatus* status) {
   struct stat info;
   if (::fstat(fd, &info) != 0) return errno;

@@ -45,6 +45,10 @@ class FileSystem {
   virtual int Read(int fd, char* bytes, std::size_t max, std::size_t* got) = 0;
   // Moves the file's offset to `offset` bytes from its start (lseek).
   virtual int Seek(int fd, std::uint64_t offset) = 0;
+  // Moves the file's offset to the first byte at or after `offset` that lies outside a hole of a
+  // sparse file (lseek SEEK_DATA), stored in `data`; ENXIO when only a hole is left. A file
+  // system that does not tell holes apart gives `offset` itself.
+  virtual int SeekData(int fd, std::uint64_t offset, std::uint64_t* data) = 0;
   // What the open file is (fstat).
   virtual int StatOpen(int fd, FileStatus* status) = 0;
   // What the entry under the name is, never following a symlink (lstat); ENOENT when none.
@@ -94,6 +98,7 @@ class PosixFileSystem : public FileSystem {
   int OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) override;
   int Read(int fd, char* bytes, std::size_t max, std::size_t* got) override;
   int Seek(int fd, std::uint64_t offset) override;
+  int SeekData(int fd, std::uint64_t offset, std::uint64_t* data) override;
   int StatOpen(int fd, FileStatus* status) override;
   int StatEntry(const std::filesystem::path& path, FileStatus* status) override;
   int StatTarget(const std::filesystem::path& path, FileStatus* status) override;

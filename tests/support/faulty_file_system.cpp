@@ -30,6 +30,11 @@ int FaultyFileSystem::Seek(int fd, std::uint64_t offset) {
   return real_.Seek(fd, offset);
 }
 
+int FaultyFileSystem::SeekData(int fd, std::uint64_t offset, std::uint64_t* data) {
+  if (int error = Next("seekdata")) return error;
+  return real_.SeekData(fd, offset, data);
+}
+
 int FaultyFileSystem::StatOpen(int fd, FileStatus* status) {
   if (int error = Next("fstat")) return error;
   return real_.StatOpen(fd, status);

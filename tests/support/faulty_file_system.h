@@ -51,6 +51,7 @@ class FaultyFileSystem : public FileSystem {
   int OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) override;
   int Read(int fd, char* bytes, std::size_t max, std::size_t* got) override;
   int Seek(int fd, std::uint64_t offset) override;
+  int SeekData(int fd, std::uint64_t offset, std::uint64_t* data) override;
   int StatOpen(int fd, FileStatus* status) override;
   int StatEntry(const std::filesystem::path& path, FileStatus* status) override;
   int StatTarget(const std::filesystem::path& path, FileStatus* status) override;
