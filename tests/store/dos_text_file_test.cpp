@@ -25,6 +25,7 @@ namespace {
 using testing::FaultyFileSystem;
 using testing::HeadlessMachine;
 using testing::TempBoard;
+using testing::TempDirectory;
 
 // Every line ReadLine gives (at most `max` bytes each) until the data ends.
 std::vector<std::string> ReadLines(const BoardDirectory& board, std::string_view name,
@@ -301,8 +302,8 @@ TEST(DosTextFileTest, AFileIsReadInBlocksThroughTheFileSystem) {
   files.WriteFile("KESMOR.DAT", std::string(16 * DosTextFile::kReadBlock, 'a'));
   FaultyFileSystem twin;
   BoardDirectory board(files.board_path(), twin);
-  EXPECT_EQ(ReadLines(board, "KESMOR.DAT", 30, 2), (std::vector<std::string>{std::string(30, 'a'),
-                                                                           ""}));
+  EXPECT_EQ(ReadLines(board, "KESMOR.DAT", 30, 2),
+            (std::vector<std::string>{std::string(30, 'a'), ""}));
   const auto reads = std::count(twin.log().begin(), twin.log().end(), "read");
   // Sixteen blocks and the end.
   EXPECT_GE(reads, 16);
@@ -345,6 +346,28 @@ TEST(DosTextFileTest, AListingThatFailsPartWayFailsTheNameItWasFor) {
   EXPECT_FALSE(board.Exists("KESMOR.DAT"));
   EXPECT_FALSE(board.CanRead("NEWS.TXT"));
   EXPECT_EQ(files.FileNames(), (std::vector<std::string>{"KESMOR.CFG", "a", "b"}));
+}
+
+// The hidden new file swapped for a symlink before its rename: the save fails with error 5 and
+// the table stays as it was, the link left where it was put.
+TEST(DosTextFileTest, ASaveWhoseHiddenFileWasSwappedFailsWithError5) {
+  TempBoard files;
+  files.WriteFile("KESMOR.DAT", "old table");
+  TempDirectory outside;
+  const std::filesystem::path hidden = files.board_path() / ".KESMOR.DAT.kesmor-new-1";
+  FaultyFileSystem twin;
+  twin.BeforeCall("lstat .KESMOR.DAT.kesmor-new-1", [&] {
+    std::filesystem::remove(hidden);
+    std::filesystem::create_symlink(outside.path() / "elsewhere", hidden);
+  });
+  BoardDirectory board(files.board_path(), twin);
+  DosTextFile file;
+  ASSERT_EQ(file.Create(board, "KESMOR.DAT"), 0);
+  ASSERT_EQ(file.WriteLine("new table"), 0);
+  EXPECT_EQ(file.Flush(), kDosAccessDenied);
+  file.Close();
+  EXPECT_EQ(files.ReadFile("KESMOR.DAT"), "old table");
+  EXPECT_TRUE(std::filesystem::is_symlink(hidden));
 }
 
 }  // namespace
