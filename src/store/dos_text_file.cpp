@@ -325,7 +325,6 @@ int DosTextFile::OpenRead(const BoardDirectory& directory, std::string_view name
 int DosTextFile::Fill(bool* more) {
   *more = block_start_ < block_end_;
   if (*more) return 0;
-  // Large blocks: a sparse file's holes read far faster so than in small ones.
   block_.resize(kReadBlock);
   block_start_ = 0;
   block_end_ = 0;

@@ -56,9 +56,10 @@ TEST(AddBulletinTest, SameFileForBothKindsGetsBothHeaders) {
 // The one source named for both files is read once: replaced between the two copies, it still
 // gives both bulletins the same text, and the commands are told as always.
 TEST(AddBulletinTest, ASourceForBothFilesReplacedBetweenTheCopiesGivesBothTheSameText) {
+  // The board's files keep the file system they were opened with: it outlives them.
+  testing::FaultyFileSystem twin;
   EntryBoard board(/*ansi_files=*/true, kFourTaken);
   board.WriteFile("NEWS.TXT", "This week\r\n");
-  testing::FaultyFileSystem twin;
   twin.BeforeCall("rename .BULLET5.BBS.kesmor-new-1 BULLET5.BBS", [&] {
     board.WriteFile("OTHER.TXT", "Something else\r\n");
     std::filesystem::rename(board.board_path() / "OTHER.TXT", board.board_path() / "NEWS.TXT");
