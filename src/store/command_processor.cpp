@@ -231,19 +231,20 @@ CommandOutcome CommandProcessor::Write(const Command& command, std::string_view 
   // happens to the name between.
   std::vector<ReadSource> sources;
   std::uint64_t size = prefix.size();
-  for (const std::filesystem::path& path : present) {
-    ReadSource source{path, {}};
+  if (present.size() == 1 && last.file.is_open() && last.path == present[0]) {
+    const int fd = last.file.fd();
     FileStatus status;
-    if (present.size() == 1 && last.file.is_open() && last.path == path) {
-      source = std::move(last);
-      if (files.Seek(source.file.fd(), 0) != 0 || files.StatOpen(source.file.fd(), &status) != 0) {
-        return CommandOutcome::kFailed;
-      }
-    } else if (board_.OpenForReading(path, &source.file, &status) != 0) {
-      return CommandOutcome::kFailed;
-    }
+    if (files.Seek(fd, 0) != 0 || files.StatOpen(fd, &status) != 0) return CommandOutcome::kFailed;
     size += status.size;
-    sources.push_back(std::move(source));
+    sources.push_back(std::move(last));
+  } else {
+    for (const std::filesystem::path& path : present) {
+      ReadSource source{path, {}};
+      FileStatus status;
+      if (board_.OpenForReading(path, &source.file, &status) != 0) return CommandOutcome::kFailed;
+      size += status.size;
+      sources.push_back(std::move(source));
+    }
   }
 
   ReplacementFile out;

@@ -131,7 +131,7 @@ class DosTextFile {
   DosTextFile& operator=(const DosTextFile&) = delete;
 
   // How much of the file one read takes.
-  static constexpr std::size_t kReadBlock = 64 * 1024;
+  static constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 
   // Opens an existing file for reading, through BoardDirectory::OpenForReading: a symlink the
   // protected-symlinks rule refuses, or anything but a regular file, gives error 5.
