@@ -1,6 +1,5 @@
 #include "session/bulletin_headers.h"
 
-#include <filesystem>
 #include <string>
 
 #include "base/program_end.h"
@@ -54,25 +53,17 @@ void PrependHeader(BoardSession& session, int n, BulletinKind kind, std::string_
   CheckIo(DeleteDosFile(session.board, kHeaderFile), place(step::kDelete, 7));
 }
 
-// A work file left under the name would be set aside and come back: one that cannot be (read-only,
-// not a regular file) makes the header steps fail as they always have.
-bool WorkFileOutOfTheWay(const BoardSession& session, std::string_view name) {
-  const std::filesystem::path path = session.board.Resolve(name);
-  return !session.board.Exists(name) || (!IsSpecialFile(path) && !IsReadOnly(path));
-}
-
 }  // namespace
 
 bool HeaderInOnePass(const BoardSession& session, int n, std::string_view source) {
   for (const std::string& name :
        {BulletinFileName(n, BulletinKind::kPlain), BulletinFileName(n, BulletinKind::kAnsi),
         std::string(kWorkFile), std::string(kHeaderFile)}) {
-    if (session.board.Resolve(source) == session.board.Resolve(name) ||
-        session.board.SameFile(source, name)) {
-      return false;
-    }
+    if (session.board.SameName(source, name) || session.board.SameFile(source, name)) return false;
   }
-  return WorkFileOutOfTheWay(session, kWorkFile) && WorkFileOutOfTheWay(session, kHeaderFile);
+  // A work file left under its name is set aside and comes back: one that cannot be (read-only,
+  // not a regular file) makes the header steps fail as they always have.
+  return session.board.Replaceable(kWorkFile) && session.board.Replaceable(kHeaderFile);
 }
 
 bool CopyInBulletin(BoardSession& session, int n, BulletinKind kind, std::string_view source,
