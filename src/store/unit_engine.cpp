@@ -1,0 +1,339 @@
+#include "store/unit_engine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <string>
+
+#include "store/hidden_names.h"
+
+namespace kesmor {
+namespace {
+
+constexpr unsigned kMaxKeptTries = 100000;
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+    return upper(x) == upper(y);
+  });
+}
+
+bool IsSlotFileName(std::string_view name) {
+  if (name.size() < 11 || name.size() > 12 || !SameIgnoringCase(name.substr(0, 6), "BULLET")) {
+    return false;
+  }
+  const std::string_view extension = name.substr(name.size() - 4);
+  if (!SameIgnoringCase(extension, ".BBS") && !SameIgnoringCase(extension, ".CLR")) return false;
+  const std::string_view number = name.substr(6, name.size() - 10);
+  if (number[0] < '1' || number[0] > '9') return false;
+  if (number.size() == 1) return true;
+  return number[1] >= '0' && number[1] <= '9' && (number[0] == '1' || number == "20");
+}
+
+PlaybackFailure Failed(int error, uint16_t step, const std::filesystem::path& file) {
+  return PlaybackFailure{error, step, file, std::nullopt};
+}
+
+// Refused: the file is not what the unit left there.
+PlaybackFailure Refused(uint16_t step, const std::filesystem::path& file,
+                        const FileStatus& status) {
+  PlaybackFailure failure = Failed(EACCES, step, file);
+  if (status.owner != ::geteuid()) failure.owner = status.owner;
+  return failure;
+}
+
+// A file the running user may not write, as a command judges it: no write bits at all (whoever
+// runs the program), or refused by access(W_OK). A symlink never is: it is replaced, not followed.
+PlaybackFailure CheckWritable(FileSystem& files, const std::filesystem::path& path) {
+  FileStatus status;
+  if (int error = files.StatEntry(path, &status)) {
+    return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kReadOnly, path);
+  }
+  if (status.link()) return {};
+  if ((status.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || files.CheckWritable(path) == EACCES) {
+    return Refused(unit_step::kReadOnly, path, status);
+  }
+  return {};
+}
+
+// The kept original of the record, when anything is under its kept name: it must be the very
+// file kept, as far as its owner, type and write bits tell.
+PlaybackFailure CheckKept(FileSystem& files, const std::filesystem::path& kept,
+                          const JournalRecord& record, bool* present) {
+  *present = false;
+  FileStatus status;
+  if (int error = files.StatEntry(kept, &status)) {
+    return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kForeignFile, kept);
+  }
+  *present = true;
+  constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+  const bool same_type = (status.mode & S_IFMT) == (record.mode & S_IFMT);
+  const bool more_open = !status.link() && (status.mode & kOthersWrite & ~record.mode) != 0;
+  if (status.owner != record.owner || !same_type || more_open) {
+    return Refused(unit_step::kForeignFile, kept, status);
+  }
+  return {};
+}
+
+bool Committed(const std::vector<JournalRecord>& records) {
+  return std::any_of(records.begin(), records.end(), [](const JournalRecord& record) {
+    return record.kind == JournalRecord::Kind::kCommitted;
+  });
+}
+
+}  // namespace
+
+bool IsBoardFileName(std::string_view name) {
+  static constexpr std::array<std::string_view, 8> kNames = {
+      "KESMOR.DAT", "BULLETIN.BBS", "BULLETIN.CLR", "TEMP.BBS", "TEMP.CLR", "TFILE", "HEADER", ""};
+  for (std::string_view board_name : kNames) {
+    if (!board_name.empty() && SameIgnoringCase(name, board_name)) return true;
+  }
+  return IsSlotFileName(name);
+}
+
+bool IsKeptNameOf(std::string_view kept, std::string_view name) {
+  const std::string prefix = HiddenPath(std::string(name), HiddenKind::kKept, 0).string();
+  // The form ends in the number: the prefix is everything before its one digit "0".
+  const std::string_view stem = std::string_view(prefix).substr(0, prefix.size() - 1);
+  if (!kept.starts_with(stem) || kept.size() == stem.size()) return false;
+  const std::string_view number = kept.substr(stem.size());
+  if (number.size() > 9 || number[0] == '0') return false;
+  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+PlaybackFailure CheckPlayback(FileSystem& files, const std::filesystem::path& root,
+                              const std::vector<JournalRecord>& records) {
+  const bool committed = Committed(records);
+  for (const JournalRecord& record : records) {
+    if (record.kind == JournalRecord::Kind::kCommitted) continue;
+    if (!IsBoardFileName(record.name)) return Failed(EACCES, unit_step::kForeignName, root);
+    const std::filesystem::path path = root / record.name;
+    if (record.kind == JournalRecord::Kind::kNew) {
+      if (committed) continue;
+      if (PlaybackFailure failure = CheckWritable(files, path); failure.error != 0) return failure;
+      continue;
+    }
+    if (!IsKeptNameOf(record.kept, record.name)) {
+      return Failed(EACCES, unit_step::kForeignName, root);
+    }
+    const std::filesystem::path kept = root / record.kept;
+    bool present = false;
+    if (PlaybackFailure failure = CheckKept(files, kept, record, &present); failure.error != 0) {
+      return failure;
+    }
+    if (!present) continue;
+    // What the playback replaces or deletes: the name the original returns to, or the original.
+    const bool returns = !committed || record.kind == JournalRecord::Kind::kSetAside;
+    if (PlaybackFailure failure = CheckWritable(files, returns ? path : kept); failure.error != 0) {
+      return failure;
+    }
+  }
+  return {};
+}
+
+PlaybackFailure CheckLeftover(FileSystem& files, const std::filesystem::path& entry,
+                              const std::filesystem::path& board_file) {
+  FileStatus status;
+  if (int error = files.StatEntry(entry, &status)) {
+    return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kForeignFile, entry);
+  }
+  if (status.directory()) return {};
+  FileStatus of;
+  bool has_board_file = false;
+  if (!board_file.empty()) {
+    const int error = files.StatEntry(board_file, &of);
+    if (error != 0 && error != ENOENT) return Failed(error, unit_step::kForeignFile, board_file);
+    has_board_file = error == 0;
+  }
+  constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+  const mode_t open_as = has_board_file && !of.link() ? of.mode & kOthersWrite : 0;
+  const bool owner = status.owner == ::geteuid() || (has_board_file && status.owner == of.owner);
+  if (!owner || (!status.link() && (status.mode & kOthersWrite & ~open_as) != 0)) {
+    return Refused(unit_step::kForeignFile, entry, status);
+  }
+  return CheckWritable(files, entry);
+}
+
+PlaybackFailure PlayBack(FileSystem& files, const std::filesystem::path& root,
+                         const std::vector<JournalRecord>& records) {
+  if (PlaybackFailure failure = CheckPlayback(files, root, records); failure.error != 0) {
+    return failure;
+  }
+  auto remove = [&files](const std::filesystem::path& path, uint16_t step) {
+    const int error = files.Unlink(path);
+    return error == 0 || error == ENOENT ? PlaybackFailure{} : Failed(error, step, path);
+  };
+  // Puts the original back under its name; nothing when it never left it.
+  auto put_back = [&files](const std::filesystem::path& kept, const std::filesystem::path& path,
+                           uint16_t step) {
+    FileStatus status;
+    const int missing = files.StatEntry(kept, &status);
+    if (missing == ENOENT) return PlaybackFailure{};
+    if (missing != 0) return Failed(missing, step, kept);
+    int error = files.Rename(kept, path);
+    // A rename between two names of one file (a move that came back to its place) leaves both.
+    if (error == 0 && files.StatEntry(kept, &status) == 0) error = files.Unlink(kept);
+    return error == 0 || error == ENOENT ? PlaybackFailure{} : Failed(error, step, kept);
+  };
+
+  bool changed = false;
+  PlaybackFailure failure;
+  if (Committed(records)) {
+    for (const JournalRecord& record : records) {
+      if (record.kind == JournalRecord::Kind::kKept) {
+        failure = remove(root / record.kept, unit_step::kRemoveKept);
+      } else if (record.kind == JournalRecord::Kind::kSetAside) {
+        failure = put_back(root / record.kept, root / record.name, unit_step::kReturnAside);
+      } else {
+        continue;
+      }
+      if (failure.error != 0) return failure;
+      changed = true;
+    }
+  } else {
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+      if (it->kind == JournalRecord::Kind::kNew) {
+        failure = remove(root / it->name, unit_step::kRemoveNew);
+      } else {
+        failure = put_back(root / it->kept, root / it->name, unit_step::kPutBack);
+      }
+      if (failure.error != 0) return failure;
+      changed = true;
+    }
+  }
+  if (changed) {
+    if (int error = files.SyncDirectory(root)) return Failed(error, unit_step::kSync, root);
+  }
+  return {};
+}
+
+void UnitEngine::Begin() {
+  End();
+  journal_.emplace(board_.files(), board_.root());
+}
+
+void UnitEngine::End() noexcept {
+  records_.clear();
+  board_.ReleaseAll();
+  journal_.reset();
+  committed_ = false;
+}
+
+bool UnitEngine::Touches(const std::filesystem::path& path) const {
+  return std::any_of(records_.begin(), records_.end(), [&](const JournalRecord& record) {
+    return record.kind != JournalRecord::Kind::kCommitted && board_.root() / record.name == path;
+  });
+}
+
+std::optional<std::filesystem::path> UnitEngine::KeptOf(const std::filesystem::path& path) const {
+  for (const JournalRecord& record : records_) {
+    if (!record.kept.empty() && board_.root() / record.name == path) {
+      return board_.root() / record.kept;
+    }
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path UnitEngine::KeptName(const std::filesystem::path& path, int* error) {
+  for (unsigned tries = 0; tries < kMaxKeptTries; ++tries) {
+    std::filesystem::path kept = HiddenPath(path, HiddenKind::kKept, ++kept_count_);
+    FileStatus status;
+    const int taken = board_.files().StatEntry(kept, &status);
+    if (taken == ENOENT) return kept;
+    if (taken != 0) {
+      *error = taken;
+      return {};
+    }
+  }
+  *error = EEXIST;
+  return {};
+}
+
+int UnitEngine::Keep(const std::filesystem::path& path, const std::filesystem::path& also,
+                     bool set_aside) {
+  if (!journal_) return 0;
+  FileSystem& files = board_.files();
+  std::vector<JournalRecord> records;
+  for (const std::filesystem::path* each : {&path, &also}) {
+    if (each->empty() || Touches(*each) || (each == &also && also == path)) continue;
+    const std::string name = each->filename().string();
+    if (!board_.Contains(*each) || !IsBoardFileName(name)) return EACCES;
+    FileStatus status;
+    if (int error = files.StatEntry(*each, &status)) {
+      if (error != ENOENT) return error;
+      records.push_back({JournalRecord::Kind::kNew, name, ""});
+      continue;
+    }
+    int error = 0;
+    const std::filesystem::path kept = KeptName(*each, &error);
+    if (error != 0) return error;
+    const JournalRecord::Kind kind =
+        set_aside ? JournalRecord::Kind::kSetAside : JournalRecord::Kind::kKept;
+    records.push_back({kind, name, kept.filename().string(), status.owner, status.mode});
+  }
+  if (records.empty()) return 0;
+  if (int error = journal_->Append(records)) return error;
+  for (JournalRecord& record : records) {
+    const std::filesystem::path named = board_.root() / record.name;
+    // Listed before the rename: a rename that fails halfway is still put back.
+    records_.push_back(record);
+    board_.Hold(named);
+    if (record.kept.empty()) continue;
+    if (int error = files.RenameNoReplace(named, board_.root() / record.kept)) return error;
+  }
+  return 0;
+}
+
+FileFailure UnitEngine::Commit() noexcept {
+  auto failed = [this](int error, uint16_t step) {
+    journal_->Abandon();
+    End();
+    return FileFailure{DosErrorFromErrno(error), FailurePlace{part::kJournal, step}};
+  };
+  if (!journal_ || !journal_->made()) {
+    End();
+    return {};
+  }
+  const JournalRecord commit{JournalRecord::Kind::kCommitted, "", ""};
+  if (int error = journal_->Append(commit)) {
+    // The unit stays open, uncommitted, for RollBack to put back.
+    return FileFailure{DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kWrite}};
+  }
+  records_.push_back(commit);
+  committed_ = true;
+  if (PlaybackFailure failure = PlayBack(board_.files(), board_.root(), records_);
+      failure.error != 0) {
+    return failed(failure.error, failure.step);
+  }
+  if (int error = journal_->Remove()) return failed(error, unit_step::kRemoveJournal);
+  End();
+  return {};
+}
+
+FileFailure UnitEngine::RollBack() noexcept {
+  if (!journal_) return {};
+  auto failed = [this](int error, uint16_t step) {
+    journal_->Abandon();
+    End();
+    return FileFailure{DosErrorFromErrno(error), FailurePlace{part::kJournal, step}};
+  };
+  if (committed_) {
+    // The commit record stands: the next start removes what is left.
+    journal_->Abandon();
+    End();
+    return {};
+  }
+  if (PlaybackFailure failure = PlayBack(board_.files(), board_.root(), records_);
+      failure.error != 0) {
+    return failed(failure.error, failure.step);
+  }
+  if (int error = journal_->Remove()) return failed(error, unit_step::kRemoveJournal);
+  End();
+  return {};
+}
+
+}  // namespace kesmor
