@@ -47,11 +47,8 @@ PlaybackFailure Refused(uint16_t step, const std::filesystem::path& file,
 
 // A file the running user may not write, as a command judges it: no write bits at all (whoever
 // runs the program), or refused by access(W_OK). A symlink never is: it is replaced, not followed.
-PlaybackFailure CheckWritable(FileSystem& files, const std::filesystem::path& path) {
-  FileStatus status;
-  if (int error = files.StatEntry(path, &status)) {
-    return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kReadOnly, path);
-  }
+PlaybackFailure CheckWritable(FileSystem& files, const std::filesystem::path& path,
+                              const FileStatus& status) {
   if (status.link()) return {};
   if ((status.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || files.CheckWritable(path) == EACCES) {
     return Refused(unit_step::kReadOnly, path, status);
@@ -59,12 +56,20 @@ PlaybackFailure CheckWritable(FileSystem& files, const std::filesystem::path& pa
   return {};
 }
 
+PlaybackFailure CheckWritable(FileSystem& files, const std::filesystem::path& path) {
+  FileStatus status;
+  if (int error = files.StatEntry(path, &status)) {
+    return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kReadOnly, path);
+  }
+  return CheckWritable(files, path, status);
+}
+
 // The kept original of the record, when anything is under its kept name: it must be the very
 // file kept, as far as its owner, type and write bits tell.
 PlaybackFailure CheckKept(FileSystem& files, const std::filesystem::path& kept,
-                          const JournalRecord& record, bool* present) {
+                          const JournalRecord& record, bool* present, FileStatus* found) {
   *present = false;
-  FileStatus status;
+  FileStatus& status = *found;
   if (int error = files.StatEntry(kept, &status)) {
     return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kForeignFile, kept);
   }
@@ -122,15 +127,17 @@ PlaybackFailure CheckPlayback(FileSystem& files, const std::filesystem::path& ro
     }
     const std::filesystem::path kept = root / record.kept;
     bool present = false;
-    if (PlaybackFailure failure = CheckKept(files, kept, record, &present); failure.error != 0) {
+    FileStatus status;
+    if (PlaybackFailure failure = CheckKept(files, kept, record, &present, &status);
+        failure.error != 0) {
       return failure;
     }
     if (!present) continue;
     // What the playback replaces or deletes: the name the original returns to, or the original.
     const bool returns = !committed || record.kind == JournalRecord::Kind::kSetAside;
-    if (PlaybackFailure failure = CheckWritable(files, returns ? path : kept); failure.error != 0) {
-      return failure;
-    }
+    PlaybackFailure failure =
+        returns ? CheckWritable(files, path) : CheckWritable(files, kept, status);
+    if (failure.error != 0) return failure;
   }
   return {};
 }
@@ -155,7 +162,7 @@ PlaybackFailure CheckLeftover(FileSystem& files, const std::filesystem::path& en
   if (!owner || (!status.link() && (status.mode & kOthersWrite & ~open_as) != 0)) {
     return Refused(unit_step::kForeignFile, entry, status);
   }
-  return CheckWritable(files, entry);
+  return CheckWritable(files, entry, status);
 }
 
 PlaybackFailure PlayBack(FileSystem& files, const std::filesystem::path& root,

@@ -12,6 +12,7 @@
 
 #include "store/board_recovery.h"
 #include "store/commands.h"
+#include "store/unit_journal.h"
 #include "support/command_recorder.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
@@ -270,17 +271,23 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
   Write("BULLET1.BBS", "one");
   processor_.BeginUnit();
   processor_.Run(CopyCommand("BULLET1.BBS", "TEMP.BBS"));
-  EXPECT_EQ(Read(kJournal), "KESMOR UNIT 1\nnew 54454D502E424253\n");
+  using Kind = JournalRecord::Kind;
+  const JournalRecord temp{Kind::kNew, "TEMP.BBS", ""};
+  EXPECT_EQ(ParseJournal(Read(kJournal)), std::vector<JournalRecord>{temp});
   processor_.Run(DeleteCommand("BULLET1.BBS"));
-  EXPECT_EQ(Read(kJournal),
-            "KESMOR UNIT 1\nnew 54454D502E424253\n"
-            "kept 42554C4C4554312E424253 2E42554C4C4554312E4242532E6B65736D6F722D6B6570742D31\n");
+  struct stat one;
+  ASSERT_EQ(::lstat((files_.board_path() / ".BULLET1.BBS.kesmor-kept-1").c_str(), &one), 0);
+  EXPECT_EQ(ParseJournal(Read(kJournal)),
+            (std::vector<JournalRecord>{
+                temp, {Kind::kKept, "BULLET1.BBS", ".BULLET1.BBS.kesmor-kept-1", ::geteuid(),
+                       one.st_mode}}));
   processor_.CommitUnit();
   EXPECT_EQ(twin.log(),
             (std::vector<std::string>{"create .TEMP.BBS.kesmor-new-1",
                                       "copyrange",
                                       "copyrange",  // the end of the source
                                       "sync",       // the copy
+                                      "lstat TEMP.BBS",
                                       "create .KESMOR.kesmor-journal-1",
                                       "write",
                                       "sync",
@@ -288,12 +295,16 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
                                       "rename .TEMP.BBS.kesmor-new-1 TEMP.BBS",
                                       "syncdir",
                                       "close",
+                                      "lstat BULLET1.BBS",
+                                      "lstat .BULLET1.BBS.kesmor-kept-1",  // a free kept name
                                       "write",
                                       "sync",  // the delete's record, then the keep is the delete
                                       "keep BULLET1.BBS .BULLET1.BBS.kesmor-kept-1",
                                       "syncdir",
                                       "write",
                                       "sync",  // committed
+                                      "lstat .BULLET1.BBS.kesmor-kept-1",  // still the one kept
+                                      "access .BULLET1.BBS.kesmor-kept-1",
                                       "unlink .BULLET1.BBS.kesmor-kept-1",
                                       "syncdir",
                                       "close",
@@ -401,14 +412,16 @@ TEST_F(CommandProcessorTest, AKeptFileThatCannotBeRemovedEndsTheProgramAndTheNex
   processor_.BeginUnit();
   processor_.Run(CopyCommand("NOTHING", "TEMP.BBS"));
   processor_.Run(DeleteCommand("BULLET1.BBS"));
-  twin.FailCall(twin.calls() + 3, EIO);  // the record, its sync, then the removal
+  twin.FailCall(twin.calls() + 5, EIO);  // the record, its sync, the checks, then the removal
   try {
     processor_.CommitUnit();
     ADD_FAILURE() << "a failed removal was silent";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.report, "Runtime error 162 at 0140:0701.\r\n");
   }
-  EXPECT_EQ(Read(kJournal).substr(Read(kJournal).size() - 10), "committed\n");
+  const std::optional<std::vector<JournalRecord>> left = ParseJournal(Read(kJournal));
+  ASSERT_TRUE(left.has_value());
+  EXPECT_EQ(left->back().kind, JournalRecord::Kind::kCommitted);
   RecoverBoard(BoardDirectory(files_.board_path()));
   EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{}));
 }
