@@ -33,9 +33,9 @@ inline constexpr uint16_t kForeignFile = step::kRead | 5;   // a hidden file not
 inline constexpr uint16_t kReadOnly = step::kRead | 6;      // a file the user may not write
 inline constexpr uint16_t kRemoveKept = step::kDelete | 1;  // a kept original removed
 inline constexpr uint16_t kRemoveJournal = step::kDelete | 2;
-inline constexpr uint16_t kRemoveNew = step::kDelete | 3;   // a file the unit made, removed
-inline constexpr uint16_t kPutBack = step::kRename;         // a kept original put back
-inline constexpr uint16_t kReturnAside = step::kRename | 2; // a work file set aside, returned
+inline constexpr uint16_t kRemoveNew = step::kDelete | 3;    // a file the unit made, removed
+inline constexpr uint16_t kPutBack = step::kRename;          // a kept original put back
+inline constexpr uint16_t kReturnAside = step::kRename | 2;  // a work file set aside, returned
 inline constexpr uint16_t kSync = step::kSync;
 }  // namespace unit_step
 

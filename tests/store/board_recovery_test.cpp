@@ -189,8 +189,8 @@ std::vector<PlantedCase> PlantedJournals() {
        [](const TempBoard& b) {
          b.WriteFile("BULLET2.CLR", "two");
          b.MakeReadOnly("BULLET2.CLR");
-         b.WriteFile(kJournal,
-                     "KESMOR UNIT 1\nkept " + Hex("X") + " " + Hex("BULLET2.CLR") + "\ncommitted\n");
+         b.WriteFile(kJournal, "KESMOR UNIT 1\nkept " + Hex("X") + " " + Hex("BULLET2.CLR") +
+                                   "\ncommitted\n");
        },
        162, "0301", kJournal},
       // Well formed and summed, but naming what no unit of the program names.
@@ -217,7 +217,9 @@ std::vector<PlantedCase> PlantedJournals() {
        },
        5, "0304", kJournal},
       {"TheJournalItself",
-       [](const TempBoard& b) { b.WriteFile(kJournal, JournalOf({{Kind::kNew, kJournal, ""}})); },
+       [](const TempBoard& b) {
+         b.WriteFile(kJournal, JournalOf({{Kind::kNew, kJournal, ""}}));
+       },
        5, "0304", kJournal},
       {"AFileOutside",
        [](const TempBoard& b) {
@@ -250,8 +252,9 @@ std::vector<PlantedCase> PlantedJournals() {
        [](const TempBoard& b) {
          b.WriteFile(".BULLET2.CLR.kesmor-kept-1", "two");
          b.MakeReadOnly(".BULLET2.CLR.kesmor-kept-1");
-         b.WriteFile(kJournal,
-                     JournalOf({Kept("BULLET2.CLR", ".BULLET2.CLR.kesmor-kept-1", 0100444), kCommit}));
+         b.WriteFile(
+             kJournal,
+             JournalOf({Kept("BULLET2.CLR", ".BULLET2.CLR.kesmor-kept-1", 0100444), kCommit}));
        },
        5, "0306", ".BULLET2.CLR.kesmor-kept-1"},
       {"AKeptFileOpenToOthers",
@@ -346,7 +349,8 @@ TEST_P(PlantedJournalTest, IsNeverPlayedAndTheStartStopsWithNothingRemoved) {
                          ".\r\nUnfinished work on the board: see " +
                          (board.board_path() / c.file).string() + "\r\n";
     if (c.names_owner) {
-      report += "It belongs to user " + UserName(kNobody) + ", not to the user running the "
+      report += "It belongs to user " + UserName(kNobody) +
+                ", not to the user running the "
                 "program.\r\n";
     }
     EXPECT_EQ(end.status, c.error);
@@ -471,8 +475,9 @@ TEST(BoardRecoveryStartupTest, AJournalPlantedByAnotherUserInASharedDirectorySto
     machine.WriteFile("KESMOR.DAT", DataFileOf({"First"}));
     machine.WriteFile("BULLET1.BBS", "root's bulletin");
     machine.WriteFile(".BULLET1.BBS.kesmor-kept-1", "the attacker's");
-    machine.WriteFile(kJournal, JournalOf({{Kind::kKept, "BULLET1.BBS",
-                                            ".BULLET1.BBS.kesmor-kept-1", kNobody, 0100644}}));
+    machine.WriteFile(
+        kJournal,
+        JournalOf({{Kind::kKept, "BULLET1.BBS", ".BULLET1.BBS.kesmor-kept-1", kNobody, 0100644}}));
     for (const char* name : {kJournal, ".BULLET1.BBS.kesmor-kept-1"}) {
       Chmod(machine, name, 0644);
       Chown(machine, name, kNobody);

@@ -278,9 +278,9 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
   struct stat one;
   ASSERT_EQ(::lstat((files_.board_path() / ".BULLET1.BBS.kesmor-kept-1").c_str(), &one), 0);
   EXPECT_EQ(ParseJournal(Read(kJournal)),
-            (std::vector<JournalRecord>{
-                temp, {Kind::kKept, "BULLET1.BBS", ".BULLET1.BBS.kesmor-kept-1", ::geteuid(),
-                       one.st_mode}}));
+            (std::vector<JournalRecord>{temp,
+                                        {Kind::kKept, "BULLET1.BBS", ".BULLET1.BBS.kesmor-kept-1",
+                                         ::geteuid(), one.st_mode}}));
   processor_.CommitUnit();
   EXPECT_EQ(twin.log(),
             (std::vector<std::string>{"create .TEMP.BBS.kesmor-new-1",
@@ -302,7 +302,7 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
                                       "keep BULLET1.BBS .BULLET1.BBS.kesmor-kept-1",
                                       "syncdir",
                                       "write",
-                                      "sync",  // committed
+                                      "sync",                              // committed
                                       "lstat .BULLET1.BBS.kesmor-kept-1",  // still the one kept
                                       "access .BULLET1.BBS.kesmor-kept-1",
                                       "unlink .BULLET1.BBS.kesmor-kept-1",
