@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/printable_name.h"
 #include "store/hidden_names.h"
 #include "store/unit_engine.h"
 #include "store/unit_journal.h"
@@ -84,8 +85,8 @@ std::filesystem::path BoardFileOf(const std::filesystem::path& root, const Hidde
 }  // namespace
 
 std::string RecoveryReport(int error, FailurePlace place, const std::filesystem::path& file) {
-  return RuntimeErrorReport(error, place) + "Unfinished work on the board: see " + file.string() +
-         "\r\n";
+  return RuntimeErrorReport(error, place) + "Unfinished work on the board: see " +
+         PrintableName(file.string()) + "\r\n";
 }
 
 std::string OwnerReport(uid_t owner) {

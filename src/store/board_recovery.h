@@ -29,7 +29,8 @@ namespace kesmor {
 // journal left. The report then names the file to look at (RecoveryReport, OwnerReport).
 void RecoverBoard(const BoardDirectory& board);
 
-// The runtime error report of a recovery that could not finish, with a line naming the file.
+// The runtime error report of a recovery that could not finish, with a line naming the file
+// (escaped as PrintableName shows it).
 std::string RecoveryReport(int error, FailurePlace place, const std::filesystem::path& file);
 
 // The line added to the report when the file refused belongs to another user: the owner's user
