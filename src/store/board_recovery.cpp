@@ -38,7 +38,7 @@ struct Hidden {
   Stop(failure.error, failure.step, failure.file, failure.owner);
 }
 
-// The program's hidden entries of the board's names and its journals, sorted by name.
+// The program's hidden entries of the board's names, and every journal's, sorted by name.
 std::vector<Hidden> HiddenEntries(const BoardDirectory& board) {
   std::vector<std::string> names;
   if (int error = board.files().ListDirectory(board.root(), &names)) {
@@ -49,8 +49,8 @@ std::vector<Hidden> HiddenEntries(const BoardDirectory& board) {
   for (std::string& name : names) {
     std::optional<HiddenEntry> hidden = ParseHiddenName(name);
     if (!hidden) continue;
-    const bool ours = hidden->kind == HiddenKind::kJournal ? hidden->original == kJournalBase
-                                                           : IsBoardFileName(hidden->original);
+    // Any journal's name is read and checked: the program writes only its own under it.
+    const bool ours = hidden->kind == HiddenKind::kJournal || IsBoardFileName(hidden->original);
     if (ours) entries.push_back({std::move(name), std::move(*hidden)});
   }
   return entries;
@@ -90,18 +90,14 @@ std::string RecoveryReport(int error, FailurePlace place, const std::filesystem:
 }
 
 std::string OwnerReport(uid_t owner) {
-  std::string name = "user " + std::to_string(owner);
+  std::string name = std::to_string(owner);
   passwd entry{};
   passwd* found = nullptr;
   std::vector<char> buffer(16384);
   if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-    name = "user ";
-    for (const char* c = found->pw_name; *c != '\0'; ++c) {
-      // The user database is outside input too: nothing but printable ASCII reaches the terminal.
-      name.push_back(*c >= 0x20 && *c < 0x7F ? *c : '?');
-    }
+    name = PrintableName(found->pw_name);
   }
-  return "It belongs to " + name + ", not to the user running the program.\r\n";
+  return "It belongs to user " + name + ", not to the user running the program.\r\n";
 }
 
 void RecoverBoard(const BoardDirectory& board) {
