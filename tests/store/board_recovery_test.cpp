@@ -209,6 +209,14 @@ std::vector<PlantedCase> PlantedJournals() {
          b.WriteFile(kJournal, JournalOf({Kept("KESMOR.CFG", "KESMOR.DAT")}));
        },
        5, "0304", kJournal},
+      {"TheConfigurationSetAside",
+       [](const TempBoard& b) {
+         b.WriteFile(".KESMOR.CFG.kesmor-kept-1", "Y\r\nY\r\nTheirs\r\n");
+         b.WriteFile(kJournal, JournalOf({{Kind::kSetAside, "KESMOR.CFG",
+                                           ".KESMOR.CFG.kesmor-kept-1", ::geteuid(), 0100644},
+                                          kCommit}));
+       },
+       5, "0304", kJournal},
       {"KeptUnderTheKeptNameOfAnotherFile",
        [kept1](const TempBoard& b) {
          b.WriteFile("BULLET1.BBS", "one");
