@@ -36,7 +36,7 @@ struct JournalRecord {
 
 // The most a journal may hold. A unit's journal is a few hundred bytes; a larger file is not one
 // the program wrote and is refused unread.
-inline constexpr std::uint64_t kMaxJournalSize = 64 * 1024;
+inline constexpr std::uint64_t kMaxJournalSize = std::uint64_t{64} * 1024;
 
 // A running unit's journal: a file in the board directory (HiddenKind::kJournal, created
 // exclusively under the next free number), made on the first record. Its header carries a random
