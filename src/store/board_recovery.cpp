@@ -127,22 +127,30 @@ void RecoverBoard(const BoardDirectory& board) {
     accounted.push_back(journal.path.filename().string());
     for (const JournalRecord& record : journal.records) accounted.push_back(record.kept);
   }
+  std::vector<JournalRecord> journaled;
+  for (const Journal& journal : journals) {
+    journaled.insert(journaled.end(), journal.records.begin(), journal.records.end());
+  }
   for (const Hidden& entry : hidden) {
     if (std::find(accounted.begin(), accounted.end(), entry.name) != accounted.end()) continue;
-    PlaybackFailure failure = CheckLeftover(files, root / entry.name, BoardFileOf(root, entry));
+    PlaybackFailure failure =
+        CheckLeftover(files, root / entry.name, BoardFileOf(root, entry), journaled);
     if (failure.error != 0) Stop(failure);
   }
 
   for (const Journal& journal : journals) {
     const PlaybackFailure failure = PlayBack(files, root, journal.records);
     if (failure.error != 0) Stop(failure.error, failure.step, journal.path, failure.owner);
-    const int error = files.Unlink(journal.path);
-    if (error != 0 && error != ENOENT) Stop(error, unit_step::kRemoveJournal, journal.path);
   }
 
+  // The journals go last: until then a stop here leaves them to play again, which changes nothing
+  // twice, and their records still vouch for the unit's other files.
   bool changed = false;
   for (const Hidden& entry : HiddenEntries(board)) {
     const std::filesystem::path path = root / entry.name;
+    const bool played = std::any_of(journals.begin(), journals.end(),
+                                    [&](const Journal& journal) { return journal.path == path; });
+    if (played) continue;
     FileStatus status;
     if (int error = files.StatEntry(path, &status)) {
       if (error == ENOENT) continue;
@@ -150,7 +158,8 @@ void RecoverBoard(const BoardDirectory& board) {
     }
     if (status.directory()) continue;
     const std::filesystem::path original = BoardFileOf(root, entry);
-    if (PlaybackFailure failure = CheckLeftover(files, path, original); failure.error != 0) {
+    if (PlaybackFailure failure = CheckLeftover(files, path, original, journaled);
+        failure.error != 0) {
       Stop(failure);
     }
     FileStatus there;
@@ -166,6 +175,10 @@ void RecoverBoard(const BoardDirectory& board) {
   }
   if (changed) {
     if (int error = files.SyncDirectory(root)) Stop(error, step::kSync | 1, root);
+  }
+  for (const Journal& journal : journals) {
+    const int error = files.Unlink(journal.path);
+    if (error != 0 && error != ENOENT) Stop(error, unit_step::kRemoveJournal, journal.path);
   }
 }
 

@@ -21,12 +21,13 @@ namespace kesmor {
 //
 // Only what the program could have written as the running user is acted on: a journal is a regular
 // file of this user's, not writable by group or others, at most kMaxJournalSize bytes, whose header
-// and checksums hold and whose names are the board's own (CheckPlayback); a hidden file is this
-// user's or its board file's owner's, and writable by group or others only where that file is. All
-// of it is checked before anything changes: anything else ends the program (0150:03xx, the owner
-// named when it is another user's) with nothing removed; so does a listing of the directory that
-// fails (0150:0100). A step that fails later ends it where it stands (0150:07xx, 08xx, 09xx), the
-// journal left. The report then names the file to look at (RecoveryReport, OwnerReport).
+// and checksums hold and whose names are the board's own (CheckPlayback); a hidden file as
+// CheckLeftover allows. All of it is checked before anything changes: anything else ends the
+// program (0150:03xx, the owner named when it is another user's) with nothing removed; so does a
+// listing of the directory that fails (0150:0100). A step that fails later ends it where it stands
+// (0150:07xx, 08xx, 09xx), the journal left. The journals are removed last, so a stop on the way
+// leaves them to be played again. The report names the file to look at (RecoveryReport,
+// OwnerReport).
 void RecoverBoard(const BoardDirectory& board);
 
 // The runtime error report of a recovery that could not finish, with a line naming the file

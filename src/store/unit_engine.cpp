@@ -143,25 +143,30 @@ PlaybackFailure CheckPlayback(FileSystem& files, const std::filesystem::path& ro
 }
 
 PlaybackFailure CheckLeftover(FileSystem& files, const std::filesystem::path& entry,
-                              const std::filesystem::path& board_file) {
+                              const std::filesystem::path& board_file,
+                              const std::vector<JournalRecord>& journaled) {
   FileStatus status;
   if (int error = files.StatEntry(entry, &status)) {
     return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kForeignFile, entry);
   }
   if (status.directory()) return {};
-  FileStatus of;
-  bool has_board_file = false;
-  if (!board_file.empty()) {
+  constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+  const mode_t open_bits = status.link() ? 0 : status.mode & kOthersWrite;
+  // Owned by `owner`, and open to no more writers than `mode` is.
+  auto as = [&](uid_t owner, mode_t mode) {
+    return status.owner == owner && (open_bits & ~mode) == 0;
+  };
+  bool allowed = as(::geteuid(), 0);
+  if (!allowed && !board_file.empty()) {
+    FileStatus of;
     const int error = files.StatEntry(board_file, &of);
     if (error != 0 && error != ENOENT) return Failed(error, unit_step::kForeignFile, board_file);
-    has_board_file = error == 0;
+    allowed = error == 0 && as(of.owner, of.link() ? 0 : of.mode);
   }
-  constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
-  const mode_t open_as = has_board_file && !of.link() ? of.mode & kOthersWrite : 0;
-  const bool owner = status.owner == ::geteuid() || (has_board_file && status.owner == of.owner);
-  if (!owner || (!status.link() && (status.mode & kOthersWrite & ~open_as) != 0)) {
-    return Refused(unit_step::kForeignFile, entry, status);
+  for (const JournalRecord& record : journaled) {
+    if (!record.kept.empty() && !allowed) allowed = as(record.owner, record.mode);
   }
+  if (!allowed) return Refused(unit_step::kForeignFile, entry, status);
   return CheckWritable(files, entry, status);
 }
 

@@ -65,11 +65,14 @@ PlaybackFailure CheckPlayback(FileSystem& files, const std::filesystem::path& ro
                               const std::vector<JournalRecord>& records);
 
 // Whether start-up may remove, or put back under its name, a hidden entry that no journal names:
-// it is the running user's or, for the hidden form of a board file (`board_file`, empty for a
-// journal's name), that file's owner's; writable by group or others only where that file is; not
-// a file the running user may not write. A directory is never acted on (and passes).
+// it must be the running user's with no write bits for group or others, or have the owner and no
+// more such write bits than the board file it stands for (`board_file`, empty for a journal's
+// name) or an original one of the `journaled` records keeps (a unit's new files carry the owner
+// of the file they replace or link to); and not be a file the running user may not write. A
+// directory is never acted on (and passes).
 PlaybackFailure CheckLeftover(FileSystem& files, const std::filesystem::path& entry,
-                              const std::filesystem::path& board_file);
+                              const std::filesystem::path& board_file,
+                              const std::vector<JournalRecord>& journaled);
 
 // The one playback of a unit's records, for a rollback or a commit while running and for a stopped
 // unit at start-up. First CheckPlayback; nothing is changed when it fails. With a commit record the

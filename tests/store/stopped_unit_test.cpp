@@ -35,6 +35,7 @@ struct OperationCase {
   std::function<void(ScriptedKeyboard&)> keys;
   std::function<void(Program&)> run;
   bool stale_work_files = false;  // TEMP.BBS, TEMP.CLR, TFILE and HEADER left from before
+  bool others_board = false;      // every file the board user's (nobody's), open to its group
 };
 
 void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
@@ -71,6 +72,15 @@ std::vector<OperationCase> Operations() {
        AddBulletin, true},
       {"ExitPlainMenu", false, "xx.x", [](ScriptedKeyboard& k) { k.Type("Y"); }, ExitWithMenus},
       {"CreateMenus", true, "xx.x", [](ScriptedKeyboard&) {}, CreateMenus},
+      // Run as root on a board whose files belong to another user: the unit's own files carry
+      // that user's ownership, and the next start must still know them for the program's.
+      {"SwapOnAnotherUsersBoard", true, "xx.x", [](ScriptedKeyboard& k) { k.Line("1").Line("4"); },
+       SwapBulletins, true, true},
+      {"AddOnAnotherUsersBoard", true, "xx",
+       [](ScriptedKeyboard& k) { k.Line("5").Line("New one").Line("NEW.TXT").Line("NEW.ANS"); },
+       AddBulletin, false, true},
+      {"PackOnAnotherUsersBoard", true, ".x..x.x", [](ScriptedKeyboard&) {}, PackBulletins, false,
+       true},
   };
 }
 
@@ -91,6 +101,12 @@ void PrepareBoard(ReorderBench& bench, const OperationCase& c) {
   if (!c.ansi_files) {
     // Left as they are by a board without ANSI files.
     bench.RemoveFile("BULLETIN.CLR");
+  }
+  if (c.others_board) {
+    for (const auto& entry : std::filesystem::directory_iterator(bench.board_path())) {
+      ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chmod(entry.path().c_str(), 0664), 0);
+    }
   }
 }
 
@@ -143,6 +159,7 @@ class StoppedUnitTest : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(StoppedUnitTest, AKillAtAnyCallLeavesTheBoardBeforeOrAfter) {
   const OperationCase& c = GetParam();
+  if (c.others_board && ::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
   Picture before;
   Picture after;
   ASSERT_NO_FATAL_FAILURE(PictureUntouchedRun(c, before, after));
@@ -173,6 +190,7 @@ TEST_P(StoppedUnitTest, AKillAtAnyCallLeavesTheBoardBeforeOrAfter) {
 
 TEST_P(StoppedUnitTest, AFailingCallIsPutBackOrReportedAndTheNextStartRecovers) {
   const OperationCase& c = GetParam();
+  if (c.others_board && ::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
   Picture before;
   Picture after;
   ASSERT_NO_FATAL_FAILURE(PictureUntouchedRun(c, before, after));
@@ -238,6 +256,7 @@ std::vector<std::string> ProgramNames() {
 
 TEST_P(StoppedUnitTest, SymlinksPlantedAtEveryHiddenNameAreNeverFollowed) {
   const OperationCase& c = GetParam();
+  if (c.others_board && ::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
   Picture after;
   {
     ReorderBench bench(c.ansi_files, BoardStorage::kMemory);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/board_recovery.h"
+#include "support/faulty_file_system.h"
 #include "support/headless.h"
 
 namespace kesmor::testing {
@@ -78,6 +79,43 @@ TEST(UnitEngineTest, ARollbackMeetingAnotherUsersFileInPlaceOfAKeptOneRefusesIt)
     EXPECT_TRUE(end.report.starts_with("Runtime error 005 at 0150:0305.")) << end.report;
   }
   EXPECT_EQ(files.Files(), before);
+}
+
+// Run as root on a board whose files belong to its user: what the unit kept is that user's, open
+// to the group as the original was, and is put back all the same, then or at the next start.
+TEST(UnitEngineTest, OriginalsOfTheBoardsOwnUserArePutBackByTheNextStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to someone else";
+  TempBoard files;
+  files.WriteFile("BULLET5.BBS", "theirs");
+  const std::filesystem::path bulletin = files.board_path() / "BULLET5.BBS";
+  ASSERT_EQ(::chown(bulletin.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(bulletin.c_str(), 0664), 0);
+  FaultyFileSystem twin;
+  twin.FailPutBacks(EIO);
+  BoardDirectory board(files.board_path(), twin);
+  UnitEngine engine(board);
+  engine.Begin();
+  ASSERT_EQ(engine.Keep(bulletin, {}, false), 0);
+  // Stopped between the keep and the rename of the new file into place: the new file has the
+  // owner of the one it replaces, as the program gives it.
+  files.WriteFile(".BULLET5.BBS.kesmor-new-1", "new");
+  ASSERT_EQ(::chown((files.board_path() / ".BULLET5.BBS.kesmor-new-1").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod((files.board_path() / ".BULLET5.BBS.kesmor-new-1").c_str(), 0664), 0);
+  const FileFailure failure = engine.RollBack();
+  EXPECT_EQ(RuntimeErrorReport(failure.error, failure.place),
+            "Runtime error 162 at 0140:0800.\r\n");
+
+  try {
+    RecoverBoard(BoardDirectory(files.board_path()));
+  } catch (const ProgramEnd& end) {
+    FAIL() << end.report;
+  }
+  EXPECT_EQ(files.Files(),
+            (std::vector<std::pair<std::string, std::string>>{{"BULLET5.BBS", "theirs"}}));
+  struct stat info;
+  ASSERT_EQ(::stat(bulletin.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
 }
 
 }  // namespace
