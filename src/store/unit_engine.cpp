@@ -92,10 +92,10 @@ bool Committed(const std::vector<JournalRecord>& records) {
 }  // namespace
 
 bool IsBoardFileName(std::string_view name) {
-  static constexpr std::array<std::string_view, 8> kNames = {
-      "KESMOR.DAT", "BULLETIN.BBS", "BULLETIN.CLR", "TEMP.BBS", "TEMP.CLR", "TFILE", "HEADER", ""};
+  static constexpr std::array<std::string_view, 7> kNames = {
+      "KESMOR.DAT", "BULLETIN.BBS", "BULLETIN.CLR", "TEMP.BBS", "TEMP.CLR", "TFILE", "HEADER"};
   for (std::string_view board_name : kNames) {
-    if (!board_name.empty() && SameIgnoringCase(name, board_name)) return true;
+    if (SameIgnoringCase(name, board_name)) return true;
   }
   return IsSlotFileName(name);
 }
