@@ -77,6 +77,16 @@ std::vector<JournalRecord> ReadRecords(FileSystem& files, const std::filesystem:
   return std::move(*records);
 }
 
+// Ends the start when the journal's playback did not start or finish: the report names the file
+// refused, or else the journal.
+void StopForJournal(PlaybackFailure failure, const Journal& journal) {
+  if (failure.error == 0) return;
+  if (failure.step != unit_step::kForeignFile && failure.step != unit_step::kReadOnly) {
+    failure.file = journal.path;
+  }
+  Stop(failure);
+}
+
 std::filesystem::path BoardFileOf(const std::filesystem::path& root, const Hidden& hidden) {
   if (hidden.entry.kind == HiddenKind::kJournal) return {};
   return root / hidden.entry.original;
@@ -121,9 +131,8 @@ void RecoverBoard(const BoardDirectory& board) {
   }
   std::vector<std::string> accounted;  // the journals' own and their kept names
   for (const Journal& journal : journals) {
-    PlaybackFailure failure = CheckPlayback(files, root, journal.records);
-    if (failure.step == unit_step::kForeignName) failure.file = journal.path;
-    if (failure.error != 0) Stop(failure);
+    // PlayBack checks its journal before it changes anything; any others are checked here first.
+    if (journals.size() > 1) StopForJournal(CheckPlayback(files, root, journal.records), journal);
     accounted.push_back(journal.path.filename().string());
     for (const JournalRecord& record : journal.records) accounted.push_back(record.kept);
   }
@@ -139,8 +148,7 @@ void RecoverBoard(const BoardDirectory& board) {
   }
 
   for (const Journal& journal : journals) {
-    const PlaybackFailure failure = PlayBack(files, root, journal.records);
-    if (failure.error != 0) Stop(failure.error, failure.step, journal.path, failure.owner);
+    StopForJournal(PlayBack(files, root, journal.records), journal);
   }
 
   // The journals go last: until then a stop here leaves them to play again, which changes nothing

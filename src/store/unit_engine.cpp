@@ -50,18 +50,25 @@ PlaybackFailure Refused(uint16_t step, const std::filesystem::path& file,
 PlaybackFailure CheckWritable(FileSystem& files, const std::filesystem::path& path,
                               const FileStatus& status) {
   if (status.link()) return {};
-  if ((status.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || files.CheckWritable(path) == EACCES) {
+  if ((status.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     return Refused(unit_step::kReadOnly, path, status);
   }
+  // access(W_OK) cannot refuse root, nor the owner a file with the owner's write bit.
+  const uid_t user = ::geteuid();
+  if (user == 0 || (status.owner == user && (status.mode & S_IWUSR) != 0)) return {};
+  if (files.CheckWritable(path) == EACCES) return Refused(unit_step::kReadOnly, path, status);
   return {};
 }
 
-PlaybackFailure CheckWritable(FileSystem& files, const std::filesystem::path& path) {
-  FileStatus status;
-  if (int error = files.StatEntry(path, &status)) {
+// The same for whatever is under the name; `*status` is what it is, `*exists` whether anything is.
+PlaybackFailure CheckWritable(FileSystem& files, const std::filesystem::path& path,
+                              FileStatus* status, bool* exists) {
+  *exists = false;
+  if (int error = files.StatEntry(path, status)) {
     return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kReadOnly, path);
   }
-  return CheckWritable(files, path, status);
+  *exists = true;
+  return CheckWritable(files, path, *status);
 }
 
 // The kept original of the record, when anything is under its kept name: it must be the very
@@ -89,6 +96,59 @@ bool Committed(const std::vector<JournalRecord>& records) {
   });
 }
 
+// What the checks found of a record's files, for the playback to act on without asking again.
+struct Found {
+  bool present = false;    // the kept original (kKept, kSetAside) or the new file (kNew) is there
+  bool same_file = false;  // the kept original is a further name of the file under its name
+};
+
+// CheckPlayback, noting in `found` (when given) what it found of each record.
+PlaybackFailure CheckRecords(FileSystem& files, const std::filesystem::path& root,
+                             const std::vector<JournalRecord>& records, std::vector<Found>* found) {
+  const bool committed = Committed(records);
+  if (found != nullptr) found->assign(records.size(), Found{});
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const JournalRecord& record = records[i];
+    Found here;
+    if (record.kind == JournalRecord::Kind::kCommitted) continue;
+    if (!IsBoardFileName(record.name)) return Failed(EACCES, unit_step::kForeignName, root);
+    const std::filesystem::path path = root / record.name;
+    FileStatus named;
+    if (record.kind == JournalRecord::Kind::kNew) {
+      if (committed) continue;
+      if (PlaybackFailure failure = CheckWritable(files, path, &named, &here.present);
+          failure.error != 0) {
+        return failure;
+      }
+      if (found != nullptr) (*found)[i] = here;
+      continue;
+    }
+    if (!IsKeptNameOf(record.kept, record.name)) {
+      return Failed(EACCES, unit_step::kForeignName, root);
+    }
+    const std::filesystem::path kept = root / record.kept;
+    FileStatus status;
+    if (PlaybackFailure failure = CheckKept(files, kept, record, &here.present, &status);
+        failure.error != 0) {
+      return failure;
+    }
+    if (!here.present) continue;
+    // What the playback replaces or deletes: the name the original returns to, or the original.
+    if (!committed || record.kind == JournalRecord::Kind::kSetAside) {
+      bool exists = false;
+      if (PlaybackFailure failure = CheckWritable(files, path, &named, &exists);
+          failure.error != 0) {
+        return failure;
+      }
+      here.same_file = exists && named.SameFileAs(status);
+    } else if (PlaybackFailure failure = CheckWritable(files, kept, status); failure.error != 0) {
+      return failure;
+    }
+    if (found != nullptr) (*found)[i] = here;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool IsBoardFileName(std::string_view name) {
@@ -112,34 +172,7 @@ bool IsKeptNameOf(std::string_view kept, std::string_view name) {
 
 PlaybackFailure CheckPlayback(FileSystem& files, const std::filesystem::path& root,
                               const std::vector<JournalRecord>& records) {
-  const bool committed = Committed(records);
-  for (const JournalRecord& record : records) {
-    if (record.kind == JournalRecord::Kind::kCommitted) continue;
-    if (!IsBoardFileName(record.name)) return Failed(EACCES, unit_step::kForeignName, root);
-    const std::filesystem::path path = root / record.name;
-    if (record.kind == JournalRecord::Kind::kNew) {
-      if (committed) continue;
-      if (PlaybackFailure failure = CheckWritable(files, path); failure.error != 0) return failure;
-      continue;
-    }
-    if (!IsKeptNameOf(record.kept, record.name)) {
-      return Failed(EACCES, unit_step::kForeignName, root);
-    }
-    const std::filesystem::path kept = root / record.kept;
-    bool present = false;
-    FileStatus status;
-    if (PlaybackFailure failure = CheckKept(files, kept, record, &present, &status);
-        failure.error != 0) {
-      return failure;
-    }
-    if (!present) continue;
-    // What the playback replaces or deletes: the name the original returns to, or the original.
-    const bool returns = !committed || record.kind == JournalRecord::Kind::kSetAside;
-    PlaybackFailure failure =
-        returns ? CheckWritable(files, path) : CheckWritable(files, kept, status);
-    if (failure.error != 0) return failure;
-  }
-  return {};
+  return CheckRecords(files, root, records, nullptr);
 }
 
 PlaybackFailure CheckLeftover(FileSystem& files, const std::filesystem::path& entry,
@@ -172,50 +205,41 @@ PlaybackFailure CheckLeftover(FileSystem& files, const std::filesystem::path& en
 
 PlaybackFailure PlayBack(FileSystem& files, const std::filesystem::path& root,
                          const std::vector<JournalRecord>& records) {
-  if (PlaybackFailure failure = CheckPlayback(files, root, records); failure.error != 0) {
+  std::vector<Found> found;
+  if (PlaybackFailure failure = CheckRecords(files, root, records, &found); failure.error != 0) {
     return failure;
   }
   auto remove = [&files](const std::filesystem::path& path, uint16_t step) {
     const int error = files.Unlink(path);
     return error == 0 || error == ENOENT ? PlaybackFailure{} : Failed(error, step, path);
   };
-  // Puts the original back under its name; nothing when it never left it.
   auto put_back = [&files](const std::filesystem::path& kept, const std::filesystem::path& path,
-                           uint16_t step) {
-    FileStatus status;
-    const int missing = files.StatEntry(kept, &status);
-    if (missing == ENOENT) return PlaybackFailure{};
-    if (missing != 0) return Failed(missing, step, kept);
+                           bool same_file, uint16_t step) {
     int error = files.Rename(kept, path);
     // A rename between two names of one file (a move that came back to its place) leaves both.
-    if (error == 0 && files.StatEntry(kept, &status) == 0) error = files.Unlink(kept);
+    if (error == 0 && same_file) error = files.Unlink(kept);
     return error == 0 || error == ENOENT ? PlaybackFailure{} : Failed(error, step, kept);
   };
 
   bool changed = false;
-  PlaybackFailure failure;
-  if (Committed(records)) {
-    for (const JournalRecord& record : records) {
-      if (record.kind == JournalRecord::Kind::kKept) {
-        failure = remove(root / record.kept, unit_step::kRemoveKept);
-      } else if (record.kind == JournalRecord::Kind::kSetAside) {
-        failure = put_back(root / record.kept, root / record.name, unit_step::kReturnAside);
-      } else {
-        continue;
-      }
-      if (failure.error != 0) return failure;
-      changed = true;
+  const bool committed = Committed(records);
+  for (std::size_t n = 0; n < records.size(); ++n) {
+    // Forward to finish a committed unit, in reverse to roll one back.
+    const std::size_t i = committed ? n : records.size() - 1 - n;
+    const JournalRecord& record = records[i];
+    // Nothing to do where the file never came to be, or the original never left or is gone.
+    if (!found[i].present) continue;
+    PlaybackFailure failure;
+    if (committed && record.kind == JournalRecord::Kind::kKept) {
+      failure = remove(root / record.kept, unit_step::kRemoveKept);
+    } else if (record.kind == JournalRecord::Kind::kNew) {
+      failure = remove(root / record.name, unit_step::kRemoveNew);
+    } else {
+      const uint16_t step = committed ? unit_step::kReturnAside : unit_step::kPutBack;
+      failure = put_back(root / record.kept, root / record.name, found[i].same_file, step);
     }
-  } else {
-    for (auto it = records.rbegin(); it != records.rend(); ++it) {
-      if (it->kind == JournalRecord::Kind::kNew) {
-        failure = remove(root / it->name, unit_step::kRemoveNew);
-      } else {
-        failure = put_back(root / it->kept, root / it->name, unit_step::kPutBack);
-      }
-      if (failure.error != 0) return failure;
-      changed = true;
-    }
+    if (failure.error != 0) return failure;
+    changed = true;
   }
   if (changed) {
     if (int error = files.SyncDirectory(root)) return Failed(error, unit_step::kSync, root);

@@ -271,7 +271,8 @@ int ReadJournal(FileSystem& files, const std::filesystem::path& path, FileStatus
   if (error == 0 && !status->regular()) error = EACCES;
   if (error == 0 && status->size > kMaxJournalSize) error = EFBIG;
   char buffer[4096];
-  while (error == 0) {
+  // Read to the size the status gave; a journal is only ever appended to by its unit.
+  while (error == 0 && bytes->size() < status->size) {
     std::size_t got = 0;
     error = files.Read(fd, buffer, sizeof buffer, &got);
     if (error != 0 || got == 0) break;

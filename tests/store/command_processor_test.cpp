@@ -304,7 +304,6 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
                                       "write",
                                       "sync",                              // committed
                                       "lstat .BULLET1.BBS.kesmor-kept-1",  // still the one kept
-                                      "access .BULLET1.BBS.kesmor-kept-1",
                                       "unlink .BULLET1.BBS.kesmor-kept-1",
                                       "syncdir",
                                       "close",
@@ -412,7 +411,7 @@ TEST_F(CommandProcessorTest, AKeptFileThatCannotBeRemovedEndsTheProgramAndTheNex
   processor_.BeginUnit();
   processor_.Run(CopyCommand("NOTHING", "TEMP.BBS"));
   processor_.Run(DeleteCommand("BULLET1.BBS"));
-  twin.FailCall(twin.calls() + 5, EIO);  // the record, its sync, the checks, then the removal
+  twin.FailCall(twin.calls() + 4, EIO);  // the record, its sync, the check, then the removal
   try {
     processor_.CommitUnit();
     ADD_FAILURE() << "a failed removal was silent";

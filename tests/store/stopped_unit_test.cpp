@@ -1,9 +1,11 @@
 // Every operation's unit stopped at each of its file calls, by a kill or by a failing call, then
 // the board recovered as the next start does: the board is the one before or the one after.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -303,6 +305,28 @@ TEST_P(StoppedUnitTest, SymlinksPlantedAtEveryHiddenNameAreNeverFollowed) {
             1);
 }
 
+// Copies every entry of a board directory as it is: modes, symlinks as links, and files of two
+// names as one file of two names.
+void CopyBoard(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::vector<std::pair<ino_t, std::filesystem::path>> copied;
+  for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    const std::filesystem::path target = to / entry.path().filename();
+    struct stat info;
+    ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+    const auto same = std::find_if(copied.begin(), copied.end(),
+                                   [&](const auto& first) { return first.first == info.st_ino; });
+    if (same != copied.end()) {
+      std::filesystem::create_hard_link(same->second, target);
+      continue;
+    }
+    std::filesystem::copy(entry.path(), target, std::filesystem::copy_options::copy_symlinks);
+    if (!S_ISLNK(info.st_mode)) {
+      ASSERT_EQ(::chmod(target.c_str(), info.st_mode & 07777), 0);
+    }
+    copied.emplace_back(info.st_ino, target);
+  }
+}
+
 // Recovers the board in a child that the twin ends at call `end_at`; true when it finished.
 bool RecoverInChild(const std::filesystem::path& board, int end_at) {
   const pid_t pid = ::fork();
@@ -339,16 +363,18 @@ TEST(StoppedRecoveryTest, AKillDuringRecoveryIsRecoveredByTheNextStart) {
   int interrupted = 0;
   for (int k = 1;; ++k) {
     ASSERT_LT(k, 2000);
-    bool completed = false;
+    // The board as the kill at call k left it, and a copy of it for each recovery.
+    ReorderBench stopped(true, BoardStorage::kMemory);
+    PrepareBoard(stopped, swap);
+    const bool completed = RunInChild(stopped, swap, k);
     for (int j = 1;; ++j) {
       ASSERT_LT(j, 2000);
-      ReorderBench bench(true, BoardStorage::kMemory);
-      PrepareBoard(bench, swap);
-      completed = RunInChild(bench, swap, k);
-      const bool recovered = RecoverInChild(bench.board_path(), j);
+      TempBoard board(stopped.board_path().parent_path());
+      ASSERT_NO_FATAL_FAILURE(CopyBoard(stopped.board_path(), board.board_path()));
+      const bool recovered = RecoverInChild(board.board_path(), j);
       if (!recovered) ++interrupted;
-      RecoverBoard(BoardDirectory(bench.board_path()));
-      const Picture left = bench.Files();
+      RecoverBoard(BoardDirectory(board.board_path()));
+      const Picture left = board.Files();
       ASSERT_TRUE(left == before || left == after) << "killed at call " << k << ", then " << j;
       if (recovered) break;
     }
