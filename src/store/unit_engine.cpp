@@ -277,13 +277,9 @@ std::optional<std::filesystem::path> UnitEngine::KeptOf(const std::filesystem::p
 std::filesystem::path UnitEngine::KeptName(const std::filesystem::path& path, int* error) {
   for (unsigned tries = 0; tries < kMaxKeptTries; ++tries) {
     std::filesystem::path kept = HiddenPath(path, HiddenKind::kKept, ++kept_count_);
+    // Free, or not to be told of: the exclusive rename decides.
     FileStatus status;
-    const int taken = board_.files().StatEntry(kept, &status);
-    if (taken == ENOENT) return kept;
-    if (taken != 0) {
-      *error = taken;
-      return {};
-    }
+    if (board_.files().StatEntry(kept, &status) != 0) return kept;
   }
   *error = EEXIST;
   return {};
