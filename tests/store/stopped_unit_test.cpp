@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "shell/startup.h"
 #include "store/board_recovery.h"
 #include "store/hidden_names.h"
+#include "store/unit_journal.h"
 #include "support/faulty_file_system.h"
 #include "support/reorder_bench.h"
 
@@ -327,6 +329,33 @@ void CopyBoard(const std::filesystem::path& from, const std::filesystem::path& t
   }
 }
 
+// What tells one stopped board from another: every entry's name, mode, link count and bytes (a
+// journal's by its records).
+std::string BoardKey(const std::filesystem::path& board) {
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(board)) {
+    struct stat info;
+    EXPECT_EQ(::lstat(entry.path().c_str(), &info), 0);
+    std::string key = entry.path().filename().string() + '\0' + std::to_string(info.st_mode) + ' ' +
+                      std::to_string(info.st_nlink) + '\0';
+    const std::string bytes = S_ISREG(info.st_mode) ? ReadWhole(entry.path()) : "";
+    // A journal's random number differs from run to run; its records tell what it says.
+    const std::optional<std::vector<JournalRecord>> records =
+        entry.path().filename().string().ends_with(".kesmor-journal-1") ? ParseJournal(bytes)
+                                                                        : std::nullopt;
+    if (records) {
+      for (const JournalRecord& record : *records) key += JournalLine(record, 0);
+    } else {
+      key += bytes;
+    }
+    entries.push_back(std::move(key) + '\0');
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string key;
+  for (const std::string& entry : entries) key += entry;
+  return key;
+}
+
 // Recovers the board in a child that the twin ends at call `end_at`; true when it finished.
 bool RecoverInChild(const std::filesystem::path& board, int end_at) {
   const pid_t pid = ::fork();
@@ -361,12 +390,18 @@ TEST(StoppedRecoveryTest, AKillDuringRecoveryIsRecoveredByTheNextStart) {
     after = bench.Files();
   }
   int interrupted = 0;
+  std::set<std::string> seen;  // the stopped boards recovered already
   for (int k = 1;; ++k) {
     ASSERT_LT(k, 2000);
     // The board as the kill at call k left it, and a copy of it for each recovery.
     ReorderBench stopped(true, BoardStorage::kMemory);
     PrepareBoard(stopped, swap);
     const bool completed = RunInChild(stopped, swap, k);
+    // A kill at a call that changes nothing leaves the board of the kill before it.
+    if (!seen.insert(BoardKey(stopped.board_path())).second) {
+      if (completed) break;
+      continue;
+    }
     for (int j = 1;; ++j) {
       ASSERT_LT(j, 2000);
       TempBoard board(stopped.board_path().parent_path());
