@@ -83,8 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
         RecoveryCase{"LeftoversOfEveryKind",
                      {{"KESMOR.DAT", "table"},
                       {".KESMOR.DAT.kesmor-new-1", "half a table"},
-                      {".KESMOR.DAT.new", "an older half"},
-                      {".BULLET3.BBS.kesmor-copy", "half a copy"},
                       {".BULLET4.BBS.kesmor-kept-2", "only copy of 4"},
                       {"BULLET5.BBS", "five"},
                       {".BULLET5.BBS.kesmor-kept-1", "older five"},
@@ -92,7 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"KESMOR.DAT", "table"},
                       {"BULLET4.BBS", "only copy of 4"},
                       {"BULLET5.BBS", "five"},
-                      {".profile.new", "the operator's"}}}),
+                      {".profile.new", "the operator's"}}},
+        // Names of no form of the program's own are someone else's, however like ours they look.
+        RecoveryCase{"NamesOfNoFormOfOursStay",
+                     {{"KESMOR.DAT", "table"},
+                      {".KESMOR.DAT.new", "theirs"},
+                      {".BULLET3.BBS.kesmor-copy", "theirs too"}},
+                     {{"KESMOR.DAT", "table"},
+                      {".KESMOR.DAT.new", "theirs"},
+                      {".BULLET3.BBS.kesmor-copy", "theirs too"}}}),
     CaseName());
 
 TEST(BoardRecoveryFailureTest, AnUnreadableJournalStopsWithItsNameAndRemovesNothing) {
