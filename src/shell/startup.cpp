@@ -22,8 +22,7 @@ constexpr const char* kRegistrationNames[] = {"CGA",    "EGA/VGA",   "Herc",  "A
 
 void StartUp(Program& program) {
   // One program at a time per board: a second one ends here, before it has changed anything.
-  CheckIo(program.lock.Acquire(program.board.root()),
-          FailurePlace{part::kStartup, step::kOpen | 1});
+  CheckIo(program.lock.Acquire(program.board.root()), Place(part::kStartup, step::kOpen | 1));
   // Whatever stopped the last run, the board is as before or as after its last unit from here on.
   RecoverBoard(program.board);
   DetectVideo(program.screen);
@@ -44,7 +43,7 @@ void ShutDown(Program& program) {
   if (program.data_changed) AskExitQuestion(program);
   // The save of KESMOR.DAT, then the commit.
   unit.End(CursorAtEnd::kUntouched);
-  CheckIo(program.data_file.Close(), FailurePlace{part::kStartup, step::kClose});
+  CheckIo(program.data_file.Close(), Place(part::kStartup, step::kClose));
   SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   program.console.ClearScreen();
   program.console.Present();
@@ -53,7 +52,7 @@ void ShutDown(Program& program) {
 void LoadBoard(Program& program) {
   program.config = ReadConfiguration(program.board);
   CheckIo(program.data_file.OpenRead(program.board, kDataFileName),
-          FailurePlace{part::kStartup, step::kOpen});
+          Place(part::kStartup, step::kOpen));
   for (int n = 1; n <= kSlotCount; ++n) {
     LoadSlot(program.data_file, n, program.table);
     DrawSlotLine(program.console, program.table, n);

@@ -21,8 +21,7 @@ struct Journal {
   std::vector<JournalRecord> records;
 };
 
-[[noreturn]] void Fail(int error, uint16_t step, const std::filesystem::path& file) {
-  const FailurePlace place{part::kRecovery, step};
+[[noreturn]] void Fail(int error, FailurePlace place, const std::filesystem::path& file) {
   throw ProgramEnd{DosErrorFromErrno(error), RecoveryReport(DosErrorFromErrno(error), place, file)};
 }
 
@@ -63,24 +62,24 @@ std::vector<std::pair<std::string, HiddenEntry>> HiddenEntries(const BoardDirect
       entries.emplace_back(name, *hidden);
     }
   }
-  if (ec) Fail(ec.value(), step::kOpen, board.root());
+  if (ec) Fail(ec.value(), Place(part::kRecovery, step::kOpen), board.root());
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   return entries;
 }
 
-void Remove(FileSystem& files, const std::filesystem::path& path, uint16_t step,
+void Remove(FileSystem& files, const std::filesystem::path& path, FailurePlace place,
             const std::filesystem::path& journal) {
   const int error = files.Unlink(path);
-  if (error != 0 && error != ENOENT) Fail(error, step, journal);
+  if (error != 0 && error != ENOENT) Fail(error, place, journal);
 }
 
 // Puts the original kept for a record back under its name; nothing when it never left it.
 void PutBack(FileSystem& files, const std::filesystem::path& root, const JournalRecord& record,
-             uint16_t step, const std::filesystem::path& journal) {
+             FailurePlace place, const std::filesystem::path& journal) {
   const std::filesystem::path kept = root / record.kept;
   if (!EntryType(kept)) return;
-  if (int error = files.Rename(kept, root / record.name)) Fail(error, step, journal);
+  if (int error = files.Rename(kept, root / record.name)) Fail(error, place, journal);
 }
 
 void Finish(const BoardDirectory& board, const Journal& journal) {
@@ -91,22 +90,26 @@ void Finish(const BoardDirectory& board, const Journal& journal) {
   if (committed) {
     for (const JournalRecord& record : journal.records) {
       if (record.kind == JournalRecord::Kind::kKept) {
-        Remove(files, board.root() / record.kept, step::kDelete | 1, journal.path);
+        Remove(files, board.root() / record.kept, Place(part::kRecovery, step::kDelete | 1),
+               journal.path);
       } else if (record.kind == JournalRecord::Kind::kSetAside) {
-        PutBack(files, board.root(), record, step::kRename | 2, journal.path);
+        PutBack(files, board.root(), record, Place(part::kRecovery, step::kRename | 2),
+                journal.path);
       }
     }
   } else {
     for (auto it = journal.records.rbegin(); it != journal.records.rend(); ++it) {
       if (it->kind == JournalRecord::Kind::kNew) {
-        Remove(files, board.root() / it->name, step::kDelete | 3, journal.path);
+        Remove(files, board.root() / it->name, Place(part::kRecovery, step::kDelete | 3),
+               journal.path);
       } else if (it->kind != JournalRecord::Kind::kCommitted) {
-        PutBack(files, board.root(), *it, step::kRename, journal.path);
+        PutBack(files, board.root(), *it, Place(part::kRecovery, step::kRename), journal.path);
       }
     }
   }
-  if (int error = files.SyncDirectory(board.root())) Fail(error, step::kSync, journal.path);
-  Remove(files, journal.path, step::kDelete | 2, journal.path);
+  if (int error = files.SyncDirectory(board.root()))
+    Fail(error, Place(part::kRecovery, step::kSync), journal.path);
+  Remove(files, journal.path, Place(part::kRecovery, step::kDelete | 2), journal.path);
 }
 
 }  // namespace
@@ -125,9 +128,9 @@ void RecoverBoard(const BoardDirectory& board) {
     const std::filesystem::path path = board.root() / name;
     if (EntryType(path) != S_IFREG) continue;  // not one the program wrote: removed below
     std::string bytes;
-    if (int error = ReadWhole(path, &bytes)) Fail(error, step::kRead, path);
+    if (int error = ReadWhole(path, &bytes)) Fail(error, Place(part::kRecovery, step::kRead), path);
     std::optional<std::vector<JournalRecord>> records = ParseJournal(bytes);
-    if (!records) Fail(EIO, step::kRead | 1, path);
+    if (!records) Fail(EIO, Place(part::kRecovery, step::kRead | 1), path);
     journals.push_back({path, std::move(*records)});
   }
   for (const Journal& journal : journals) Finish(board, journal);
@@ -140,14 +143,16 @@ void RecoverBoard(const BoardDirectory& board) {
     const std::filesystem::path original = board.root() / hidden.original;
     if (hidden.kind == HiddenKind::kKept && *type == S_IFREG && !EntryType(original) &&
         board.Contains(original)) {
-      if (int error = files.Rename(path, original)) Fail(error, step::kRename | 1, path);
+      if (int error = files.Rename(path, original))
+        Fail(error, Place(part::kRecovery, step::kRename | 1), path);
     } else {
-      Remove(files, path, step::kDelete | 4, path);
+      Remove(files, path, Place(part::kRecovery, step::kDelete | 4), path);
     }
     changed = true;
   }
   if (changed) {
-    if (int error = files.SyncDirectory(board.root())) Fail(error, step::kSync | 1, board.root());
+    if (int error = files.SyncDirectory(board.root()))
+      Fail(error, Place(part::kRecovery, step::kSync | 1), board.root());
   }
 }
 

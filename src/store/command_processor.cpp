@@ -47,8 +47,8 @@ bool NoHardLinks(int error) {
   return error == EPERM || error == ENOTSUP || error == EXDEV || error == EMLINK || error == ENOSYS;
 }
 
-FileFailure Failure(int error, uint16_t part_number, uint16_t step) {
-  return FileFailure{DosErrorFromErrno(error), FailurePlace{part_number, step}};
+FileFailure Failure(int error, FailurePlace place) {
+  return FileFailure{DosErrorFromErrno(error), place};
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ CommandOutcome CommandProcessor::Write(const Command& command, std::string_view 
   // The sources are read whole before the target moves, so a copy of a file onto itself keeps it.
   const int error = out.Commit(this);
   if (error != 0 && out.replaced()) {
-    FatalError(DosErrorFromErrno(error), FailurePlace{part::kCommands, step::kSync});
+    FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kSync));
   }
   if (error != 0) return CommandOutcome::kFailed;
   if (out.Close() != 0) return CommandOutcome::kFailed;
@@ -240,7 +240,7 @@ CommandOutcome CommandProcessor::Delete(std::string_view name) {
     return CommandOutcome::kFailed;
   }
   if (int error = board_.files().SyncDirectory(path.parent_path())) {
-    FatalError(DosErrorFromErrno(error), FailurePlace{part::kCommands, step::kSync | 1});
+    FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kSync | 1));
   }
   return CommandOutcome::kDone;
 }
@@ -339,11 +339,11 @@ void CommandProcessor::CommitUnit() {
   if (journal_->made()) {
     if (moved_) {
       if (int error = files.SyncDirectory(board_.root())) {
-        FatalError(DosErrorFromErrno(error), FailurePlace{part::kCommands, step::kSync | 2});
+        FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kSync | 2));
       }
     }
     if (int error = journal_->Append({JournalRecord::Kind::kCommitted, "", ""})) {
-      FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kWrite});
+      FatalError(DosErrorFromErrno(error), Place(part::kJournal, step::kWrite));
     }
     committed_ = true;
     for (const Touched& touched : touched_) {
@@ -351,23 +351,23 @@ void CommandProcessor::CommitUnit() {
       if (touched.put_back) {
         if (int error = files.Rename(*touched.kept, touched.path)) {
           journal_->Abandon();
-          FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kRename | 1});
+          FatalError(DosErrorFromErrno(error), Place(part::kJournal, step::kRename | 1));
         }
         continue;
       }
       const int error = files.Unlink(*touched.kept);
       if (error != 0 && error != ENOENT) {
         journal_->Abandon();
-        FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kDelete | 1});
+        FatalError(DosErrorFromErrno(error), Place(part::kJournal, step::kDelete | 1));
       }
     }
     if (int error = files.SyncDirectory(board_.root())) {
       journal_->Abandon();
-      FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kSync});
+      FatalError(DosErrorFromErrno(error), Place(part::kJournal, step::kSync));
     }
     if (int error = journal_->Remove()) {
       journal_->Abandon();
-      FatalError(DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kDelete | 2});
+      FatalError(DosErrorFromErrno(error), Place(part::kJournal, step::kDelete | 2));
     }
   }
   EndUnit();
@@ -388,20 +388,22 @@ FileFailure CommandProcessor::RollBackUnit() noexcept {
       int error = files.Rename(*it->kept, it->path);
       // A rename between two names of one file (a move that came back to its place) leaves both.
       if (error == 0 && HasEntry(*it->kept)) error = files.Unlink(*it->kept);
-      if (error != 0 && error != ENOENT) failure = Failure(error, part::kJournal, step::kRename);
+      if (error != 0 && error != ENOENT)
+        failure = Failure(error, Place(part::kJournal, step::kRename));
     } else {
       const int error = files.Unlink(it->path);
       if (error != 0 && error != ENOENT)
-        failure = Failure(error, part::kJournal, step::kDelete | 3);
+        failure = Failure(error, Place(part::kJournal, step::kDelete | 3));
     }
   }
   if (failure.error == 0 && !touched_.empty()) {
     if (int error = files.SyncDirectory(board_.root())) {
-      failure = Failure(error, part::kJournal, step::kSync | 1);
+      failure = Failure(error, Place(part::kJournal, step::kSync | 1));
     }
   }
   if (failure.error == 0) {
-    if (int error = journal_->Remove()) failure = Failure(error, part::kJournal, step::kDelete | 2);
+    if (int error = journal_->Remove())
+      failure = Failure(error, Place(part::kJournal, step::kDelete | 2));
   }
   if (failure.error != 0) journal_->Abandon();
   EndUnit();
