@@ -11,7 +11,7 @@ Program::Program(Platform platform_in, BoardDirectory board_in)
               platform.clock),
       screen(platform.screen, console, platform.facts),
       commands(board),
-      progress(platform.screen, platform.display, platform.clock, kStatusLine) {
+      progress(platform.screen, platform.display, platform.keyboard, platform.clock, kStatusLine) {
   commands.set_progress(&progress);
 }
 
