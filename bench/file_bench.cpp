@@ -4,11 +4,13 @@
 // also the bytes the program wrote (its own write_bytes in /proc/self/io) against the size of the
 // bulletins it made. Ends with status 1 when an operation did not do its work.
 //
-//   kesmor_file_bench [--mb N] [--pack-mb N] [--runs N]
+//   kesmor_file_bench [--mb N] [--pack-mb N] [--runs N] [--strays N]
 //
 // --mb: the size of each file swapped and of each add's source (50 MB); --pack-mb: the size of
-// each of the 38 files a pack moves (20 MB); --runs: runs of each side, the median taken (3).
+// each of the 38 files a pack moves (20 MB); --runs: runs of each side, the median taken (3);
+// --strays: the files beside the board that `kesmor list` is timed among, against ls (100,000).
 // The board lies in the temporary directory (TMPDIR), with its files in the page cache.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +25,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/board_listing.h"
 #include "operations/operations.h"
 #include "operations/program.h"
+#include "support/headless.h"
 #include "support/reorder_bench.h"
 
 namespace kesmor::testing {
@@ -36,6 +40,7 @@ struct Settings {
   std::uint64_t mb = 50;
   std::uint64_t pack_mb = 20;
   int runs = 3;
+  int strays = 100000;
 };
 
 // A file of `size` bytes of `fill`, written in pieces.
@@ -223,6 +228,37 @@ Figure Add(const Settings& s, bool one_source) {
   return f;
 }
 
+// `kesmor list` on a board among `strays` other files (every bulletin name but one missing in
+// upper case, the costly case), against ls reading the same directory.
+Figure List(const Settings& s) {
+  TempBoard board;
+  board.WriteFile("KESMOR.CFG", "Y\r\n");
+  board.WriteFile("KESMOR.DAT", DataFileOf({"News"}));
+  board.WriteFile("bullet1.bbs", "news\r\n");
+  for (int i = 0; i < s.strays; ++i) {
+    const std::string path = (board.board_path() / ("stray" + std::to_string(i))).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+  }
+  Figure f{"list among " + std::to_string(s.strays) + " stray files", 0, 0, 3.0};
+  std::FILE* nowhere = std::fopen("/dev/null", "w");
+  if (nowhere == nullptr) return Figure{f.work, 0, 1, 0, 0, false};
+  std::vector<double> program;
+  std::vector<double> shell;
+  for (int run = 0; run < s.runs; ++run) {
+    program.push_back(Seconds([&] {
+      f.worked = f.worked && ListBoard(SubcommandContext{board.board_path(), nowhere, stderr},
+                                       /*json=*/false) == exit_status::kOk;
+    }));
+    shell.push_back(
+        Seconds([&] { f.worked = f.worked && Shell(board.board_path(), "ls -f > /dev/null"); }));
+  }
+  std::fclose(nowhere);
+  f.program = Median(program);
+  f.shell = Median(shell);
+  return f;
+}
+
 }  // namespace
 }  // namespace kesmor::testing
 
@@ -239,15 +275,17 @@ int main(int argc, char** argv) {
       settings.pack_mb = static_cast<std::uint64_t>(value);
     } else if (option == "--runs") {
       settings.runs = static_cast<int>(value);
+    } else if (option == "--strays") {
+      settings.strays = static_cast<int>(value);
     } else {
-      std::fprintf(stderr, "usage: %s [--mb N] [--pack-mb N] [--runs N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--mb N] [--pack-mb N] [--runs N] [--strays N]\n", argv[0]);
       return 2;
     }
   }
   std::printf("%-44s %11s %11s %8s\n", "work (median of runs)", "program", "shell", "ratio");
   bool worked = true;
-  for (const Figure& figure :
-       {Swap(settings), Pack(settings), Add(settings, false), Add(settings, true)}) {
+  for (const Figure& figure : {Swap(settings), Pack(settings), Add(settings, false),
+                               Add(settings, true), List(settings)}) {
     Print(figure);
     worked = worked && figure.worked;
   }

@@ -1,8 +1,8 @@
 // Renders arbitrary screens (any cell bytes and attributes, cursor, video mode) for terminals of
 // every kind the renderer knows, and plays the output on a small model terminal. The output holds
-// only the terminal's own codes and glyphs of its charset, never a control byte of the data; a
-// frame drawn as changes over an earlier one looks exactly like the same frame drawn afresh; and
-// presenting an unchanged screen sends nothing.
+// only the terminal's own codes and glyphs of its charset, never a control byte of the data (nor
+// a C1 control, 80h to 9Fh, in code page 437); a frame drawn as changes over an earlier one looks
+// exactly like the same frame drawn afresh; and presenting an unchanged screen sends nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -241,6 +241,8 @@ class ModelTerminal {
         std::abort();
     } else if (codes_.charset == Charset::kAscii && byte >= 0x7f) {
       std::abort();
+    } else if (codes_.charset == Charset::kCp437 && byte >= 0x80 && byte <= 0x9f) {
+      std::abort();  // a C1 control to an 8-bit terminal
     }
     if (byte < 0x20 || byte == 0x7f) std::abort();
     Cell& target = cells_[static_cast<std::size_t>((row_ - 1) * columns_ + column_ - 1)];

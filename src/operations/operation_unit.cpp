@@ -53,4 +53,9 @@ void OperationUnit::End(CursorAtEnd cursor, Redraw redraw, int n) {
   if (cursor == CursorAtEnd::kHiddenAfterSave) HideCursor(program_);
 }
 
+void OperationUnit::EndWithoutSave() {
+  if (EndCommands()) program_.commands.CommitUnit();
+  ended_ = true;
+}
+
 }  // namespace kesmor

@@ -46,6 +46,9 @@ class OperationUnit {
   // part of the unit, the unit committed (CommandProcessor::CommitUnit: what was kept aside
   // removed), and the cursor hidden where `cursor` says.
   void End(CursorAtEnd cursor, Redraw redraw = Redraw::kNothing, int n = 0);
+  // The ending of a unit that leaves KESMOR.DAT out (the menus that C writes): the file commands
+  // end as in End, then the unit is committed; nothing is redrawn or saved, the cursor untouched.
+  void EndWithoutSave();
 
  private:
   // Ends the file commands as End describes; false when the unit failed and was put back.

@@ -11,6 +11,9 @@ namespace {
 // PC colour numbers (blue is 1, red 4) to terminal colour numbers (red is 1, blue 4).
 constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Code page 437's letters and signs at 80h to 9Fh without their accents: Ç ü é ... ¢ £ ¥ ₧ ƒ.
+constexpr char kUnaccented[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPf";
+
 bool IsBlank(uint8_t character) { return character == ' ' || character == 0 || character == 255; }
 
 }  // namespace
@@ -103,8 +106,12 @@ std::string Renderer::Glyph(uint8_t character) const {
       return glyph;
     }
     case Charset::kCp437:
-      // The terminal would act on control bytes instead of showing their glyphs.
+      // The terminal would act on control bytes instead of showing their glyphs, and an 8-bit
+      // one on 80h to 9Fh as C1 controls (9Bh, the cent sign, is CSI on the Linux console).
       if (character < 32 || character == 127) return std::string(1, Cp437ToAscii(character));
+      if (character >= 0x80 && character <= 0x9F) {
+        return std::string(1, kUnaccented[character - 0x80]);
+      }
       return std::string(1, static_cast<char>(character));
     case Charset::kAscii:
       break;

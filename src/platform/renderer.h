@@ -25,6 +25,8 @@ struct TerminalSize {
 // The screen sits at the top left of a larger terminal. A smaller terminal gets a notice instead,
 // worded to fit down to 40 x 10; once it is large enough again, the whole screen is drawn anew.
 //
+// In code page 437 no byte a terminal acts on is sent: control bytes get an ASCII stand-in and
+// the letters at 80h to 9Fh (C1 controls to an 8-bit terminal) the same letter without its accent.
 // Outside UTF-8 and code page 437 the box pieces are drawn with the terminal's line-drawing set
 // where it has one, and the set is always left again before the bytes end. A hidden cursor on a
 // terminal that cannot hide it waits at column 1 of the screen's last row.

@@ -1,6 +1,7 @@
 #include "shell/main_screen.h"
 
 #include "menus/menu_files.h"
+#include "operations/operation_unit.h"
 #include "operations/operations.h"
 #include "operations/program.h"
 
@@ -59,6 +60,13 @@ CommandKey CommandForCode(uint8_t code) {
 }
 
 void CreateMenus(Program& program) {
+  OperationUnit unit(program);
+  WriteMenuFiles(program.board, program.config, program.table, &program.commands);
+  unit.EndWithoutSave();
+  program.data_changed = false;
+}
+
+void WriteMenusInUnit(Program& program) {
   WriteMenuFiles(program.board, program.config, program.table, &program.commands);
   program.data_changed = false;
 }

@@ -28,9 +28,14 @@ enum class CommandKey {
 // code equals one (F7 and Ctrl+F4 are A, Shift+F5 and Alt+1 are X); every other code names none.
 CommandKey CommandForCode(uint8_t code);
 
-// Writes the menu files and clears data_changed; a failure ends the program with the flag still
-// set, so the menus are offered again at exit.
+// Writes the menu files as one unit and clears data_changed; KESMOR.DAT is not written. A failure
+// (or a kill) leaves both old menus, and ends the program with the flag still set, so the menus
+// are offered again at exit.
 void CreateMenus(Program& program);
+
+// Writes the menu files as part of the unit already running (the exit's) and clears data_changed.
+// A failure ends the program; the unit puts both menus back.
+void WriteMenusInUnit(Program& program);
 
 // Reads keys until one names a command, runs it, and returns after X. Extended keys are read as
 // their scan code; letters in either case.

@@ -83,7 +83,7 @@ void AskExitQuestion(Program& program) {
   WritePrompt(program.console, kExitQuestion);
   const uint8_t key = ReadYesOrNo(program.console);
   BlankStatusLine(program.console);
-  if (key == 'y' || key == 'Y') CreateMenus(program);
+  if (key == 'y' || key == 'Y') WriteMenusInUnit(program);
 }
 
 ProgramEnd RunProgram(Program& program) {

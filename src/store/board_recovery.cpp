@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/printable_name.h"
 #include "store/hidden_names.h"
 #include "store/unit_journal.h"
 
@@ -115,8 +116,8 @@ void Finish(const BoardDirectory& board, const Journal& journal) {
 }  // namespace
 
 std::string RecoveryReport(int error, FailurePlace place, const std::filesystem::path& file) {
-  return RuntimeErrorReport(error, place) + "Unfinished work on the board: see " + file.string() +
-         "\r\n";
+  return RuntimeErrorReport(error, place) + "Unfinished work on the board: see " +
+         PrintableName(file.string()) + "\r\n";
 }
 
 void RecoverBoard(const BoardDirectory& board) {

@@ -23,7 +23,8 @@ namespace kesmor {
 // The report then names the journal to look at (RecoveryReport).
 void RecoverBoard(const BoardDirectory& board);
 
-// The runtime error report of a recovery that could not finish, with a line naming the file.
+// The runtime error report of a recovery that could not finish, with a line naming the file
+// (escaped as PrintableName shows it).
 std::string RecoveryReport(int error, FailurePlace place, const std::filesystem::path& file);
 
 }  // namespace kesmor

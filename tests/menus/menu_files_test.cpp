@@ -121,10 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     MenuFiles, MenuFilesReadOnlyTest,
     ::testing::Values(
         ReadOnlyCase{"BULLETIN.BBS", "Runtime error 005 at 0410:0200.\r\n", {"BULLETIN.BBS"}},
-        // The plain menu is already complete when the ANSI one fails.
-        ReadOnlyCase{"BULLETIN.CLR",
-                     "Runtime error 005 at 0420:0200.\r\n",
-                     {"BULLETIN.BBS", "BULLETIN.CLR"}}));
+        // The plain menu, complete when the ANSI one fails, goes with it: the two are one unit.
+        ReadOnlyCase{"BULLETIN.CLR", "Runtime error 005 at 0420:0200.\r\n", {"BULLETIN.CLR"}}));
 
 // Files may grow to `bytes` only while it lives, as on a disk that is nearly full.
 class FileSizeLimit {

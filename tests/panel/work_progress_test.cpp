@@ -9,6 +9,7 @@
 #include "operations/operations.h"
 #include "operations/program.h"
 #include "panel/status_line.h"
+#include "platform/renderer.h"
 #include "store/commands.h"
 #include "support/entry_board.h"
 
@@ -17,6 +18,9 @@ namespace {
 
 using testing::EntryBoard;
 using testing::EventLog;
+using testing::FakeClock;
+using testing::HeadlessDisplay;
+using testing::ScriptedKeyboard;
 
 TEST(WorkProgressTest, TextSaysWhatIsCopiedAndHowFar) {
   EXPECT_EQ(ProgressText(CopyCommand("NEW.TXT", "BULLET5.BBS"), 0, 1000),
@@ -109,6 +113,41 @@ TEST(WorkProgressTest, FastFileWorkNeverShows) {
   const AddSeen seen = AddSlowly(20);  // 0.34 s in all
   for (const std::string& row : seen.rows) EXPECT_EQ(row, seen.before);
   EXPECT_EQ(seen.after, seen.before);
+}
+
+TEST(WorkProgressTest, ControlBytesOfATypedNameReachTheTerminalAsGlyphs) {
+  ScreenMemory blank;
+  blank.set_video_mode(3);
+  blank.Fill(' ', 0x07);
+  blank.set_cursor_shape(kHiddenCursorShape);
+  ScreenMemory screen = blank;
+  HeadlessDisplay display;
+  EventLog log;
+  FakeClock clock(log);
+  ScriptedKeyboard keyboard;
+  WorkProgress progress(screen, display, keyboard, clock, kStatusLine);
+  // An OSC setting the title, the bell that ends it, and an 8-bit CSI.
+  const Command copy = CopyCommand("\x1b]0;x\x07\x9b.TXT", "BULLET5.BBS");
+  progress.FileWorkAdvanced(copy, 0, 100);
+  log.Advance(WorkProgress::kShowAfter);
+  progress.FileWorkAdvanced(copy, 45, 100);
+
+  const struct {
+    Charset charset;
+    std::string name;
+  } cases[] = {
+      {Charset::kUtf8, "\xe2\x86\x90]0;x\xe2\x80\xa2\xc2\xa2.TXT"},  // the PC's arrow, bullet, cent
+      {Charset::kCp437, "?]0;x.c.TXT"},
+      {Charset::kAscii, "?]0;x.?.TXT"},
+  };
+  for (const auto& c : cases) {
+    TerminalCodes codes = TerminalCodes::Ansi();
+    codes.charset = c.charset;
+    Renderer renderer(codes);
+    renderer.Render(blank, {25, 80});
+    EXPECT_EQ(renderer.Render(screen, {25, 80}),
+              "\x1b[18;1H\x1b[37mCopying " + c.name + " to BULLET5.BBS: 45%");
+  }
 }
 
 }  // namespace

@@ -69,7 +69,9 @@ TEST(RendererTest, DrawsCharactersForTheTerminalsCharset) {
     std::string expected;
   } cases[] = {
       {Charset::kUtf8, "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x91\xe2\x96\x92\xc3\xa9\xe2\x98\xba"},
-      {Charset::kCp437, "\xc9\xcd\xba\xb1\x82?"},
+      {Charset::kCp437,
+       "\xc9\xcd\xba\xb1"
+       "e?"},
       {Charset::kAscii, "+-|#??"},
   };
   for (const auto& c : cases) {
@@ -80,6 +82,23 @@ TEST(RendererTest, DrawsCharactersForTheTerminalsCharset) {
     Put(screen, 3, 1, "\xc9\xcd\xba\xb1\x82\x01", 0x07);
     EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[3;1H\x1b[37m" + c.expected);
   }
+}
+
+TEST(RendererTest, InCodePage437NoByteIsSentThatATerminalActsOn) {
+  TerminalCodes codes = TerminalCodes::Ansi();
+  codes.charset = Charset::kCp437;
+  ScreenMemory screen = BlankScreen();
+  Renderer renderer = DrawnOnce(screen, codes);
+  std::string controls;
+  for (int byte = 0x01; byte <= 0x1F; ++byte) controls.push_back(static_cast<char>(byte));
+  controls.push_back('\x7f');
+  std::string c1;
+  for (int byte = 0x80; byte <= 0xA0; ++byte) c1.push_back(static_cast<char>(byte));
+  Put(screen, 2, 1, controls, 0x07);
+  Put(screen, 3, 1, c1, 0x07);
+  // The bell stands for a dot as on a PC's screen; A0h, past the C1 range, is sent as it is.
+  EXPECT_EQ(renderer.Render(screen, kExact), "\x1b[2;1H\x1b[37m??????." + std::string(24, '?') +
+                                                 "?\r\nCueaaaaceeeiiiAAEaAooouuyOUcLYPf\xa0");
 }
 
 TEST(RendererTest, MonochromeModeUsesTheTerminalsOwnColours) {

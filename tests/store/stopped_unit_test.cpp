@@ -16,6 +16,7 @@
 
 #include "operations/operations.h"
 #include "operations/program.h"
+#include "shell/main_screen.h"
 #include "shell/startup.h"
 #include "store/board_recovery.h"
 #include "store/hidden_names.h"
@@ -69,6 +70,7 @@ std::vector<OperationCase> Operations() {
        [](ScriptedKeyboard& k) { k.Line("5").Line("New one").Line("NEW.TXT").Line(""); },
        AddBulletin, true},
       {"ExitPlainMenu", false, "xx.x", [](ScriptedKeyboard& k) { k.Type("Y"); }, ExitWithMenus},
+      {"CreateMenus", true, "xx.x", [](ScriptedKeyboard&) {}, CreateMenus},
   };
 }
 

@@ -1,0 +1,117 @@
+#include "cli/board_scan.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "base/program_end.h"
+#include "board/bulletin_file_name.h"
+#include "board/bulletin_table.h"
+#include "board/configuration.h"
+
+namespace kesmor {
+namespace {
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// Ends the program with error 5 at `place` when the name is a symlink that MayFollow refuses.
+void RefuseForeignLink(const BoardDirectory& board, std::string_view name, FailurePlace place) {
+  FileStatus entry;
+  if (board.files().StatEntry(board.Resolve(name), &entry) == 0 && entry.link() &&
+      !MayFollow(board, entry)) {
+    FatalError(kDosAccessDenied, place);
+  }
+}
+
+}  // namespace
+
+bool MayFollow(const BoardDirectory& board, const FileStatus& link) {
+  FileStatus directory;
+  return link.owner == ::geteuid() ||
+         (board.files().StatTarget(board.root(), &directory) == 0 && link.owner == directory.owner);
+}
+
+const std::vector<std::string>& BoardNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all = {kConfigurationFileName, kDataFileName, "BULLETIN.BBS",
+                                    "BULLETIN.CLR"};
+    for (int n = 1; n <= kSlotCount; ++n) {
+      all.push_back(BulletinFileName(n, BulletinKind::kPlain));
+      all.push_back(BulletinFileName(n, BulletinKind::kAnsi));
+    }
+    for (const char* work : {"TEMP.BBS", "TEMP.CLR", "TFILE", "HEADER"}) all.push_back(work);
+    return all;
+  }();
+  return names;
+}
+
+int BoardScan::Read(const BoardDirectory& board) {
+  entries_.clear();
+  spellings_.clear();
+  if (int error = board.files().ListDirectory(board.root(), &entries_)) {
+    entries_.clear();
+    return error;
+  }
+  std::size_t longest = 0;
+  for (const std::string& name : BoardNames()) {
+    spellings_.emplace(name, std::vector<std::string>{});
+    longest = std::max(longest, name.size());
+  }
+  for (const std::string& entry : entries_) {
+    if (entry.size() > longest) continue;
+    auto found = spellings_.find(UpperCase(entry));
+    if (found != spellings_.end()) found->second.push_back(entry);
+  }
+  for (auto& [name, spellings] : spellings_) std::sort(spellings.begin(), spellings.end());
+  return 0;
+}
+
+const std::vector<std::string>& BoardScan::Spellings(std::string_view board_name) const {
+  static const std::vector<std::string> kNone;
+  auto found = spellings_.find(board_name);
+  return found == spellings_.end() ? kNone : found->second;
+}
+
+std::string BoardScan::Resolve(std::string_view board_name) const {
+  const std::vector<std::string>& spellings = Spellings(board_name);
+  if (spellings.empty()) return {};
+  if (std::find(spellings.begin(), spellings.end(), board_name) != spellings.end()) {
+    return std::string(board_name);
+  }
+  return spellings.front();
+}
+
+BulletinTable ReadBulletinTable(const BoardDirectory& board) {
+  RefuseForeignLink(board, kDataFileName, Place(part::kStartup, step::kOpen));
+  BulletinTable table;
+  DosTextFile data_file;
+  CheckIo(data_file.OpenRead(board, kDataFileName), Place(part::kStartup, step::kOpen));
+  for (int n = 1; n <= kSlotCount; ++n) LoadSlot(data_file, n, table);
+  CheckIo(data_file.Close(), Place(part::kStartup, step::kClose));
+  return table;
+}
+
+Configuration ReadBoardConfiguration(const BoardDirectory& board) {
+  RefuseForeignLink(board, kConfigurationFileName, Place(part::kConfiguration, step::kOpen));
+  return ReadConfiguration(board);
+}
+
+std::string_view EntryKind(const FileStatus& status) {
+  if (S_ISREG(status.mode)) return "file";
+  if (S_ISLNK(status.mode)) return "symlink";
+  if (S_ISDIR(status.mode)) return "directory";
+  if (S_ISFIFO(status.mode)) return "named pipe";
+  if (S_ISSOCK(status.mode)) return "socket";
+  if (S_ISCHR(status.mode)) return "character device";
+  if (S_ISBLK(status.mode)) return "block device";
+  return "special file";
+}
+
+}  // namespace kesmor

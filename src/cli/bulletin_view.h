@@ -1,0 +1,69 @@
+#ifndef KESMOR_CLI_BULLETIN_VIEW_H_
+#define KESMOR_CLI_BULLETIN_VIEW_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cli/subcommand.h"
+#include "platform/terminal_codes.h"
+
+namespace kesmor {
+
+// Turns a bulletin's stored bytes into what a caller's ANSI terminal shows, in this terminal's
+// charset, passing nothing that could do more to the terminal than colour and place text:
+// - bytes 32 to 255 and the control bytes a PC shows as glyphs are code page 437 characters, shown
+//   as AppendShown shows them (so 0x9B is a cent sign, never a C1 CSI);
+// - CR, LF, TAB and BS pass; a form feed clears the screen as it does for a caller
+//   (ESC [2J ESC [H); BEL is dropped; byte 26 ends the bulletin (what follows is not shown);
+// - ESC [ ... sequences pass only when their parameters are digits and ';' and their final is
+//   m (colours), A B C D (cursor moves), H f (cursor position), J K with 0, 1 or 2 (erase), or
+//   s u without parameters (save and restore the cursor), at most 32 parameter bytes;
+// - every other sequence is dropped whole: other CSI finals, private ones (ESC [?25l, ESC [=7h),
+//   those with intermediate bytes, ESC with any other byte (ESC c, ESC 7, ESC ( B), and the
+//   strings OSC, DCS, SOS, PM and APC (ESC ] P X ^ _) up to their ST (ESC \), BEL or CAN. A
+//   sequence broken by a control byte is dropped and the byte taken as data.
+// Fed in pieces of any size, it gives the same bytes as fed whole.
+class BulletinFilter {
+ public:
+  explicit BulletinFilter(Charset charset) : charset_(charset) {}
+
+  // Appends what the bytes show to `out`. A sequence still open at the end of the bytes waits for
+  // the next piece; one never finished shows nothing.
+  void Feed(std::string_view bytes, std::string* out);
+  // True once byte 26 was met: later bytes show nothing.
+  bool ended() const { return state_ == State::kEnded; }
+
+ private:
+  enum class State { kText, kEscape, kEscapeIntermediate, kCsi, kString, kStringEscape, kEnded };
+  // Takes one byte; false when the byte ended a sequence without belonging to it and must be
+  // taken again in the new state.
+  bool Take(uint8_t byte, std::string* out);
+  bool CsiPasses(uint8_t final) const;
+
+  Charset charset_;
+  State state_ = State::kText;
+  std::string parameters_;  // of the CSI being read
+  bool csi_refused_ = false;
+};
+
+// The whole of a bulletin through BulletinFilter.
+std::string FilterBulletin(std::string_view bytes, Charset charset);
+
+// `kesmor show N`: slot n's bulletin on `out`, BULLET<n>.BBS, or BULLET<n>.CLR with `ansi`,
+// through BulletinFilter in the charset; with `raw` its bytes exactly as stored, all of them.
+// Reads KESMOR.DAT for the slot's state; changes nothing, takes no lock. A symlink is followed
+// only when this user or the board directory's owner made it.
+// Statuses, each failure one line on `err` (and nothing on `out` but where a read or a write
+// fails part way): kUsage for n outside 1 to 20,
+// or `raw` with `out` a terminal (the stored bytes could act on it); kRefused for a free slot, a
+// name that is not a regular file or a symlink of another user's; kNoSource when the file is not
+// there; a DOS error number for a KESMOR.DAT that cannot be read (its runtime error report) or a
+// failed read or write.
+int ShowBulletin(const SubcommandContext& context, int n, bool ansi, bool raw, Charset charset);
+// The same in the charset of the locale (LC_CTYPE, as set by the caller).
+int ShowBulletin(const SubcommandContext& context, int n, bool ansi, bool raw);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_CLI_BULLETIN_VIEW_H_
