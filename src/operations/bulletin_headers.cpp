@@ -1,6 +1,5 @@
 #include "operations/bulletin_headers.h"
 
-#include <filesystem>
 #include <string>
 
 #include "base/program_end.h"
@@ -73,25 +72,17 @@ void PrependHeader(Program& program, int n, BulletinKind kind, std::string_view 
   CheckIo(DeleteDosFile(program.board, kHeaderFile), places.delete_header);
 }
 
-// A work file left under the name would be set aside and come back: one that cannot be (read-only,
-// not a regular file) makes the header steps fail as they always have.
-bool WorkFileOutOfTheWay(const Program& program, std::string_view name) {
-  const std::filesystem::path path = program.board.Resolve(name);
-  return !program.board.Exists(name) || (!IsSpecialFile(path) && !IsReadOnly(path));
-}
-
 }  // namespace
 
 bool HeaderInOnePass(const Program& program, int n, std::string_view source) {
   for (const std::string& name :
        {BulletinFileName(n, BulletinKind::kPlain), BulletinFileName(n, BulletinKind::kAnsi),
         std::string(kWorkFile), std::string(kHeaderFile)}) {
-    if (program.board.Resolve(source) == program.board.Resolve(name) ||
-        program.board.SameFile(source, name)) {
-      return false;
-    }
+    if (program.board.SameName(source, name) || program.board.SameFile(source, name)) return false;
   }
-  return WorkFileOutOfTheWay(program, kWorkFile) && WorkFileOutOfTheWay(program, kHeaderFile);
+  // A work file left under its name is set aside and comes back: one that cannot be (read-only,
+  // not a regular file) makes the header steps fail as they always have.
+  return program.board.Replaceable(kWorkFile) && program.board.Replaceable(kHeaderFile);
 }
 
 bool CopyInBulletin(Program& program, int n, BulletinKind kind, std::string_view source,

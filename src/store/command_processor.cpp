@@ -1,9 +1,5 @@
 #include "store/command_processor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
 
@@ -15,27 +11,33 @@ namespace {
 // The most one call copies: a piece of data between two progress reports.
 constexpr std::size_t kPiece = 8 << 20;
 
-std::uint64_t FileSize(const std::filesystem::path& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
 // A copy's source deleted by a later command of the list, with no command between naming the
 // copy's source or target: the index of that delete.
 std::optional<std::size_t> PairedDelete(const BoardDirectory& board,
                                         std::span<const Command> commands, std::size_t copy) {
   const Command& command = commands[copy];
   if (command.kind != Command::Kind::kCopy || command.sources.size() != 1) return std::nullopt;
-  const std::filesystem::path source = board.Resolve(command.sources[0]);
-  const std::filesystem::path target = board.Resolve(command.target);
+  // A name that cannot be resolved pairs with nothing: the commands then meet the failure.
+  int error = 0;
+  auto resolve = [&](std::string_view name) {
+    std::filesystem::path path = board.Resolve(name, &error);
+    if (error != 0) path.clear();
+    return path;
+  };
+  const std::filesystem::path source = resolve(command.sources[0]);
+  const std::filesystem::path target = resolve(command.target);
+  if (source.empty() || target.empty()) return std::nullopt;
+  // Whether the name is either file, or cannot be told.
   auto names = [&](const std::string& name) {
-    const std::filesystem::path path = board.Resolve(name);
-    return path == source || path == target;
+    const std::filesystem::path path = resolve(name);
+    return path.empty() || path == source || path == target;
   };
   for (std::size_t i = copy + 1; i < commands.size(); ++i) {
     const Command& later = commands[i];
-    if (later.kind == Command::Kind::kDelete && board.Resolve(later.target) == source) return i;
-    if (names(later.target)) return std::nullopt;
+    if (names(later.target)) {
+      if (later.kind == Command::Kind::kDelete && resolve(later.target) == source) return i;
+      return std::nullopt;
+    }
     for (const std::string& name : later.sources) {
       if (names(name)) return std::nullopt;
     }
@@ -99,38 +101,44 @@ void CommandProcessor::RunSequence(std::span<const Command> commands) {
 }
 
 std::optional<CommandOutcome> CommandProcessor::Move(const Command& copy) {
-  const std::filesystem::path source = board_.Resolve(copy.sources[0]);
-  const std::filesystem::path target = board_.Resolve(copy.target);
-  struct stat from;
-  struct stat to;
+  ReleaseSource();
+  FileSystem& files = board_.files();
+  int error = 0;
+  const std::filesystem::path source = board_.Resolve(copy.sources[0], &error);
+  if (error != 0) return CommandOutcome::kFailed;
+  const std::filesystem::path target = board_.Resolve(copy.target, &error);
+  if (error != 0) return CommandOutcome::kFailed;
+  FileStatus from;
+  FileStatus to;
   // A symlink is moved as the link it is: copying it would read what it points at into the board.
-  if (::lstat(source.c_str(), &from) != 0 || !(S_ISREG(from.st_mode) || S_ISLNK(from.st_mode))) {
+  if (files.StatEntry(source, &from) != 0 || !(from.regular() || from.link())) {
     return std::nullopt;
   }
-  if (source == target || !board_.Contains(source) || IsReadOnly(source)) return std::nullopt;
-  if (!board_.Contains(target) || IsSpecialFile(target) || IsReadOnly(target)) return std::nullopt;
-  if (::stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
+  if (source == target || !board_.Contains(source) || IsReadOnly(files, source)) {
     return std::nullopt;
   }
+  if (!board_.Contains(target) || IsSpecialFile(files, target) || IsReadOnly(files, target)) {
+    return std::nullopt;
+  }
+  if (files.StatTarget(target, &to) == 0 && to.SameFileAs(from)) return std::nullopt;
 
   // A source the unit has not touched yet is kept aside, as its delete would keep it, and the
   // target gets a further name of that very file; one the unit made or replaced itself is renamed.
   const bool keep_source = !Touches(source);
   // Both names are announced in one journal write.
   if (Protect(source, target) != 0) return CommandOutcome::kFailed;
-  FileSystem& files = board_.files();
   if (keep_source) {
     std::filesystem::path kept;
     for (const Touched& touched : touched_) {
       if (touched.path == source && touched.kept) kept = *touched.kept;
     }
     if (kept.empty()) return CommandOutcome::kFailed;
-    const int error = LinkInPlace(kept, target);
-    if (NoHardLinks(error)) {
+    const int linked = LinkInPlace(kept, target);
+    if (NoHardLinks(linked)) {
       // Without hard links the kept original is copied, as the command itself would have.
       return Write(copy, "", kept);
     }
-    if (error != 0) return CommandOutcome::kFailed;
+    if (linked != 0) return CommandOutcome::kFailed;
   } else if (files.Rename(source, target) != 0) {
     return CommandOutcome::kFailed;
   }
@@ -142,11 +150,22 @@ std::optional<CommandOutcome> CommandProcessor::Move(const Command& copy) {
 int CommandProcessor::LinkInPlace(const std::filesystem::path& from,
                                   const std::filesystem::path& to) {
   FileSystem& files = board_.files();
+  FileStatus linked;
+  if (int error = files.StatEntry(from, &linked)) return error;
   for (unsigned n = 1; n <= 1000; ++n) {
     const std::filesystem::path beside = HiddenPath(to, HiddenKind::kNew, n);
     const int error = files.Link(from, beside);
     if (error == EEXIST) continue;
     if (error != 0) return error;
+    // Renamed into place only while the name is still the file linked; another entry put there
+    // meanwhile is not ours to move or remove.
+    FileStatus there;
+    if (int unknown = files.StatEntry(beside, &there)) {
+      // Made a moment ago and nothing says otherwise: not left behind.
+      files.Unlink(beside);
+      return unknown;
+    }
+    if (!there.SameFileAs(linked) || there.mode != linked.mode) return EACCES;
     if (int renamed = files.Rename(beside, to)) {
       files.Unlink(beside);
       return renamed;
@@ -156,23 +175,21 @@ int CommandProcessor::LinkInPlace(const std::filesystem::path& from,
   return EEXIST;
 }
 
-bool CommandProcessor::AppendFile(const std::filesystem::path& source, ReplacementFile& out) {
-  // Non-blocking, so that a named pipe given as a source cannot hold the program.
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return false;
-  struct stat info;
-  bool ok = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);
-  while (ok) {
+bool CommandProcessor::AppendFile(int in, ReplacementFile& out) {
+  for (;;) {
     std::size_t copied = 0;
-    ok = out.CopyFrom(in, kPiece, &copied) == 0;
-    if (!ok || copied == 0) break;
+    if (out.CopyFrom(in, kPiece, &copied) != 0) return false;
+    if (copied == 0) return true;
     done_ += copied;
     if (progress_ != nullptr && running_ != nullptr) {
       progress_->FileWorkAdvanced(*running_, done_, total_);
     }
   }
-  ::close(in);
-  return ok;
+}
+
+void CommandProcessor::ReleaseSource() {
+  last_source_.file.Close();
+  last_source_.path.clear();
 }
 
 CommandOutcome CommandProcessor::Execute(const Command& command) {
@@ -188,59 +205,87 @@ CommandOutcome CommandProcessor::Execute(const Command& command) {
 
 CommandOutcome CommandProcessor::Write(const Command& command, std::string_view prefix,
                                        const std::filesystem::path& read_from) {
-  const std::string_view target_name = command.target;
+  // Only the copy right after the one that read it may read the same open source again.
+  ReadSource last = std::move(last_source_);
+  ReleaseSource();
+  FileSystem& files = board_.files();
+  int error = 0;
   // A source that is missing adds nothing, as the command processor's COPY skips it; with none
   // there is nothing to copy.
   std::vector<std::filesystem::path> present;
   for (const std::string& source : command.sources) {
-    std::filesystem::path path = read_from.empty() ? board_.Resolve(source) : read_from;
-    if (HasEntry(path)) present.push_back(path);
+    std::filesystem::path path = read_from.empty() ? board_.Resolve(source, &error) : read_from;
+    if (error != 0) return CommandOutcome::kFailed;
+    if (HasEntry(files, path)) present.push_back(path);
   }
   if (present.empty()) return CommandOutcome::kNoSource;
-  for (const std::filesystem::path& source : present) {
-    if (IsSpecialFile(source)) return CommandOutcome::kFailed;
-  }
 
-  const std::filesystem::path target = board_.Resolve(target_name);
-  if (!board_.Contains(target) || IsSpecialFile(target) || IsReadOnly(target)) {
+  const std::filesystem::path target = board_.Resolve(command.target, &error);
+  if (error != 0) return CommandOutcome::kFailed;
+  if (!board_.Contains(target) || IsSpecialFile(files, target) || IsReadOnly(files, target)) {
     return CommandOutcome::kFailed;
   }
 
+  // Every source is open before the target is made. A source named by the copy just before is
+  // read again from the descriptor that copy read, so both targets get the same bytes whatever
+  // happens to the name between.
+  std::vector<ReadSource> sources;
+  std::uint64_t size = prefix.size();
+  if (present.size() == 1 && last.file.is_open() && last.path == present[0]) {
+    const int fd = last.file.fd();
+    FileStatus status;
+    if (files.Seek(fd, 0) != 0 || files.StatOpen(fd, &status) != 0) return CommandOutcome::kFailed;
+    size += status.size;
+    sources.push_back(std::move(last));
+  } else {
+    for (const std::filesystem::path& path : present) {
+      ReadSource source{path, {}};
+      FileStatus status;
+      if (board_.OpenForReading(path, &source.file, &status) != 0) return CommandOutcome::kFailed;
+      size += status.size;
+      sources.push_back(std::move(source));
+    }
+  }
+
   ReplacementFile out;
-  if (out.Open(board_.files(), target) != 0) return CommandOutcome::kFailed;
+  if (out.Open(files, target) != 0) return CommandOutcome::kFailed;
   running_ = &command;
   done_ = prefix.size();
-  total_ = prefix.size();
-  for (const std::filesystem::path& source : present) total_ += FileSize(source);
+  total_ = size;
   if (out.Write(prefix) != 0) return CommandOutcome::kFailed;
   if (progress_ != nullptr) progress_->FileWorkAdvanced(command, done_, total_);
-  for (const std::filesystem::path& source : present) {
-    if (!AppendFile(source, out)) return CommandOutcome::kFailed;
+  for (const ReadSource& source : sources) {
+    if (!AppendFile(source.file.fd(), out)) return CommandOutcome::kFailed;
   }
   // The sources are read whole before the target moves, so a copy of a file onto itself keeps it.
-  const int error = out.Commit(this);
-  if (error != 0 && out.replaced()) {
-    FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kSync));
+  const int committed = out.Commit(this);
+  if (committed != 0 && out.replaced()) {
+    FatalError(DosErrorFromErrno(committed), Place(part::kCommands, step::kSync));
   }
-  if (error != 0) return CommandOutcome::kFailed;
+  if (committed != 0) return CommandOutcome::kFailed;
   if (out.Close() != 0) return CommandOutcome::kFailed;
+  if (sources.size() == 1 && read_from.empty()) last_source_ = std::move(sources[0]);
   return CommandOutcome::kDone;
 }
 
 CommandOutcome CommandProcessor::Delete(std::string_view name) {
-  const std::filesystem::path path = board_.Resolve(name);
-  if (!HasEntry(path)) return CommandOutcome::kNoSource;
-  if (!board_.Contains(path) || IsSpecialFile(path) || IsReadOnly(path)) {
+  ReleaseSource();
+  FileSystem& files = board_.files();
+  int error = 0;
+  const std::filesystem::path path = board_.Resolve(name, &error);
+  if (error != 0) return CommandOutcome::kFailed;
+  if (!HasEntry(files, path)) return CommandOutcome::kNoSource;
+  if (!board_.Contains(path) || IsSpecialFile(files, path) || IsReadOnly(files, path)) {
     return CommandOutcome::kFailed;
   }
   if (in_unit_ && !Touches(path)) {
     // Keeping the original aside is the delete.
     if (Protect(path) != 0) return CommandOutcome::kFailed;
-  } else if (board_.files().Unlink(path) != 0) {
+  } else if (files.Unlink(path) != 0) {
     return CommandOutcome::kFailed;
   }
-  if (int error = board_.files().SyncDirectory(path.parent_path())) {
-    FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kSync | 1));
+  if (int synced = files.SyncDirectory(path.parent_path())) {
+    FatalError(DosErrorFromErrno(synced), Place(part::kCommands, step::kSync | 1));
   }
   return CommandOutcome::kDone;
 }
@@ -256,16 +301,31 @@ void CommandProcessor::BeginUnit() {
 
 void CommandProcessor::KeepAside(std::string_view name) {
   if (!in_unit_) return;
-  const std::filesystem::path path = board_.Resolve(name);
-  if (IsSpecialFile(path) || (HasEntry(path) && IsReadOnly(path))) return;
-  if (Protect(path) != 0) failed_ = true;
+  FileSystem& files = board_.files();
+  int error = 0;
+  const std::filesystem::path path = board_.Resolve(name, &error);
+  if (error != 0) {
+    failed_ = true;
+    return;
+  }
+  const EntryState state = StateOf(files, path);
+  if (state == EntryState::kLeftAlone) return;
+  if (state == EntryState::kUnknown || Protect(path) != 0) failed_ = true;
 }
 
 void CommandProcessor::SetAside(std::string_view name) {
   if (!in_unit_) return;
-  const std::filesystem::path path = board_.Resolve(name);
-  if (Touches(path) || IsSpecialFile(path) || (HasEntry(path) && IsReadOnly(path))) return;
-  if (Protect(path, true) != 0) failed_ = true;
+  FileSystem& files = board_.files();
+  int error = 0;
+  const std::filesystem::path path = board_.Resolve(name, &error);
+  if (error != 0) {
+    failed_ = true;
+    return;
+  }
+  if (Touches(path)) return;
+  const EntryState state = StateOf(files, path);
+  if (state == EntryState::kLeftAlone) return;
+  if (state == EntryState::kUnknown || Protect(path, true) != 0) failed_ = true;
 }
 
 int CommandProcessor::BeforeReplace(const std::filesystem::path& target) { return Protect(target); }
@@ -280,7 +340,9 @@ bool CommandProcessor::Touches(const std::filesystem::path& path) const {
 std::filesystem::path CommandProcessor::KeepName(const std::filesystem::path& path) {
   for (;;) {
     std::filesystem::path kept = HiddenPath(path, HiddenKind::kKept, ++kept_count_);
-    if (!HasEntry(kept)) return kept;
+    // Free, or not to be told of: the exclusive rename decides.
+    FileStatus taken;
+    if (board_.files().StatEntry(kept, &taken) != 0) return kept;
   }
 }
 
@@ -297,7 +359,7 @@ int CommandProcessor::Protect(const std::filesystem::path& path, const std::file
     if (each->empty() || !in_unit_ || Touches(*each)) continue;
     if (!board_.Contains(*each)) return EACCES;
     const std::string name = each->filename().string();
-    if (!HasEntry(*each)) {
+    if (!HasEntry(board_.files(), *each)) {
       records.push_back({JournalRecord::Kind::kNew, name, ""});
       plans.push_back({*each, std::nullopt});
       continue;
@@ -324,6 +386,7 @@ int CommandProcessor::Protect(const std::filesystem::path& path, const std::file
 }
 
 void CommandProcessor::EndUnit() {
+  ReleaseSource();
   moved_ = false;
   touched_.clear();
   board_.ReleaseAll();
@@ -387,7 +450,7 @@ FileFailure CommandProcessor::RollBackUnit() noexcept {
     if (it->kept) {
       int error = files.Rename(*it->kept, it->path);
       // A rename between two names of one file (a move that came back to its place) leaves both.
-      if (error == 0 && HasEntry(*it->kept)) error = files.Unlink(*it->kept);
+      if (error == 0 && HasEntry(files, *it->kept)) error = files.Unlink(*it->kept);
       if (error != 0 && error != ENOENT)
         failure = Failure(error, Place(part::kJournal, step::kRename));
     } else {

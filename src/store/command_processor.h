@@ -56,7 +56,11 @@ struct FileFailure {
 // A copy or join is a ReplacementFile: the target is always either its old content whole or the
 // new content whole. A read-only target (no write bits, whoever runs the program) fails the
 // command, as does the delete of a read-only file. A failed directory sync ends the program
-// (FatalError, 0210:0900).
+// (FatalError, 0210:0900). Sources are opened as BoardDirectory::OpenForReading opens them (a
+// symlink only as the protected-symlinks rule allows); a copy whose one source is the one source
+// of the copy run just before it reads the descriptor that copy read once more, so a file named
+// for both of a bulletin's files gives both the same bytes. A name that cannot be resolved (a
+// directory listing failing) fails the command.
 //
 // While a unit is open (BeginUnit), whatever a command, a KeepAside or a file created with this
 // processor as its ReplaceObserver replaces or deletes is kept aside by rename under a hidden name,
@@ -125,6 +129,12 @@ class CommandProcessor : public ReplaceObserver {
   }
 
  private:
+  // A copy's source, open for reading.
+  struct ReadSource {
+    std::filesystem::path path;
+    OpenFile file;
+  };
+
   // A path the unit has replaced or deleted, and where its original content waits.
   struct Touched {
     std::filesystem::path path;
@@ -138,7 +148,9 @@ class CommandProcessor : public ReplaceObserver {
   // The copy or join, `prefix` first; `read_from`, when given, is read in place of the source.
   CommandOutcome Write(const Command& command, std::string_view prefix,
                        const std::filesystem::path& read_from = {});
-  bool AppendFile(const std::filesystem::path& source, ReplacementFile& out);
+  bool AppendFile(int in, ReplacementFile& out);
+  // Closes the source the last copy read.
+  void ReleaseSource();
   // The move RunSequence makes of a copy; nullopt when the files do not allow it.
   std::optional<CommandOutcome> Move(const Command& copy);
   int LinkInPlace(const std::filesystem::path& from, const std::filesystem::path& to);
@@ -168,6 +180,7 @@ class CommandProcessor : public ReplaceObserver {
   std::optional<UnitJournal> journal_;
   unsigned kept_count_ = 0;
   FileFailure deferred_failure_;
+  ReadSource last_source_;  // the one source of the last command, when it was a done copy
 };
 
 }  // namespace kesmor

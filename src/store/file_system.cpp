@@ -45,6 +45,17 @@ int PosixFileSystem::Read(int fd, char* bytes, std::size_t max, std::size_t* got
   return 0;
 }
 
+int PosixFileSystem::Seek(int fd, std::uint64_t offset) {
+  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::SeekData(int fd, std::uint64_t offset, std::uint64_t* data) {
+  const off_t found = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+  if (found < 0) return errno;
+  *data = static_cast<std::uint64_t>(found);
+  return 0;
+}
+
 int PosixFileSystem::StatOpen(int fd, FileStatus* status) {
   struct stat info;
   if (::fstat(fd, &info) != 0) return errno;
@@ -140,6 +151,11 @@ int PosixFileSystem::CopyRange(int in, int out, std::size_t max, std::size_t* co
   return 0;
 }
 
+int PosixFileSystem::SetOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode) {
+  if (::fchown(fd, owner, group) != 0 && errno != EPERM) return errno;
+  return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
 int PosixFileSystem::Sync(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 
 int PosixFileSystem::Close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
@@ -176,6 +192,23 @@ int PosixFileSystem::SyncDirectory(const std::filesystem::path& directory) {
   int error = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
   return error;
+}
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    files_ = other.files_;
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+int OpenFile::Close() {
+  if (fd_ < 0) return 0;
+  const int fd = fd_;
+  fd_ = -1;
+  return files_->Close(fd);
 }
 
 FileSystem& PosixFiles() {

@@ -43,6 +43,12 @@ class FileSystem {
   virtual int OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) = 0;
   // Reads up to `max` bytes at the file's offset (EINTR retried); `*got` is 0 at the end.
   virtual int Read(int fd, char* bytes, std::size_t max, std::size_t* got) = 0;
+  // Moves the file's offset to `offset` bytes from its start (lseek).
+  virtual int Seek(int fd, std::uint64_t offset) = 0;
+  // Moves the file's offset to the first byte at or after `offset` that lies outside a hole of a
+  // sparse file (lseek SEEK_DATA), stored in `data`; ENXIO when only a hole is left. A file
+  // system that does not tell holes apart gives `offset` itself.
+  virtual int SeekData(int fd, std::uint64_t offset, std::uint64_t* data) = 0;
   // What the open file is (fstat).
   virtual int StatOpen(int fd, FileStatus* status) = 0;
   // What the entry under the name is, never following a symlink (lstat); ENOENT when none.
@@ -66,6 +72,9 @@ class FileSystem {
   // (copy_file_range) where the file system offers it, else by read and write. `*copied` is the
   // count, 0 at the end of `in`.
   virtual int CopyRange(int in, int out, std::size_t max, std::size_t* copied) = 0;
+  // Gives the open file the owner and group (fchown; where this user may not give files away the
+  // file keeps its own, which is no failure), then the permission bits (fchmod).
+  virtual int SetOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode) = 0;
   // Hands the file's data to the disk (fsync).
   virtual int Sync(int fd) = 0;
   virtual int Close(int fd) = 0;
@@ -88,6 +97,8 @@ class PosixFileSystem : public FileSystem {
  public:
   int OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) override;
   int Read(int fd, char* bytes, std::size_t max, std::size_t* got) override;
+  int Seek(int fd, std::uint64_t offset) override;
+  int SeekData(int fd, std::uint64_t offset, std::uint64_t* data) override;
   int StatOpen(int fd, FileStatus* status) override;
   int StatEntry(const std::filesystem::path& path, FileStatus* status) override;
   int StatTarget(const std::filesystem::path& path, FileStatus* status) override;
@@ -97,6 +108,7 @@ class PosixFileSystem : public FileSystem {
   int CreateExclusive(const std::filesystem::path& path, int* fd) override;
   int Write(int fd, const char* bytes, std::size_t size) override;
   int CopyRange(int in, int out, std::size_t max, std::size_t* copied) override;
+  int SetOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode) override;
   int Sync(int fd) override;
   int Close(int fd) override;
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
@@ -104,6 +116,26 @@ class PosixFileSystem : public FileSystem {
   int Unlink(const std::filesystem::path& path) override;
   int Link(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int SyncDirectory(const std::filesystem::path& directory) override;
+};
+
+// A descriptor the program opened, closed through its file system when the OpenFile goes (a
+// failing close is then not heard of: call Close to know).
+class OpenFile {
+ public:
+  OpenFile() = default;
+  OpenFile(FileSystem& files, int fd) : files_(&files), fd_(fd) {}
+  ~OpenFile() { Close(); }
+  OpenFile(OpenFile&& other) noexcept : files_(other.files_), fd_(other.fd_) { other.fd_ = -1; }
+  OpenFile& operator=(OpenFile&& other) noexcept;
+
+  int fd() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+  // Closes the descriptor; 0 when none is open.
+  int Close();
+
+ private:
+  FileSystem* files_ = nullptr;
+  int fd_ = -1;
 };
 
 // The one PosixFileSystem boards use unless told otherwise (it is stateless).

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "store/dos_text_file.h"
 #include "store/hidden_names.h"
 
 namespace kesmor {
@@ -11,18 +10,34 @@ namespace {
 // Enough tries to step over any names planted in the way.
 constexpr unsigned kMaxTries = 1000;
 
+// Gives the new file open at `fd` the permission bits, owner and group of the regular file it is
+// about to replace, as a rewrite in place would keep them; never the set-user-ID, set-group-ID or
+// sticky bits. Nothing when there is no such file (a symlink's target is never looked at).
+void KeepAttributesOf(FileSystem& files, const std::filesystem::path& replaced, int fd) {
+  FileStatus info;
+  if (files.StatEntry(replaced, &info) != 0 || !info.regular()) return;
+  // A failure leaves the new file this user's own, with the umask's mode: no one gains by it.
+  files.SetOwnerAndMode(fd, info.owner, info.group, info.mode & 0777);
+}
+
 }  // namespace
 
 ReplacementFile::~ReplacementFile() { Abandon(); }
 
 void ReplacementFile::Abandon() {
-  if (fd_ >= 0) {
-    files_->Close(fd_);
-    fd_ = -1;
-  }
-  if (!replaced_ && !beside_.empty()) files_->Unlink(beside_);
-  beside_.clear();
+  Close();
   replaced_ = false;
+}
+
+int ReplacementFile::CheckBeside() {
+  FileStatus written;
+  FileStatus there;
+  if (int error = files_->StatOpen(fd_, &written)) return error;
+  if (int error = files_->StatEntry(beside_, &there)) return error;
+  if (there.regular() && there.SameFileAs(written)) return 0;
+  // Someone else's entry now: not ours to rename or remove.
+  beside_.clear();
+  return EACCES;
 }
 
 int ReplacementFile::Open(FileSystem& files, const std::filesystem::path& target) {
@@ -37,7 +52,7 @@ int ReplacementFile::Open(FileSystem& files, const std::filesystem::path& target
     if (error != 0) return error;
     fd_ = fd;
     beside_ = beside;
-    KeepAttributesOf(target, fd);
+    KeepAttributesOf(files, target, fd);
     return 0;
   }
   return EEXIST;
@@ -62,6 +77,7 @@ int ReplacementFile::Commit(ReplaceObserver* observer) {
   if (observer != nullptr) {
     if (int error = observer->BeforeReplace(target_)) return error;
   }
+  if (int error = CheckBeside()) return error;
   if (int error = files_->Rename(beside_, target_)) return error;
   replaced_ = true;
   return files_->SyncDirectory(target_.parent_path());
@@ -74,9 +90,11 @@ int ReplacementFile::Sync() {
 
 int ReplacementFile::Close() {
   if (fd_ < 0) return 0;
+  // An uncommitted beside-file is removed, while its name is still the file written.
+  const bool remove = !replaced_ && !beside_.empty() && CheckBeside() == 0;
   const int error = files_->Close(fd_);
   fd_ = -1;
-  if (!replaced_ && !beside_.empty()) files_->Unlink(beside_);
+  if (remove) files_->Unlink(beside_);
   beside_.clear();
   return error;
 }

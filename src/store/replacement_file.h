@@ -20,8 +20,10 @@ class ReplaceObserver {
 // beside the target under a hidden name of its own (HiddenKind::kNew, the next number when one is
 // taken), written through that descriptor; Commit syncs it, renames it over the target (a symlink
 // under the target's name is replaced, never followed) and syncs the directory. Until Commit the
-// target is untouched; a file destroyed uncommitted removes what it wrote. All calls give 0 or an
-// errno value.
+// target is untouched; a file destroyed uncommitted removes what it wrote. The hidden name is
+// renamed or removed only while it is still the file written (device and inode of the open
+// descriptor): another entry put in its place fails the Commit (EACCES) and is left alone. All
+// calls give 0 or an errno value.
 class ReplacementFile {
  public:
   ReplacementFile() = default;
@@ -29,7 +31,8 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // Creates the beside-file, with the owner, group and mode of the file it will replace.
+  // Creates the beside-file, with the owner, group and permission bits of the file it will
+  // replace (its set-ID bits are not carried over).
   int Open(FileSystem& files, const std::filesystem::path& target);
   int Write(std::string_view bytes);
   // Appends up to `max` bytes read from `in` at its offset (FileSystem::CopyRange); `*copied` is
@@ -50,6 +53,9 @@ class ReplacementFile {
 
  private:
   void Abandon();
+  // 0 while the hidden name is the file open at fd_; EACCES (the name forgotten) when another
+  // entry took it, or the failure to tell.
+  int CheckBeside();
 
   FileSystem* files_ = nullptr;
   int fd_ = -1;

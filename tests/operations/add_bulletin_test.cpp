@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "operations/operations.h"
 #include "shell/startup.h"
 #include "support/entry_board.h"
+#include "support/faulty_file_system.h"
 
 namespace kesmor {
 namespace {
@@ -49,6 +51,35 @@ TEST(AddBulletinTest, SameFileForBothKindsGetsBothHeaders) {
                        "BULLET1.BBS", "BULLET1.CLR", "BULLET2.BBS", "BULLET2.CLR", "BULLET3.BBS",
                        "BULLET3.CLR", "BULLET4.BBS", "BULLET4.CLR", "BULLET5.BBS", "BULLET5.CLR",
                        "KESMOR.CFG", "KESMOR.DAT", "NEWS.TXT"}));
+}
+
+// The one source named for both files is read once: replaced between the two copies, it still
+// gives both bulletins the same text, and the commands are told as always.
+TEST(AddBulletinTest, ASourceForBothFilesReplacedBetweenTheCopiesGivesBothTheSameText) {
+  // The board's files keep the file system they were opened with: it outlives them.
+  testing::FaultyFileSystem twin;
+  EntryBoard board(/*ansi_files=*/true, kFourTaken);
+  board.WriteFile("NEWS.TXT", "This week\r\n");
+  twin.BeforeCall("rename .BULLET5.BBS.kesmor-new-1 BULLET5.BBS", [&] {
+    board.WriteFile("OTHER.TXT", "Something else\r\n");
+    std::filesystem::rename(board.board_path() / "OTHER.TXT", board.board_path() / "NEWS.TXT");
+  });
+  board.program().board.set_files(twin);
+  board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT").Line("");
+  AddBulletin(board.program());
+  board.program().board.set_files(PosixFiles());
+
+  EXPECT_EQ(board.commands(), (std::vector<std::string>{
+                                  "/C COPY NEWS.TXT BULLET5.BBS > NUL",
+                                  "/C COPY NEWS.TXT BULLET5.CLR > NUL",
+                                  "/C COPY BULLET5.BBS TFILE > NUL",
+                                  "/C COPY HEADER+TFILE BULLET5.BBS> NUL",
+                                  "/C COPY BULLET5.CLR TFILE > NUL",
+                                  "/C COPY HEADER+TFILE BULLET5.CLR > NUL",
+                              }));
+  EXPECT_EQ(board.ReadFile("BULLET5.BBS"), "\x0c\r\nThis week\r\n");
+  EXPECT_EQ(board.ReadFile("BULLET5.CLR"), "\x1b[2J\x1b[1;1f\x1b[0;37;40m\r\nThis week\r\n");
+  EXPECT_EQ(board.ReadFile("NEWS.TXT"), "Something else\r\n");
 }
 
 TEST(AddBulletinTest, PromptsAndFieldsOnTheStatusLineWithTheCursorShown) {

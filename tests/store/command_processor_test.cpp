@@ -263,6 +263,18 @@ TEST_F(CommandProcessorTest, CopyOfAFileOntoItselfKeepsIt) {
 
 constexpr char kJournal[] = ".KESMOR.kesmor-journal-1";
 
+// The calls of a twin's log that change files or end a descriptor: the reads left out.
+std::vector<std::string> ChangingCalls(const std::vector<std::string>& log) {
+  static const std::vector<std::string> kReads = {"open",  "read", "seek",   "fstat",
+                                                  "lstat", "stat", "access", "list"};
+  std::vector<std::string> changing;
+  for (const std::string& call : log) {
+    const std::string verb = call.substr(0, call.find(' '));
+    if (std::find(kReads.begin(), kReads.end(), verb) == kReads.end()) changing.push_back(call);
+  }
+  return changing;
+}
+
 // Each name is announced, synced, before it first changes: what the next start reads.
 TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
   FaultyFileSystem twin;
@@ -276,7 +288,7 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
             "KESMOR UNIT 1\nnew 54454D502E424253\n"
             "kept 42554C4C4554312E424253 2E42554C4C4554312E4242532E6B65736D6F722D6B6570742D31\n");
   processor_.CommitUnit();
-  EXPECT_EQ(twin.log(),
+  EXPECT_EQ(ChangingCalls(twin.log()),
             (std::vector<std::string>{"create .TEMP.BBS.kesmor-new-1",
                                       "copyrange",
                                       "copyrange",  // the end of the source
@@ -288,6 +300,7 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
                                       "rename .TEMP.BBS.kesmor-new-1 TEMP.BBS",
                                       "syncdir",
                                       "close",
+                                      "close",  // the source, once the next command is another
                                       "write",
                                       "sync",  // the delete's record, then the keep is the delete
                                       "keep BULLET1.BBS .BULLET1.BBS.kesmor-kept-1",
@@ -453,6 +466,125 @@ TEST_F(CommandProcessorTest, AMovedSymlinkStaysALinkAndIsNeverRead) {
   EXPECT_EQ(std::filesystem::read_symlink(files_.board_path() / "BULLET5.BBS"), target);
   EXPECT_FALSE(std::filesystem::exists(
       std::filesystem::symlink_status(files_.board_path() / "BULLET6.BBS")));
+}
+
+// Another user swaps the hidden new file for a symlink between the write and the rename: the
+// command fails, the unit is put back, and the link is neither renamed into place nor removed.
+TEST_F(CommandProcessorTest, ANewFileWhoseHiddenNameWasTakenIsNeverRenamedIntoPlace) {
+  struct Case {
+    std::string name;
+    std::vector<Command> commands;
+  };
+  const std::vector<Case> cases = {
+      {"copy", {CopyCommand("NEWS.TXT", "BULLET9.BBS")}},
+      {"move", {CopyCommand("BULLET3.BBS", "BULLET9.BBS"), DeleteCommand("BULLET3.BBS")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempBoard board_files;
+    TempDirectory outside;
+    const std::filesystem::path secret = outside.path() / "secret";
+    { std::ofstream(secret) << "not the board's"; }
+    board_files.WriteFile("NEWS.TXT", "news");
+    board_files.WriteFile("BULLET3.BBS", "three");
+    board_files.WriteFile("BULLET9.BBS", "old nine");
+    const std::filesystem::path hidden = board_files.board_path() / ".BULLET9.BBS.kesmor-new-1";
+    FaultyFileSystem twin;
+    twin.BeforeCall("lstat .BULLET9.BBS.kesmor-new-1", [&] {
+      std::filesystem::remove(hidden);
+      std::filesystem::create_symlink(secret, hidden);
+    });
+    BoardDirectory board(board_files.board_path(), twin);
+    CommandProcessor processor(board);
+    CommandRecorder recorder;
+    processor.set_observer(&recorder);
+    processor.BeginUnit();
+    processor.RunSequence(c.commands);
+    EXPECT_EQ(recorder.outcomes().front(), CommandOutcome::kFailed);
+    EXPECT_TRUE(processor.unit_failed());
+    EXPECT_EQ(processor.RollBackUnit().error, 0);
+
+    const std::filesystem::path nine = board_files.board_path() / "BULLET9.BBS";
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(nine)));
+    EXPECT_EQ(board_files.ReadFile("BULLET9.BBS"), "old nine");
+    EXPECT_EQ(board_files.ReadFile("BULLET3.BBS"), "three");
+    EXPECT_TRUE(std::filesystem::is_symlink(hidden));
+    EXPECT_EQ(board_files.FileNames(),
+              (std::vector<std::string>{".BULLET9.BBS.kesmor-new-1", "BULLET3.BBS", "BULLET9.BBS",
+                                        "NEWS.TXT"}));
+  }
+}
+
+// One source for both of a bulletin's files is read from one descriptor: swapped between the two
+// copies, both still get the same bytes. A copy after any other command opens the name anew.
+TEST_F(CommandProcessorTest, ASourceCopiedTwiceInARowIsReadFromOneDescriptor) {
+  Write("NEWS.TXT", "first");
+  auto swap_source = [&](const std::string& bytes) {
+    Write("NEWER.TXT", bytes);
+    std::filesystem::rename(files_.board_path() / "NEWER.TXT", files_.board_path() / "NEWS.TXT");
+  };
+  processor_.BeginUnit();
+  processor_.RunCopyWithPrefix(CopyCommand("NEWS.TXT", "BULLET9.BBS"), "\x0c\r\n");
+  swap_source("second");
+  processor_.RunCopyWithPrefix(CopyCommand("news.txt", "BULLET9.CLR"), "ANSI\r\n");
+  processor_.Run(CopyCommand("NEWS.TXT", "TEMP.BBS"));
+  processor_.Run(DeleteCommand("NOTHING"));
+  processor_.Run(CopyCommand("NEWS.TXT", "TEMP.CLR"));
+  processor_.CommitUnit();
+  EXPECT_EQ(recorder_.texts(),
+            (std::vector<std::string>{"/C COPY NEWS.TXT BULLET9.BBS > NUL",
+                                      "/C COPY news.txt BULLET9.CLR > NUL",
+                                      "/C COPY NEWS.TXT TEMP.BBS > NUL", "/C DEL NOTHING > NUL",
+                                      "/C COPY NEWS.TXT TEMP.CLR > NUL"}));
+  EXPECT_EQ(Read("BULLET9.BBS"), "\x0c\r\nfirst");
+  EXPECT_EQ(Read("BULLET9.CLR"), "ANSI\r\nfirst");
+  EXPECT_EQ(Read("TEMP.BBS"), "first");
+  EXPECT_EQ(Read("TEMP.CLR"), "second");
+}
+
+// The file a copy or a save replaces gives its permission bits, never its set-ID bits.
+TEST_F(CommandProcessorTest, AReplacedFileKeepsItsModeButNotItsSetIdBits) {
+  Write("NEWS.TXT", "new");
+  Write("BULLET5.BBS", "old");
+  Write("KESMOR.DAT", "old");
+  ::chmod((files_.board_path() / "NEWS.TXT").c_str(), 06755);
+  ::chmod((files_.board_path() / "BULLET5.BBS").c_str(), 06750);
+  ::chmod((files_.board_path() / "KESMOR.DAT").c_str(), 04664);
+  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET5.BBS")), CommandOutcome::kDone);
+  DosTextFile data;
+  ASSERT_EQ(data.Create(board_, "KESMOR.DAT"), 0);
+  ASSERT_EQ(data.Close(), 0);
+  for (const auto& [name, mode] : {std::pair{"BULLET5.BBS", 0750u}, {"KESMOR.DAT", 0664u}}) {
+    struct stat info;
+    ASSERT_EQ(::stat((files_.board_path() / name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode) << name;
+  }
+  EXPECT_EQ(Read("BULLET5.BBS"), "new");
+}
+
+// A directory listing that fails after its first batch (EIO from getdents64) during a command:
+// the command fails, the unit is put back, and no exception leaves the processor.
+TEST_F(CommandProcessorTest, AListingFailingAtItsSecondBatchFailsTheCommandAndTheUnitIsPutBack) {
+  Write("NEWS.TXT", "news");
+  Write("BULLET1.BBS", "one");
+  for (int i = 0; i < 40; ++i) Write("OTHER" + std::to_string(i), "");
+  const auto before = Files();
+  FaultyFileSystem twin;
+  board_.set_files(twin);
+  twin.FailListingAfter(8, EIO);
+  processor_.BeginUnit();
+  EXPECT_NO_THROW({
+    // BULLET1.BBS is there in upper case and needs no listing; BULLET9.BBS does.
+    processor_.Run(DeleteCommand("BULLET1.BBS"));
+    processor_.Run(CopyCommand("NEWS.TXT", "BULLET9.BBS"));
+    processor_.Run(DeleteCommand("NEWS.TXT"));
+  });
+  EXPECT_EQ(recorder_.outcomes(),
+            (std::vector<CommandOutcome>{CommandOutcome::kDone, CommandOutcome::kFailed}));
+  EXPECT_TRUE(processor_.unit_failed());
+  EXPECT_EQ(processor_.RollBackUnit().error, 0);
+  board_.set_files(PosixFiles());
+  EXPECT_EQ(Files(), before);
 }
 
 }  // namespace

@@ -5,18 +5,41 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "support/faulty_file_system.h"
 #include "support/headless.h"
 #include "support/non_regular_files.h"
 
 namespace kesmor {
 namespace {
 
+using testing::FaultyFileSystem;
 using testing::HeadlessMachine;
+using testing::TempBoard;
+using testing::TempDirectory;
+
+// Every line ReadLine gives (at most `max` bytes each) until the data ends.
+std::vector<std::string> ReadLines(const BoardDirectory& board, std::string_view name,
+                                   std::size_t max, int count) {
+  DosTextFile file;
+  EXPECT_EQ(file.OpenRead(board, name), 0);
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    std::string line;
+    EXPECT_EQ(file.ReadLine(max, &line), 0);
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 TEST(BoardDirectoryTest, ResolvesNamesTheWayDosDoes) {
   HeadlessMachine machine;
@@ -238,6 +261,113 @@ TEST(DosTextFileTest, ReadTakesAtMostTheMaximumAndSkipsTheRest) {
   EXPECT_EQ(line, "xy");
   EXPECT_EQ(file.ReadLine(3, &line), 0);
   EXPECT_EQ(line, "");
+}
+
+// The file is read in blocks: a line end, an LF after a CR or byte 26 on either side
+// of a block's edge reads as it would anywhere else.
+TEST(DosTextFileTest, LinesAcrossTheEdgesOfTheBlocksReadAsAnywhere) {
+  constexpr std::size_t kBlock = DosTextFile::kReadBlock;
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::string a30(30, 'a');
+  const std::vector<Case> cases = {
+      // The CR last in the first block, its LF first in the next.
+      {std::string(kBlock - 1, 'a') + "\r\nsecond\r\n", {a30, "second", ""}},
+      {std::string(kBlock - 2, 'a') + "\r\nsecond\r\n", {a30, "second", ""}},
+      {std::string(kBlock, 'a') + "\r\nsecond\r\n", {a30, "second", ""}},
+      // A CR that ends the file, an LF alone after the edge.
+      {std::string(kBlock - 1, 'a') + "\r", {a30, ""}},
+      {std::string(kBlock - 1, 'a') + "\r\r\nthird", {a30, "", "third", ""}},
+      {std::string(kBlock + 5, 'a') + "\nb\r\n", {a30, ""}},
+      {"x\ny\r\n" + std::string(kBlock, 'a') + "\r\n", {"x\ny", a30, ""}},
+      // Byte 26 right at the edge, and a line longer than three blocks.
+      {std::string(kBlock, 'a') + "\x1a\r\nnever", {a30, "", ""}},
+      {"one\r\n" + std::string(3 * kBlock + 7, 'a') + "\r\n\x1a", {"one", a30, "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    TempBoard files;
+    files.WriteFile("T.TXT", c.bytes);
+    EXPECT_EQ(ReadLines(BoardDirectory(files.board_path()), "T.TXT", 30,
+                        static_cast<int>(c.lines.size())),
+              c.lines);
+  }
+}
+
+// Reading goes through the file system in blocks, never a byte at a time.
+TEST(DosTextFileTest, AFileIsReadInBlocksThroughTheFileSystem) {
+  TempBoard files;
+  files.WriteFile("KESMOR.DAT", std::string(16 * DosTextFile::kReadBlock, 'a'));
+  FaultyFileSystem twin;
+  BoardDirectory board(files.board_path(), twin);
+  EXPECT_EQ(ReadLines(board, "KESMOR.DAT", 30, 2),
+            (std::vector<std::string>{std::string(30, 'a'), ""}));
+  const auto reads = std::count(twin.log().begin(), twin.log().end(), "read");
+  // Sixteen blocks and the end.
+  EXPECT_GE(reads, 16);
+  EXPECT_LE(reads, 17);
+}
+
+// A gigabyte without a line end costs a pass at memory speed, not a call a byte (sparse: its
+// zero bytes are data, not line ends).
+TEST(DosTextFileTest, AGigabyteWithoutLineEndsLoadsQuickly) {
+  TempBoard files;
+  const std::filesystem::path path = files.board_path() / "KESMOR.DAT";
+  files.WriteFile("KESMOR.DAT", "First");
+  std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<std::string> lines =
+      ReadLines(BoardDirectory(files.board_path()), "KESMOR.DAT", 30, 20);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("20 lines of a 1 GiB KESMOR.DAT without line ends: %.3f s\n", took.count());
+  EXPECT_EQ(lines[0], std::string("First") + std::string(25, '\0'));
+  EXPECT_EQ(lines[1], "");
+  EXPECT_LT(took.count(), 5.0);
+}
+
+// A directory listing that fails part way (getdents64 failing at its second batch) may hide the
+// very entry: a name that needs one fails with the I/O error, never passes for a new file.
+TEST(DosTextFileTest, AListingThatFailsPartWayFailsTheNameItWasFor) {
+  TempBoard files;
+  files.WriteFile("KESMOR.CFG", "N\r\n");
+  files.WriteFile("a", "");
+  files.WriteFile("b", "");
+  FaultyFileSystem twin;
+  twin.FailListingAfter(1, EIO);
+  BoardDirectory board(files.board_path(), twin);
+  DosTextFile file;
+  // The upper-case form is there: no listing is needed.
+  EXPECT_EQ(file.OpenRead(board, "kesmor.cfg"), 0);
+  EXPECT_EQ(file.OpenRead(board, "KESMOR.DAT"), kDosGeneralFailure);
+  EXPECT_EQ(file.Create(board, "KESMOR.DAT"), kDosGeneralFailure);
+  EXPECT_EQ(DeleteDosFile(board, "TFILE"), kDosGeneralFailure);
+  EXPECT_FALSE(board.Exists("KESMOR.DAT"));
+  EXPECT_FALSE(board.CanRead("NEWS.TXT"));
+  EXPECT_EQ(files.FileNames(), (std::vector<std::string>{"KESMOR.CFG", "a", "b"}));
+}
+
+// The hidden new file swapped for a symlink before its rename: the save fails with error 5 and
+// the table stays as it was, the link left where it was put.
+TEST(DosTextFileTest, ASaveWhoseHiddenFileWasSwappedFailsWithError5) {
+  TempBoard files;
+  files.WriteFile("KESMOR.DAT", "old table");
+  TempDirectory outside;
+  const std::filesystem::path hidden = files.board_path() / ".KESMOR.DAT.kesmor-new-1";
+  FaultyFileSystem twin;
+  twin.BeforeCall("lstat .KESMOR.DAT.kesmor-new-1", [&] {
+    std::filesystem::remove(hidden);
+    std::filesystem::create_symlink(outside.path() / "elsewhere", hidden);
+  });
+  BoardDirectory board(files.board_path(), twin);
+  DosTextFile file;
+  ASSERT_EQ(file.Create(board, "KESMOR.DAT"), 0);
+  ASSERT_EQ(file.WriteLine("new table"), 0);
+  EXPECT_EQ(file.Flush(), kDosAccessDenied);
+  file.Close();
+  EXPECT_EQ(files.ReadFile("KESMOR.DAT"), "old table");
+  EXPECT_TRUE(std::filesystem::is_symlink(hidden));
 }
 
 }  // namespace

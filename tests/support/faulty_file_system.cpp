@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace kesmor::testing {
 
 int FaultyFileSystem::Next(const std::string& what) {
   log_.push_back(what);
   const int k = calls();
+  if (hook_ && what == hook_line_) std::exchange(hook_, nullptr)();
   if (k == end_at_) ::_exit(kEndedAtCall);
   return (k == fail_at_ || (fail_on_ && fail_at_ > 0 && k > fail_at_)) ? error_ : 0;
 }
@@ -20,6 +23,16 @@ int FaultyFileSystem::Read(int fd, char* bytes, std::size_t max, std::size_t* go
   *got = 0;
   if (int error = Next("read")) return error;
   return real_.Read(fd, bytes, max, got);
+}
+
+int FaultyFileSystem::Seek(int fd, std::uint64_t offset) {
+  if (int error = Next("seek")) return error;
+  return real_.Seek(fd, offset);
+}
+
+int FaultyFileSystem::SeekData(int fd, std::uint64_t offset, std::uint64_t* data) {
+  if (int error = Next("seekdata")) return error;
+  return real_.SeekData(fd, offset, data);
 }
 
 int FaultyFileSystem::StatOpen(int fd, FileStatus* status) {
@@ -66,6 +79,11 @@ int FaultyFileSystem::CopyRange(int in, int out, std::size_t max, std::size_t* c
   *copied = 0;
   if (int error = Next("copyrange")) return error;
   return real_.CopyRange(in, out, max, copied);
+}
+
+int FaultyFileSystem::SetOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode) {
+  if (int error = Next("chmod")) return error;
+  return real_.SetOwnerAndMode(fd, owner, group, mode);
 }
 
 int FaultyFileSystem::Sync(int fd) {

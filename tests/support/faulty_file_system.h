@@ -1,6 +1,7 @@
 #ifndef KESMOR_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
 #define KESMOR_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ class FaultyFileSystem : public FileSystem {
   void EndAtCall(int k) { end_at_ = k; }
   // Every hard link fails, as on a file system without them.
   void RefuseLinks(int error) { link_error_ = error; }
+  // Runs `action` once, just before the first call whose log line is `line` is made: another user
+  // changing the board at that moment.
+  void BeforeCall(std::string line, std::function<void()> action) {
+    hook_line_ = std::move(line);
+    hook_ = std::move(action);
+  }
   int calls() const { return static_cast<int>(log_.size()); }
   // One line per call: its name and the file's name ("rename BULLET3.BBS").
   const std::vector<std::string>& log() const { return log_; }
@@ -43,6 +50,8 @@ class FaultyFileSystem : public FileSystem {
 
   int OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) override;
   int Read(int fd, char* bytes, std::size_t max, std::size_t* got) override;
+  int Seek(int fd, std::uint64_t offset) override;
+  int SeekData(int fd, std::uint64_t offset, std::uint64_t* data) override;
   int StatOpen(int fd, FileStatus* status) override;
   int StatEntry(const std::filesystem::path& path, FileStatus* status) override;
   int StatTarget(const std::filesystem::path& path, FileStatus* status) override;
@@ -52,6 +61,7 @@ class FaultyFileSystem : public FileSystem {
   int CreateExclusive(const std::filesystem::path& path, int* fd) override;
   int Write(int fd, const char* bytes, std::size_t size) override;
   int CopyRange(int in, int out, std::size_t max, std::size_t* copied) override;
+  int SetOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode) override;
   int Sync(int fd) override;
   int Close(int fd) override;
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
@@ -74,6 +84,8 @@ class FaultyFileSystem : public FileSystem {
   std::size_t listing_batch_ = 0;
   int listing_error_ = 0;
   std::vector<std::string> log_;
+  std::string hook_line_;
+  std::function<void()> hook_;
 };
 
 }  // namespace kesmor::testing
