@@ -61,30 +61,37 @@ inline constexpr ListedPlace kFailurePlaces[] = {
     {part::kDataFile, step::kFlush, 0, "KESMOR.DAT: the new file could not be flushed"},
 
     {part::kJournal, step::kWrite, 0, "the commit line could not be written: the unit is put back"},
-    {part::kJournal, step::kDelete | 1, 0, "a kept original could not be removed after the commit"},
-    {part::kJournal, step::kRename | 1, 0,
-     "a work file set aside could not be put back after the commit"},
-    {part::kJournal, step::kSync, 0, "the directory could not be synced after the commit"},
     {part::kJournal, step::kDelete | 2, 0, "the journal could not be removed"},
-    {part::kJournal, step::kRename, 0, "an original could not be put back"},
-    {part::kJournal, step::kDelete | 3, 0, "a new file could not be removed in a put-back"},
-    {part::kJournal, step::kSync | 1, 0, "the directory could not be synced after a put-back"},
 
     {part::kRecovery, step::kOpen, 0, "the board directory could not be listed"},
     {part::kRecovery, step::kRead, 0, "a journal could not be read"},
     {part::kRecovery, step::kRead | 1, 0, "a journal is out of shape"},
-    {part::kRecovery, step::kDelete | 1, 0,
-     "a committed unit's kept original could not be removed"},
-    {part::kRecovery, step::kRename | 2, 0,
-     "a committed unit's work file set aside could not be put back"},
-    {part::kRecovery, step::kDelete | 3, 0, "an unfinished unit's new file could not be removed"},
-    {part::kRecovery, step::kRename, 0, "an unfinished unit's original could not be put back"},
-    {part::kRecovery, step::kSync, 0, "the directory could not be synced after a journal's work"},
+    {part::kRecovery, step::kRead | 2, 0, "a journal is larger than 64 KiB"},
+    {part::kRecovery, step::kRead | 3, 0, "a journal is not the running user's own"},
     {part::kRecovery, step::kDelete | 2, 0, "a finished journal could not be removed"},
     {part::kRecovery, step::kRename | 1, 0,
      "a kept original that no journal names could not be put back"},
     {part::kRecovery, step::kDelete | 4, 0, "a leftover could not be removed"},
     {part::kRecovery, step::kSync | 1, 0, "the directory could not be synced after the leftovers"},
+
+    // A unit's playback: finishing a committed unit or putting one back, while the program runs
+    // (0140) or at start-up (0150).
+    {part::kJournal, step::kRead | 4, 0, "a name in the journal is not one of the board's own"},
+    {part::kJournal, step::kRead | 5, 0, "a hidden file is not the one the program left"},
+    {part::kJournal, step::kRead | 6, 0, "a file the playback would change may not be written"},
+    {part::kJournal, step::kDelete | 1, 0, "a kept original could not be removed"},
+    {part::kJournal, step::kDelete | 3, 0, "a new file could not be removed"},
+    {part::kJournal, step::kRename, 0, "an original could not be put back"},
+    {part::kJournal, step::kRename | 2, 0, "a work file set aside could not be returned"},
+    {part::kJournal, step::kSync, 0, "the directory could not be synced after the playback"},
+    {part::kRecovery, step::kRead | 4, 0, "a name in the journal is not one of the board's own"},
+    {part::kRecovery, step::kRead | 5, 0, "a hidden file is not the one the program left"},
+    {part::kRecovery, step::kRead | 6, 0, "a file the playback would change may not be written"},
+    {part::kRecovery, step::kDelete | 1, 0, "a kept original could not be removed"},
+    {part::kRecovery, step::kDelete | 3, 0, "a new file could not be removed"},
+    {part::kRecovery, step::kRename, 0, "an original could not be put back"},
+    {part::kRecovery, step::kRename | 2, 0, "a work file set aside could not be returned"},
+    {part::kRecovery, step::kSync, 0, "the directory could not be synced after the playback"},
 
     {part::kCommands, step::kSync, 0,
      "the directory could not be synced after a copy replaced its target"},
@@ -172,6 +179,23 @@ class PlaceSeries {
   uint16_t part_;
   uint16_t step_;
   int lines_ = 0;
+};
+
+// A step of a routine that a running unit (part::kJournal) and the start-up recovery
+// (part::kRecovery) share, a unit's playback: its place in each. Made while compiling: a step not
+// listed for both parts is a compile error. The default names no failure (0000:0000).
+class UnitStep {
+ public:
+  constexpr UnitStep() = default;
+  consteval explicit UnitStep(uint16_t step)
+      : running_(Place(part::kJournal, step)), recovering_(Place(part::kRecovery, step)) {}
+  constexpr FailurePlace running() const { return running_; }
+  constexpr FailurePlace recovering() const { return recovering_; }
+  friend constexpr bool operator==(UnitStep, UnitStep) = default;
+
+ private:
+  FailurePlace running_;
+  FailurePlace recovering_;
 };
 
 }  // namespace kesmor

@@ -1,17 +1,16 @@
 #include "store/board_recovery.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "base/printable_name.h"
 #include "store/hidden_names.h"
+#include "store/unit_engine.h"
 #include "store/unit_journal.h"
 
 namespace kesmor {
@@ -22,95 +21,80 @@ struct Journal {
   std::vector<JournalRecord> records;
 };
 
-[[noreturn]] void Fail(int error, FailurePlace place, const std::filesystem::path& file) {
-  throw ProgramEnd{DosErrorFromErrno(error), RecoveryReport(DosErrorFromErrno(error), place, file)};
+struct Hidden {
+  std::string name;
+  HiddenEntry entry;
+};
+
+// The refusals of a journal before its playback, which only the start-up meets.
+constexpr FailurePlace kOutOfShape = Place(part::kRecovery, step::kRead | 1);
+constexpr FailurePlace kTooLarge = Place(part::kRecovery, step::kRead | 2);  // > kMaxJournalSize
+constexpr FailurePlace kNotOurs = Place(part::kRecovery, step::kRead | 3);   // not this user's
+
+[[noreturn]] void Stop(int error, FailurePlace place, const std::filesystem::path& file,
+                       std::optional<uid_t> owner = std::nullopt) {
+  const int dos = DosErrorFromErrno(error);
+  std::string report = RecoveryReport(dos, place, file);
+  if (owner) report += OwnerReport(*owner);
+  throw ProgramEnd{dos, report};
 }
 
-// The type of the entry under the name, never following a symlink; nullopt when there is none.
-std::optional<mode_t> EntryType(const std::filesystem::path& path) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  return info.st_mode & S_IFMT;
+[[noreturn]] void Stop(const PlaybackFailure& failure) {
+  Stop(failure.error, failure.step.recovering(), failure.file, failure.owner);
 }
 
-// The whole of a regular file; the errno value of the failure otherwise.
-int ReadWhole(const std::filesystem::path& path, std::string* bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat info;
-  int error = 0;
-  if (::fstat(fd, &info) != 0) error = errno;
-  if (error == 0 && !S_ISREG(info.st_mode)) error = EACCES;
-  char buffer[4096];
-  while (error == 0) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    bytes->append(buffer, static_cast<std::size_t>(got));
+// The program's hidden entries of the board's names, and every journal's, sorted by name.
+std::vector<Hidden> HiddenEntries(const BoardDirectory& board) {
+  std::vector<std::string> names;
+  if (int error = board.files().ListDirectory(board.root(), &names)) {
+    Stop(error, Place(part::kRecovery, step::kOpen), board.root());
   }
-  ::close(fd);
-  return error;
-}
-
-// The program's hidden entries of the board directory, sorted by name.
-std::vector<std::pair<std::string, HiddenEntry>> HiddenEntries(const BoardDirectory& board) {
-  std::vector<std::pair<std::string, HiddenEntry>> entries;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(board.root(), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (std::optional<HiddenEntry> hidden = ParseHiddenName(name)) {
-      entries.emplace_back(name, *hidden);
-    }
+  std::sort(names.begin(), names.end());
+  std::vector<Hidden> entries;
+  for (std::string& name : names) {
+    std::optional<HiddenEntry> hidden = ParseHiddenName(name);
+    if (!hidden) continue;
+    // Any journal's name is read and checked: the program writes only its own under it.
+    const bool ours = hidden->kind == HiddenKind::kJournal || IsBoardFileName(hidden->original);
+    if (ours) entries.push_back({std::move(name), std::move(*hidden)});
   }
-  if (ec) Fail(ec.value(), Place(part::kRecovery, step::kOpen), board.root());
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
   return entries;
 }
 
-void Remove(FileSystem& files, const std::filesystem::path& path, FailurePlace place,
-            const std::filesystem::path& journal) {
-  const int error = files.Unlink(path);
-  if (error != 0 && error != ENOENT) Fail(error, place, journal);
+// A journal as the program writes it: this user's, no write bits for group or others.
+void CheckJournalStatus(const FileStatus& status, const std::filesystem::path& path) {
+  if (status.owner != ::geteuid()) Stop(EACCES, kNotOurs, path, status.owner);
+  if ((status.mode & (S_IWGRP | S_IWOTH)) != 0) Stop(EACCES, kNotOurs, path);
+  if (status.size > kMaxJournalSize) Stop(EIO, kTooLarge, path);
 }
 
-// Puts the original kept for a record back under its name; nothing when it never left it.
-void PutBack(FileSystem& files, const std::filesystem::path& root, const JournalRecord& record,
-             FailurePlace place, const std::filesystem::path& journal) {
-  const std::filesystem::path kept = root / record.kept;
-  if (!EntryType(kept)) return;
-  if (int error = files.Rename(kept, root / record.name)) Fail(error, place, journal);
+std::vector<JournalRecord> ReadRecords(FileSystem& files, const std::filesystem::path& path) {
+  FileStatus status;
+  std::string bytes;
+  const int error = ReadJournal(files, path, &status, &bytes);
+  // Swapped for something else since it was looked at.
+  if (error == ELOOP || error == EACCES) Stop(EACCES, kNotOurs, path);
+  if (error == EFBIG) Stop(EIO, kTooLarge, path);
+  if (error != 0) Stop(error, Place(part::kRecovery, step::kRead), path);
+  CheckJournalStatus(status, path);
+  std::optional<std::vector<JournalRecord>> records = ParseJournal(bytes);
+  if (!records) Stop(EIO, kOutOfShape, path);
+  return std::move(*records);
 }
 
-void Finish(const BoardDirectory& board, const Journal& journal) {
-  FileSystem& files = board.files();
-  const bool committed =
-      std::any_of(journal.records.begin(), journal.records.end(),
-                  [](const JournalRecord& r) { return r.kind == JournalRecord::Kind::kCommitted; });
-  if (committed) {
-    for (const JournalRecord& record : journal.records) {
-      if (record.kind == JournalRecord::Kind::kKept) {
-        Remove(files, board.root() / record.kept, Place(part::kRecovery, step::kDelete | 1),
-               journal.path);
-      } else if (record.kind == JournalRecord::Kind::kSetAside) {
-        PutBack(files, board.root(), record, Place(part::kRecovery, step::kRename | 2),
-                journal.path);
-      }
-    }
-  } else {
-    for (auto it = journal.records.rbegin(); it != journal.records.rend(); ++it) {
-      if (it->kind == JournalRecord::Kind::kNew) {
-        Remove(files, board.root() / it->name, Place(part::kRecovery, step::kDelete | 3),
-               journal.path);
-      } else if (it->kind != JournalRecord::Kind::kCommitted) {
-        PutBack(files, board.root(), *it, Place(part::kRecovery, step::kRename), journal.path);
-      }
-    }
+// Ends the start when the journal's playback did not start or finish: the report names the file
+// refused, or else the journal.
+void StopForJournal(PlaybackFailure failure, const Journal& journal) {
+  if (failure.error == 0) return;
+  if (failure.step != unit_step::kForeignFile && failure.step != unit_step::kReadOnly) {
+    failure.file = journal.path;
   }
-  if (int error = files.SyncDirectory(board.root()))
-    Fail(error, Place(part::kRecovery, step::kSync), journal.path);
-  Remove(files, journal.path, Place(part::kRecovery, step::kDelete | 2), journal.path);
+  Stop(failure);
+}
+
+std::filesystem::path BoardFileOf(const std::filesystem::path& root, const Hidden& hidden) {
+  if (hidden.entry.kind == HiddenKind::kJournal) return {};
+  return root / hidden.entry.original;
 }
 
 }  // namespace
@@ -120,40 +104,98 @@ std::string RecoveryReport(int error, FailurePlace place, const std::filesystem:
          PrintableName(file.string()) + "\r\n";
 }
 
+std::string OwnerReport(uid_t owner) {
+  std::string name = std::to_string(owner);
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    name = PrintableName(found->pw_name);
+  }
+  return "It belongs to user " + name + ", not to the user running the program.\r\n";
+}
+
 void RecoverBoard(const BoardDirectory& board) {
   FileSystem& files = board.files();
-  // Every journal is read before anything changes: one that cannot be read stops it all.
-  std::vector<Journal> journals;
-  for (const auto& [name, hidden] : HiddenEntries(board)) {
-    if (hidden.kind != HiddenKind::kJournal) continue;
-    const std::filesystem::path path = board.root() / name;
-    if (EntryType(path) != S_IFREG) continue;  // not one the program wrote: removed below
-    std::string bytes;
-    if (int error = ReadWhole(path, &bytes)) Fail(error, Place(part::kRecovery, step::kRead), path);
-    std::optional<std::vector<JournalRecord>> records = ParseJournal(bytes);
-    if (!records) Fail(EIO, Place(part::kRecovery, step::kRead | 1), path);
-    journals.push_back({path, std::move(*records)});
-  }
-  for (const Journal& journal : journals) Finish(board, journal);
+  const std::filesystem::path& root = board.root();
 
+  // Everything is read and checked before anything changes: what fails a check stops it all.
+  const std::vector<Hidden> hidden = HiddenEntries(board);
+  std::vector<Journal> journals;
+  for (const Hidden& entry : hidden) {
+    if (entry.entry.kind != HiddenKind::kJournal) continue;
+    const std::filesystem::path path = root / entry.name;
+    FileStatus status;
+    if (int error = files.StatEntry(path, &status)) {
+      if (error == ENOENT) continue;
+      Stop(error, Place(part::kRecovery, step::kRead), path);
+    }
+    if (!status.regular()) continue;  // not one the program wrote: a leftover, below
+    CheckJournalStatus(status, path);
+    journals.push_back({path, ReadRecords(files, path)});
+  }
+  std::vector<std::string> accounted;  // the journals' own and their kept names
+  for (const Journal& journal : journals) {
+    // PlayBack checks its journal before it changes anything; any others are checked here first.
+    if (journals.size() > 1) StopForJournal(CheckPlayback(files, root, journal.records), journal);
+    accounted.push_back(journal.path.filename().string());
+    for (const JournalRecord& record : journal.records) accounted.push_back(record.kept);
+  }
+  std::vector<JournalRecord> journaled;
+  for (const Journal& journal : journals) {
+    journaled.insert(journaled.end(), journal.records.begin(), journal.records.end());
+  }
+  for (const Hidden& entry : hidden) {
+    if (std::find(accounted.begin(), accounted.end(), entry.name) != accounted.end()) continue;
+    PlaybackFailure failure =
+        CheckLeftover(files, root / entry.name, BoardFileOf(root, entry), journaled);
+    if (failure.error != 0) Stop(failure);
+  }
+
+  for (const Journal& journal : journals) {
+    StopForJournal(PlayBack(files, root, journal.records), journal);
+  }
+
+  // The journals go last: until then a stop here leaves them to play again, which changes nothing
+  // twice, and their records still vouch for the unit's other files.
   bool changed = false;
-  for (const auto& [name, hidden] : HiddenEntries(board)) {
-    const std::filesystem::path path = board.root() / name;
-    const std::optional<mode_t> type = EntryType(path);
-    if (!type || *type == S_IFDIR) continue;
-    const std::filesystem::path original = board.root() / hidden.original;
-    if (hidden.kind == HiddenKind::kKept && *type == S_IFREG && !EntryType(original) &&
+  for (const Hidden& entry : HiddenEntries(board)) {
+    const std::filesystem::path path = root / entry.name;
+    const bool played = std::any_of(journals.begin(), journals.end(),
+                                    [&](const Journal& journal) { return journal.path == path; });
+    if (played) continue;
+    FileStatus status;
+    if (int error = files.StatEntry(path, &status)) {
+      if (error == ENOENT) continue;
+      Stop(error, Place(part::kRecovery, step::kDelete | 4), path);
+    }
+    if (status.directory()) continue;
+    const std::filesystem::path original = BoardFileOf(root, entry);
+    if (PlaybackFailure failure = CheckLeftover(files, path, original, journaled);
+        failure.error != 0) {
+      Stop(failure);
+    }
+    FileStatus there;
+    const bool name_free = !original.empty() && files.StatEntry(original, &there) == ENOENT;
+    if (entry.entry.kind == HiddenKind::kKept && status.regular() && name_free &&
         board.Contains(original)) {
       if (int error = files.Rename(path, original))
-        Fail(error, Place(part::kRecovery, step::kRename | 1), path);
+        Stop(error, Place(part::kRecovery, step::kRename | 1), path);
     } else {
-      Remove(files, path, Place(part::kRecovery, step::kDelete | 4), path);
+      const int error = files.Unlink(path);
+      if (error != 0 && error != ENOENT)
+        Stop(error, Place(part::kRecovery, step::kDelete | 4), path);
     }
     changed = true;
   }
   if (changed) {
-    if (int error = files.SyncDirectory(board.root()))
-      Fail(error, Place(part::kRecovery, step::kSync | 1), board.root());
+    if (int error = files.SyncDirectory(root))
+      Stop(error, Place(part::kRecovery, step::kSync | 1), root);
+  }
+  for (const Journal& journal : journals) {
+    const int error = files.Unlink(journal.path);
+    if (error != 0 && error != ENOENT)
+      Stop(error, unit_step::kRemoveJournal.recovering(), journal.path);
   }
 }
 

@@ -1,6 +1,8 @@
 #ifndef KESMOR_STORE_BOARD_RECOVERY_H_
 #define KESMOR_STORE_BOARD_RECOVERY_H_
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 
@@ -10,22 +12,31 @@
 namespace kesmor {
 
 // Run at start-up with the board's lock held, before any board file is read: finishes what a run
-// that was stopped left behind. A unit's journal with its commit record has its kept originals and
-// then itself removed; one without is rolled back, every name it touched put back as it was, in
-// reverse order, then removed. Then the program's other hidden files: a new file never put in
-// place is removed; a kept original named in no journal is put back when its name is free and
-// removed otherwise; a symlink or other non-regular entry under a hidden name is removed (never
-// followed). Every change goes through board.files().
+// that was stopped left behind, with the unit engine's own playback (PlayBack): a unit's journal
+// with its commit record is finished, one without is rolled back, then removed. Then the program's
+// other hidden files of the board's names: a new file never put in place is removed; a kept
+// original named in no journal is put back when its name is free and removed otherwise; a symlink
+// or other non-regular entry under a hidden name is removed (never followed). Every file call goes
+// through board.files().
 //
-// Work files a unit set aside (JournalRecord::Kind::kSetAside) return under their names either way.
-// A journal that cannot be read or is out of shape ends the program (0150:03xx) before anything
-// is changed; a step that fails ends it where it stands (0150:07xx, 08xx, 09xx), the journal left.
-// The report then names the journal to look at (RecoveryReport).
+// Only what the program could have written as the running user is acted on: a journal is a regular
+// file of this user's, not writable by group or others, at most kMaxJournalSize bytes, whose header
+// and checksums hold and whose names are the board's own (CheckPlayback); a hidden file as
+// CheckLeftover allows. All of it is checked before anything changes: anything else ends the
+// program (0150:03xx, the owner named when it is another user's) with nothing removed; so does a
+// listing of the directory that fails (0150:0100). A step that fails later ends it where it stands
+// (0150:07xx, 08xx, 09xx), the journal left. The journals are removed last, so a stop on the way
+// leaves them to be played again. The report names the file to look at (RecoveryReport,
+// OwnerReport).
 void RecoverBoard(const BoardDirectory& board);
 
 // The runtime error report of a recovery that could not finish, with a line naming the file
 // (escaped as PrintableName shows it).
 std::string RecoveryReport(int error, FailurePlace place, const std::filesystem::path& file);
+
+// The line added to the report when the file refused belongs to another user: the owner's user
+// name (its number when it has none).
+std::string OwnerReport(uid_t owner);
 
 }  // namespace kesmor
 

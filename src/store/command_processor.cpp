@@ -49,10 +49,6 @@ bool NoHardLinks(int error) {
   return error == EPERM || error == ENOTSUP || error == EXDEV || error == EMLINK || error == ENOSYS;
 }
 
-FileFailure Failure(int error, FailurePlace place) {
-  return FileFailure{DosErrorFromErrno(error), place};
-}
-
 }  // namespace
 
 CommandOutcome CommandProcessor::Run(const Command& command) {
@@ -128,10 +124,7 @@ std::optional<CommandOutcome> CommandProcessor::Move(const Command& copy) {
   // Both names are announced in one journal write.
   if (Protect(source, target) != 0) return CommandOutcome::kFailed;
   if (keep_source) {
-    std::filesystem::path kept;
-    for (const Touched& touched : touched_) {
-      if (touched.path == source && touched.kept) kept = *touched.kept;
-    }
+    const std::filesystem::path kept = engine_.KeptOf(source).value_or("");
     if (kept.empty()) return CommandOutcome::kFailed;
     const int linked = LinkInPlace(kept, target);
     if (NoHardLinks(linked)) {
@@ -293,10 +286,8 @@ CommandOutcome CommandProcessor::Delete(std::string_view name) {
 void CommandProcessor::BeginUnit() {
   in_unit_ = true;
   failed_ = false;
-  committed_ = false;
-  touched_.clear();
-  board_.ReleaseAll();
-  journal_.emplace(board_.files(), board_.root());
+  moved_ = false;
+  engine_.Begin();
 }
 
 void CommandProcessor::KeepAside(std::string_view name) {
@@ -330,22 +321,6 @@ void CommandProcessor::SetAside(std::string_view name) {
 
 int CommandProcessor::BeforeReplace(const std::filesystem::path& target) { return Protect(target); }
 
-bool CommandProcessor::Touches(const std::filesystem::path& path) const {
-  for (const Touched& touched : touched_) {
-    if (touched.path == path) return true;
-  }
-  return false;
-}
-
-std::filesystem::path CommandProcessor::KeepName(const std::filesystem::path& path) {
-  for (;;) {
-    std::filesystem::path kept = HiddenPath(path, HiddenKind::kKept, ++kept_count_);
-    // Free, or not to be told of: the exclusive rename decides.
-    FileStatus taken;
-    if (board_.files().StatEntry(kept, &taken) != 0) return kept;
-  }
-}
-
 int CommandProcessor::Protect(const std::filesystem::path& path, bool set_aside) {
   const std::filesystem::path none;
   return Protect(path, none, set_aside);
@@ -353,122 +328,36 @@ int CommandProcessor::Protect(const std::filesystem::path& path, bool set_aside)
 
 int CommandProcessor::Protect(const std::filesystem::path& path, const std::filesystem::path& also,
                               bool set_aside) {
-  std::vector<Touched> plans;
-  std::vector<JournalRecord> records;
-  for (const std::filesystem::path* each : {&path, &also}) {
-    if (each->empty() || !in_unit_ || Touches(*each)) continue;
-    if (!board_.Contains(*each)) return EACCES;
-    const std::string name = each->filename().string();
-    if (!HasEntry(board_.files(), *each)) {
-      records.push_back({JournalRecord::Kind::kNew, name, ""});
-      plans.push_back({*each, std::nullopt});
-      continue;
-    }
-    const std::filesystem::path kept = KeepName(*each);
-    const JournalRecord::Kind kind =
-        set_aside ? JournalRecord::Kind::kSetAside : JournalRecord::Kind::kKept;
-    records.push_back({kind, name, kept.filename().string()});
-    plans.push_back({*each, kept, set_aside});
-  }
-  if (records.empty()) return 0;
-  if (int error = journal_->Append(records)) return error;
-  for (const Touched& plan : plans) {
-    // Listed before the rename: a rename that fails halfway is still put back.
-    touched_.push_back(plan);
-    board_.Hold(plan.path);
-    if (!plan.kept) continue;
-    const int error = board_.files().RenameNoReplace(plan.path, *plan.kept);
-    // Taken meanwhile: the entry there is not this original.
-    if (error == EEXIST) touched_.pop_back();
-    if (error != 0) return error;
-  }
-  return 0;
+  if (!in_unit_) return 0;
+  return engine_.Keep(path, also, set_aside);
 }
 
 void CommandProcessor::EndUnit() {
   ReleaseSource();
   moved_ = false;
-  touched_.clear();
-  board_.ReleaseAll();
-  journal_.reset();
   in_unit_ = false;
   failed_ = false;
-  committed_ = false;
 }
 
 void CommandProcessor::CommitUnit() {
   if (!in_unit_) return;
-  FileSystem& files = board_.files();
-  if (journal_->made()) {
-    if (moved_) {
-      if (int error = files.SyncDirectory(board_.root())) {
-        FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kSync | 2));
-      }
+  if (moved_) {
+    if (int error = board_.files().SyncDirectory(board_.root())) {
+      FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kSync | 2));
     }
-    if (int error = journal_->Append({JournalRecord::Kind::kCommitted, "", ""})) {
-      FatalError(DosErrorFromErrno(error), Place(part::kJournal, step::kWrite));
-    }
-    committed_ = true;
-    for (const Touched& touched : touched_) {
-      if (!touched.kept) continue;
-      if (touched.put_back) {
-        if (int error = files.Rename(*touched.kept, touched.path)) {
-          journal_->Abandon();
-          FatalError(DosErrorFromErrno(error), Place(part::kJournal, step::kRename | 1));
-        }
-        continue;
-      }
-      const int error = files.Unlink(*touched.kept);
-      if (error != 0 && error != ENOENT) {
-        journal_->Abandon();
-        FatalError(DosErrorFromErrno(error), Place(part::kJournal, step::kDelete | 1));
-      }
-    }
-    if (int error = files.SyncDirectory(board_.root())) {
-      journal_->Abandon();
-      FatalError(DosErrorFromErrno(error), Place(part::kJournal, step::kSync));
-    }
-    if (int error = journal_->Remove()) {
-      journal_->Abandon();
-      FatalError(DosErrorFromErrno(error), Place(part::kJournal, step::kDelete | 2));
-    }
+  }
+  const FileFailure failure = engine_.Commit();
+  if (failure.error != 0) {
+    // Before the commit record the unit stays open for RollBackUnit to put back.
+    if (!engine_.open()) EndUnit();
+    FatalError(failure.error, failure.place);
   }
   EndUnit();
 }
 
 FileFailure CommandProcessor::RollBackUnit() noexcept {
   if (!in_unit_) return {};
-  if (committed_) {
-    // The commit record stands: the next start removes what is left.
-    journal_->Abandon();
-    EndUnit();
-    return {};
-  }
-  FileSystem& files = board_.files();
-  FileFailure failure;
-  for (auto it = touched_.rbegin(); it != touched_.rend() && failure.error == 0; ++it) {
-    if (it->kept) {
-      int error = files.Rename(*it->kept, it->path);
-      // A rename between two names of one file (a move that came back to its place) leaves both.
-      if (error == 0 && HasEntry(files, *it->kept)) error = files.Unlink(*it->kept);
-      if (error != 0 && error != ENOENT)
-        failure = Failure(error, Place(part::kJournal, step::kRename));
-    } else {
-      const int error = files.Unlink(it->path);
-      if (error != 0 && error != ENOENT)
-        failure = Failure(error, Place(part::kJournal, step::kDelete | 3));
-    }
-  }
-  if (failure.error == 0 && !touched_.empty()) {
-    if (int error = files.SyncDirectory(board_.root())) {
-      failure = Failure(error, Place(part::kJournal, step::kSync | 1));
-    }
-  }
-  if (failure.error == 0) {
-    if (int error = journal_->Remove())
-      failure = Failure(error, Place(part::kJournal, step::kDelete | 2));
-  }
-  if (failure.error != 0) journal_->Abandon();
+  const FileFailure failure = engine_.RollBack();
   EndUnit();
   return failure;
 }

@@ -12,7 +12,7 @@
 #include "store/commands.h"
 #include "store/dos_text_file.h"
 #include "store/replacement_file.h"
-#include "store/unit_journal.h"
+#include "store/unit_engine.h"
 
 namespace kesmor {
 
@@ -42,12 +42,6 @@ class ProgressObserver {
   virtual void FileWorkEnded() = 0;
 };
 
-// A file step that could not be done: the DOS error number (0: none) and where it happened.
-struct FileFailure {
-  int error = 0;
-  FailurePlace place;
-};
-
 // Carries out the copy, join and delete commands of the operations on the board directory, with
 // the file system itself (BoardDirectory::files): no shell and no child process. Names resolve
 // through the board directory; an operator's name is a path to open, whatever characters it holds.
@@ -63,15 +57,13 @@ struct FileFailure {
 // directory listing failing) fails the command.
 //
 // While a unit is open (BeginUnit), whatever a command, a KeepAside or a file created with this
-// processor as its ReplaceObserver replaces or deletes is kept aside by rename under a hidden name,
-// and every touched name is first recorded in the unit's journal (UnitJournal). CommitUnit writes
-// the commit record, then removes what was kept and the journal; RollBackUnit puts every touched
-// name back as it was, in reverse order, then removes the journal. After a failed command the
-// unit's remaining commands are skipped.
+// processor as its ReplaceObserver replaces or deletes is handed to the unit's engine (UnitEngine),
+// which records it in the journal and keeps its original aside; CommitUnit and RollBackUnit are the
+// engine's commit and rollback. After a failed command the unit's remaining commands are skipped.
 class CommandProcessor : public ReplaceObserver {
  public:
   // The processor holds (BoardDirectory::Hold) every name its running unit touches.
-  explicit CommandProcessor(BoardDirectory& board) : board_(board) {}
+  explicit CommandProcessor(BoardDirectory& board) : board_(board), engine_(board) {}
   CommandProcessor(const CommandProcessor&) = delete;
   CommandProcessor& operator=(const CommandProcessor&) = delete;
 
@@ -135,13 +127,6 @@ class CommandProcessor : public ReplaceObserver {
     OpenFile file;
   };
 
-  // A path the unit has replaced or deleted, and where its original content waits.
-  struct Touched {
-    std::filesystem::path path;
-    std::optional<std::filesystem::path> kept;
-    bool put_back = false;  // kept returns to path when the unit commits, too
-  };
-
   CommandOutcome Execute(const Command& command);
   // Marks the unit failed after a failed command and tells the observer.
   CommandOutcome Report(const Command& command, CommandOutcome outcome);
@@ -162,8 +147,7 @@ class CommandProcessor : public ReplaceObserver {
   // The same for two paths (`also` may be empty), both announced in one journal write.
   int Protect(const std::filesystem::path& path, const std::filesystem::path& also,
               bool set_aside = false);
-  bool Touches(const std::filesystem::path& path) const;
-  std::filesystem::path KeepName(const std::filesystem::path& path);
+  bool Touches(const std::filesystem::path& path) const { return engine_.Touches(path); }
   void EndUnit();
 
   BoardDirectory& board_;
@@ -174,11 +158,8 @@ class CommandProcessor : public ReplaceObserver {
   std::uint64_t total_ = 0;           // and all it will write
   bool in_unit_ = false;
   bool failed_ = false;
-  bool committed_ = false;
   bool moved_ = false;  // a move was made: the directory wants a sync before the commit record
-  std::vector<Touched> touched_;
-  std::optional<UnitJournal> journal_;
-  unsigned kept_count_ = 0;
+  UnitEngine engine_;
   FileFailure deferred_failure_;
   ReadSource last_source_;  // the one source of the last command, when it was a done copy
 };

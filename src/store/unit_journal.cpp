@@ -1,19 +1,27 @@
 #include "store/unit_journal.h"
 
+#include <sys/random.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <charconv>
 
 #include "store/hidden_names.h"
 
 namespace kesmor {
 namespace {
 
-// The first line of every journal: a file under a journal's name without it is not one.
-constexpr std::string_view kHeader = "KESMOR UNIT 1\n";
+// The first line of every journal starts so; the random number follows in 16 hex digits.
+constexpr std::string_view kHeaderStart = "KESMOR UNIT 2 ";
+constexpr std::size_t kNonceDigits = 16;
+constexpr std::size_t kHeaderSize = kHeaderStart.size() + kNonceDigits + 1;
 constexpr unsigned kMaxTries = 1000;
+
+constexpr char kDigits[] = "0123456789ABCDEF";
 
 // Names are written in hexadecimal, so that any byte of a name survives the line format.
 std::string Hex(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -23,22 +31,71 @@ std::string Hex(std::string_view text) {
   return hex;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 std::optional<std::string> FromHex(std::string_view hex) {
   if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::string text;
   for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = digit(hex[i]);
-    const int low = digit(hex[i + 1]);
+    const int high = HexDigit(hex[i]);
+    const int low = HexDigit(hex[i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     text.push_back(static_cast<char>(high * 16 + low));
   }
   if (text.find('/') != std::string::npos || text == "." || text == "..") return std::nullopt;
   return text;
+}
+
+std::string Number64(std::uint64_t value) {
+  std::string text(kNonceDigits, '0');
+  for (std::size_t i = kNonceDigits; i-- > 0; value >>= 4) text[i] = kDigits[value & 0x0F];
+  return text;
+}
+
+std::optional<std::uint64_t> ParseNumber64(std::string_view text) {
+  if (text.size() != kNonceDigits) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    const int digit = HexDigit(c);
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<std::uint64_t>(digit);
+  }
+  return value;
+}
+
+template <class Number>
+std::optional<Number> ParseDecimal(std::string_view text, int base) {
+  Number value{};
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value, base);
+  if (text.empty() || error != std::errc() || at != end) return std::nullopt;
+  return value;
+}
+
+// FNV-1a (64 bits) over the journal's random number, then the record's text.
+std::uint64_t Checksum(std::uint64_t nonce, std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  auto add = [&hash](unsigned char byte) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  };
+  for (int i = 0; i < 8; ++i) add(static_cast<unsigned char>(nonce >> (8 * i)));
+  for (char c : text) add(static_cast<unsigned char>(c));
+  return hash;
+}
+
+std::uint64_t NewNonce() {
+  std::uint64_t nonce = 0;
+  if (::getrandom(&nonce, sizeof nonce, 0) == static_cast<ssize_t>(sizeof nonce)) return nonce;
+  // No random source yet: the number only has to differ from other journals', not be secret.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<std::uint64_t>(now.tv_sec) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+         (static_cast<std::uint64_t>(::getpid()) << 48);
 }
 
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -52,28 +109,79 @@ std::vector<std::string_view> Fields(std::string_view line) {
   }
 }
 
+std::string RecordText(const JournalRecord& record) {
+  switch (record.kind) {
+    case JournalRecord::Kind::kKept:
+    case JournalRecord::Kind::kSetAside: {
+      char mode[16];
+      const auto end = std::to_chars(mode, mode + sizeof mode, record.mode, 8).ptr;
+      return std::string(record.kind == JournalRecord::Kind::kKept ? "kept " : "aside ") +
+             Hex(record.name) + " " + Hex(record.kept) + " " + std::to_string(record.owner) + " " +
+             std::string(mode, end);
+    }
+    case JournalRecord::Kind::kNew:
+      return "new " + Hex(record.name);
+    case JournalRecord::Kind::kCommitted:
+      return "committed";
+  }
+  return {};
+}
+
+std::optional<JournalRecord> ParseRecord(std::string_view text) {
+  const std::vector<std::string_view> fields = Fields(text);
+  if (fields[0] == "committed" && fields.size() == 1) {
+    return JournalRecord{JournalRecord::Kind::kCommitted, "", ""};
+  }
+  if (fields[0] == "new" && fields.size() == 2) {
+    std::optional<std::string> name = FromHex(fields[1]);
+    if (!name) return std::nullopt;
+    return JournalRecord{JournalRecord::Kind::kNew, *name, ""};
+  }
+  if ((fields[0] == "kept" || fields[0] == "aside") && fields.size() == 5) {
+    std::optional<std::string> name = FromHex(fields[1]);
+    std::optional<std::string> kept = FromHex(fields[2]);
+    std::optional<uid_t> owner = ParseDecimal<uid_t>(fields[3], 10);
+    std::optional<mode_t> mode = ParseDecimal<mode_t>(fields[4], 8);
+    if (!name || !kept || !owner || !mode) return std::nullopt;
+    const auto kind =
+        fields[0] == "kept" ? JournalRecord::Kind::kKept : JournalRecord::Kind::kSetAside;
+    return JournalRecord{kind, *name, *kept, *owner, *mode};
+  }
+  return std::nullopt;
+}
+
+// A header written in part: its start, then hex digits, no line end yet.
+bool IsPartOfHeader(std::string_view bytes) {
+  if (bytes.size() >= kHeaderSize) return false;
+  if (bytes.size() <= kHeaderStart.size()) return kHeaderStart.starts_with(bytes);
+  if (!bytes.starts_with(kHeaderStart)) return false;
+  for (char c : bytes.substr(kHeaderStart.size())) {
+    if (HexDigit(c) < 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 UnitJournal::~UnitJournal() { Abandon(); }
 
 int UnitJournal::Append(const JournalRecord& record) {
-  // After a failed append the file's end is unknown: nothing more may be added to it.
-  if (broken_) return EIO;
-  const int error = AppendLine(JournalLine(record));
-  broken_ = error != 0;
-  return error;
+  return Append(std::vector<JournalRecord>{record});
 }
 
 int UnitJournal::Append(const std::vector<JournalRecord>& records) {
+  // After a failed append the file's end is unknown: nothing more may be added to it.
   if (broken_) return EIO;
+  if (fd_ < 0 && nonce_ == 0) nonce_ = NewNonce();
   std::string bytes;
-  for (const JournalRecord& record : records) bytes += JournalLine(record);
+  for (const JournalRecord& record : records) bytes += JournalLine(record, nonce_);
   const int error = AppendLine(std::move(bytes));
   broken_ = error != 0;
   return error;
 }
 
 int UnitJournal::AppendLine(std::string bytes) {
+  bool first = false;
   if (fd_ < 0) {
     for (unsigned n = 1; n <= kMaxTries && fd_ < 0; ++n) {
       const std::filesystem::path path =
@@ -86,12 +194,13 @@ int UnitJournal::AppendLine(std::string bytes) {
       path_ = path;
     }
     if (fd_ < 0) return EEXIST;
-    bytes.insert(0, kHeader);
+    bytes.insert(0, JournalHeader(nonce_));
+    first = true;
   }
   if (int error = files_.Write(fd_, bytes.data(), bytes.size())) return error;
   if (int error = files_.Sync(fd_)) return error;
   // The journal's own name must last before the first change it announces.
-  if (bytes.starts_with(kHeader)) return files_.SyncDirectory(directory_);
+  if (first) return files_.SyncDirectory(directory_);
   return 0;
 }
 
@@ -111,53 +220,68 @@ void UnitJournal::Abandon() {
   path_.clear();
 }
 
-std::string JournalLine(const JournalRecord& record) {
-  switch (record.kind) {
-    case JournalRecord::Kind::kKept:
-      return "kept " + Hex(record.name) + " " + Hex(record.kept) + "\n";
-    case JournalRecord::Kind::kSetAside:
-      return "aside " + Hex(record.name) + " " + Hex(record.kept) + "\n";
-    case JournalRecord::Kind::kNew:
-      return "new " + Hex(record.name) + "\n";
-    case JournalRecord::Kind::kCommitted:
-      return "committed\n";
-  }
-  return {};
+std::string JournalHeader(std::uint64_t nonce) {
+  return std::string(kHeaderStart) + Number64(nonce) + "\n";
+}
+
+std::string JournalLine(const JournalRecord& record, std::uint64_t nonce) {
+  const std::string text = RecordText(record);
+  return text + " " + Number64(Checksum(nonce, text)) + "\n";
 }
 
 std::optional<std::vector<JournalRecord>> ParseJournal(std::string_view bytes) {
+  const std::size_t header_end = bytes.find('\n');
   // Made but never written in whole: nothing was changed yet.
-  if (bytes.size() < kHeader.size() && kHeader.starts_with(bytes))
+  if (header_end == std::string_view::npos && IsPartOfHeader(bytes)) {
     return std::vector<JournalRecord>{};
-  if (!bytes.starts_with(kHeader)) return std::nullopt;
-  bytes.remove_prefix(kHeader.size());
+  }
+  if (header_end + 1 != kHeaderSize || !bytes.starts_with(kHeaderStart)) return std::nullopt;
+  const std::optional<std::uint64_t> nonce =
+      ParseNumber64(bytes.substr(kHeaderStart.size(), kNonceDigits));
+  if (!nonce) return std::nullopt;
+  bytes.remove_prefix(kHeaderSize);
+
   std::vector<JournalRecord> records;
   for (;;) {
     const std::size_t end = bytes.find('\n');
     if (end == std::string_view::npos) return records;  // empty, or a torn last line
-    const std::vector<std::string_view> fields = Fields(bytes.substr(0, end));
+    const std::string_view line = bytes.substr(0, end);
     bytes.remove_prefix(end + 1);
-    if (fields[0] == "committed" && fields.size() == 1) {
-      records.push_back({JournalRecord::Kind::kCommitted, "", ""});
-      continue;
+    const bool last = bytes.find('\n') == std::string_view::npos;
+    const std::size_t space = line.rfind(' ');
+    const std::optional<std::uint64_t> sum =
+        space == std::string_view::npos ? std::nullopt : ParseNumber64(line.substr(space + 1));
+    if (!sum || *sum != Checksum(*nonce, line.substr(0, space))) {
+      // Only the last line can have been torn by a stop in the middle of its append.
+      if (last) return records;
+      return std::nullopt;
     }
-    if (fields[0] == "new" && fields.size() == 2) {
-      std::optional<std::string> name = FromHex(fields[1]);
-      if (!name) return std::nullopt;
-      records.push_back({JournalRecord::Kind::kNew, *name, ""});
-      continue;
-    }
-    if ((fields[0] == "kept" || fields[0] == "aside") && fields.size() == 3) {
-      std::optional<std::string> name = FromHex(fields[1]);
-      std::optional<std::string> kept = FromHex(fields[2]);
-      if (!name || !kept) return std::nullopt;
-      const auto kind =
-          fields[0] == "kept" ? JournalRecord::Kind::kKept : JournalRecord::Kind::kSetAside;
-      records.push_back({kind, *name, *kept});
-      continue;
-    }
-    return std::nullopt;
+    std::optional<JournalRecord> record = ParseRecord(line.substr(0, space));
+    if (!record) return std::nullopt;
+    records.push_back(std::move(*record));
   }
+}
+
+int ReadJournal(FileSystem& files, const std::filesystem::path& path, FileStatus* status,
+                std::string* bytes) {
+  bytes->clear();
+  int fd = -1;
+  if (int error = files.OpenRead(path, false, &fd)) return error;
+  int error = files.StatOpen(fd, status);
+  if (error == 0 && !status->regular()) error = EACCES;
+  if (error == 0 && status->size > kMaxJournalSize) error = EFBIG;
+  char buffer[4096];
+  // Read to the size the status gave; a journal is only ever appended to by its unit.
+  while (error == 0 && bytes->size() < status->size) {
+    std::size_t got = 0;
+    error = files.Read(fd, buffer, sizeof buffer, &got);
+    if (error != 0 || got == 0) break;
+    // Grown since the status was taken: refused all the same.
+    if (bytes->size() + got > kMaxJournalSize) error = EFBIG;
+    if (error == 0) bytes->append(buffer, got);
+  }
+  files.Close(fd);
+  return error;
 }
 
 }  // namespace kesmor

@@ -1,6 +1,10 @@
 #ifndef KESMOR_STORE_UNIT_JOURNAL_H_
 #define KESMOR_STORE_UNIT_JOURNAL_H_
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,14 +26,24 @@ struct JournalRecord {
   Kind kind;
   std::string name;
   std::string kept;
+  // For kKept and kSetAside: the owner and mode (type and permission bits, as lstat gives them) of
+  // the original, so that only that file is ever taken for it.
+  uid_t owner = 0;
+  mode_t mode = 0;
 
   bool operator==(const JournalRecord&) const = default;
 };
 
+// The most a journal may hold. A unit's journal is a few hundred bytes; a larger file is not one
+// the program wrote and is refused unread.
+inline constexpr std::uint64_t kMaxJournalSize = std::uint64_t{64} * 1024;
+
 // A running unit's journal: a file in the board directory (HiddenKind::kJournal, created
-// exclusively under the next free number), made on the first record. Every record is appended and
-// synced before the change it announces, so whatever stops the program, the journal names every
-// change made. All calls give 0 or an errno value.
+// exclusively under the next free number), made on the first record. Its header carries a random
+// number of its own (getrandom), and every record a checksum over that number and the record, so
+// that records of any other journal never pass for its own. Every record is appended and synced
+// before the change it announces, so whatever stops the program, the journal names every change
+// made. All calls give 0 or an errno value.
 class UnitJournal {
  public:
   UnitJournal(FileSystem& files, std::filesystem::path directory)
@@ -55,16 +69,27 @@ class UnitJournal {
   FileSystem& files_;
   std::filesystem::path directory_;
   std::filesystem::path path_;
+  std::uint64_t nonce_ = 0;
   int fd_ = -1;
   bool broken_ = false;
 };
 
-// A journal's bytes as a line of text each record gives.
-std::string JournalLine(const JournalRecord& record);
-// The records of a journal's bytes. A last line without its line end (or a journal written only
-// in part) was never synced, so the change it announced was never made: it is left out. Anything
-// else out of shape gives nullopt.
+// A journal's first line, holding its random number.
+std::string JournalHeader(std::uint64_t nonce);
+// The line a record gives in the journal whose header holds `nonce`, its checksum included.
+std::string JournalLine(const JournalRecord& record, std::uint64_t nonce);
+
+// The records of a journal's bytes. A last line that is torn (no line end, or a checksum that
+// does not match) was never synced, so the change it announced was never made: it is left out;
+// so is a header written only in part. A bad header, a bad checksum on any other line or a line
+// out of shape gives nullopt.
 std::optional<std::vector<JournalRecord>> ParseJournal(std::string_view bytes);
+
+// Reads the journal under `path` (never through a symlink) into `bytes`, a bounded buffer: a file
+// that is not regular gives EACCES, one larger than kMaxJournalSize EFBIG before a byte is read.
+// `status` is what the open file is (its owner and mode). Every call goes through `files`.
+int ReadJournal(FileSystem& files, const std::filesystem::path& path, FileStatus* status,
+                std::string* bytes);
 
 }  // namespace kesmor
 

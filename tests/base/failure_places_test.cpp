@@ -171,8 +171,8 @@ std::map<std::string, uint16_t> Constants(const std::string& header, const std::
   return constants;
 }
 
-// Place(...) and PlaceSeries(...) as the source spells them, evaluated: every entry of the table
-// is raised somewhere, in a form a reader of the source can find.
+// Place(...), PlaceSeries(...) and UnitStep{...} as the source spells them, evaluated: every entry
+// of the table is raised somewhere, in a form a reader of the source can find.
 TEST(FailurePlacesTest, EveryListedPlaceIsRaisedSomewhere) {
   const std::string header = ReadSource(kSource / "src/base/failure_places.h");
   const std::map<std::string, uint16_t> parts = Constants(header, "part");
@@ -195,6 +195,23 @@ TEST(FailurePlacesTest, EveryListedPlaceIsRaisedSomewhere) {
       const uint16_t low =
           raise[4].matched ? static_cast<uint16_t>(std::stoul(raise[4].str(), nullptr, 0)) : 0;
       raised.insert(Key(parts.at(raise[2].str()), steps.at(raise[3].str()) | low));
+    }
+  }
+  // A step of the playback both parts share names its place in each.
+  static const std::regex kUnitStep(
+      R"(\bUnitStep(?:\s+\w+)?\s*[{(]\s*step::(k\w+)(?:\s*\|\s*(0x[0-9A-Fa-f]+|\d+))?\s*[})])");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kSource / "src")) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".cpp" && extension != ".h") continue;
+    const std::string text = ReadSource(entry.path());
+    for (std::sregex_iterator it(text.begin(), text.end(), kUnitStep), end; it != end; ++it) {
+      const std::smatch& raise = *it;
+      ASSERT_TRUE(steps.contains(raise[1].str())) << entry.path() << ": " << raise[0];
+      const uint16_t low =
+          raise[2].matched ? static_cast<uint16_t>(std::stoul(raise[2].str(), nullptr, 0)) : 0;
+      const auto step = static_cast<uint16_t>(steps.at(raise[1].str()) | low);
+      raised.insert(Key(part::kJournal, step));
+      raised.insert(Key(part::kRecovery, step));
     }
   }
   for (const ListedPlace& listed : kFailurePlaces) {

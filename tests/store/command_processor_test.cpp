@@ -12,6 +12,7 @@
 
 #include "store/board_recovery.h"
 #include "store/commands.h"
+#include "store/unit_journal.h"
 #include "support/command_recorder.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
@@ -282,11 +283,16 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
   Write("BULLET1.BBS", "one");
   processor_.BeginUnit();
   processor_.Run(CopyCommand("BULLET1.BBS", "TEMP.BBS"));
-  EXPECT_EQ(Read(kJournal), "KESMOR UNIT 1\nnew 54454D502E424253\n");
+  using Kind = JournalRecord::Kind;
+  const JournalRecord temp{Kind::kNew, "TEMP.BBS", ""};
+  EXPECT_EQ(ParseJournal(Read(kJournal)), std::vector<JournalRecord>{temp});
   processor_.Run(DeleteCommand("BULLET1.BBS"));
-  EXPECT_EQ(Read(kJournal),
-            "KESMOR UNIT 1\nnew 54454D502E424253\n"
-            "kept 42554C4C4554312E424253 2E42554C4C4554312E4242532E6B65736D6F722D6B6570742D31\n");
+  struct stat one;
+  ASSERT_EQ(::lstat((files_.board_path() / ".BULLET1.BBS.kesmor-kept-1").c_str(), &one), 0);
+  EXPECT_EQ(ParseJournal(Read(kJournal)),
+            (std::vector<JournalRecord>{temp,
+                                        {Kind::kKept, "BULLET1.BBS", ".BULLET1.BBS.kesmor-kept-1",
+                                         ::geteuid(), one.st_mode}}));
   processor_.CommitUnit();
   EXPECT_EQ(ChangingCalls(twin.log()),
             (std::vector<std::string>{"create .TEMP.BBS.kesmor-new-1",
@@ -414,14 +420,16 @@ TEST_F(CommandProcessorTest, AKeptFileThatCannotBeRemovedEndsTheProgramAndTheNex
   processor_.BeginUnit();
   processor_.Run(CopyCommand("NOTHING", "TEMP.BBS"));
   processor_.Run(DeleteCommand("BULLET1.BBS"));
-  twin.FailCall(twin.calls() + 3, EIO);  // the record, its sync, then the removal
+  twin.FailCall(twin.calls() + 4, EIO);  // the record, its sync, the check, then the removal
   try {
     processor_.CommitUnit();
     ADD_FAILURE() << "a failed removal was silent";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.report, "Runtime error 162 at 0140:0701.\r\n");
   }
-  EXPECT_EQ(Read(kJournal).substr(Read(kJournal).size() - 10), "committed\n");
+  const std::optional<std::vector<JournalRecord>> left = ParseJournal(Read(kJournal));
+  ASSERT_TRUE(left.has_value());
+  EXPECT_EQ(left->back().kind, JournalRecord::Kind::kCommitted);
   RecoverBoard(BoardDirectory(files_.board_path()));
   EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{}));
 }

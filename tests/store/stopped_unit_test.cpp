@@ -1,15 +1,18 @@
 // Every operation's unit stopped at each of its file calls, by a kill or by a failing call, then
 // the board recovered as the next start does: the board is the one before or the one after.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "shell/startup.h"
 #include "store/board_recovery.h"
 #include "store/hidden_names.h"
+#include "store/unit_journal.h"
 #include "support/faulty_file_system.h"
 #include "support/reorder_bench.h"
 
@@ -35,6 +39,7 @@ struct OperationCase {
   std::function<void(ScriptedKeyboard&)> keys;
   std::function<void(Program&)> run;
   bool stale_work_files = false;  // TEMP.BBS, TEMP.CLR, TFILE and HEADER left from before
+  bool others_board = false;      // every file the board user's (nobody's), open to its group
 };
 
 void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
@@ -71,6 +76,15 @@ std::vector<OperationCase> Operations() {
        AddBulletin, true},
       {"ExitPlainMenu", false, "xx.x", [](ScriptedKeyboard& k) { k.Type("Y"); }, ExitWithMenus},
       {"CreateMenus", true, "xx.x", [](ScriptedKeyboard&) {}, CreateMenus},
+      // Run as root on a board whose files belong to another user: the unit's own files carry
+      // that user's ownership, and the next start must still know them for the program's.
+      {"SwapOnAnotherUsersBoard", true, "xx.x", [](ScriptedKeyboard& k) { k.Line("1").Line("4"); },
+       SwapBulletins, true, true},
+      {"AddOnAnotherUsersBoard", true, "xx",
+       [](ScriptedKeyboard& k) { k.Line("5").Line("New one").Line("NEW.TXT").Line("NEW.ANS"); },
+       AddBulletin, false, true},
+      {"PackOnAnotherUsersBoard", true, ".x..x.x", [](ScriptedKeyboard&) {}, PackBulletins, false,
+       true},
   };
 }
 
@@ -91,6 +105,12 @@ void PrepareBoard(ReorderBench& bench, const OperationCase& c) {
   if (!c.ansi_files) {
     // Left as they are by a board without ANSI files.
     bench.RemoveFile("BULLETIN.CLR");
+  }
+  if (c.others_board) {
+    for (const auto& entry : std::filesystem::directory_iterator(bench.board_path())) {
+      ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chmod(entry.path().c_str(), 0664), 0);
+    }
   }
 }
 
@@ -143,6 +163,7 @@ class StoppedUnitTest : public ::testing::TestWithParam<OperationCase> {};
 
 TEST_P(StoppedUnitTest, AKillAtAnyCallLeavesTheBoardBeforeOrAfter) {
   const OperationCase& c = GetParam();
+  if (c.others_board && ::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
   Picture before;
   Picture after;
   ASSERT_NO_FATAL_FAILURE(PictureUntouchedRun(c, before, after));
@@ -173,6 +194,7 @@ TEST_P(StoppedUnitTest, AKillAtAnyCallLeavesTheBoardBeforeOrAfter) {
 
 TEST_P(StoppedUnitTest, AFailingCallIsPutBackOrReportedAndTheNextStartRecovers) {
   const OperationCase& c = GetParam();
+  if (c.others_board && ::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
   Picture before;
   Picture after;
   ASSERT_NO_FATAL_FAILURE(PictureUntouchedRun(c, before, after));
@@ -238,6 +260,7 @@ std::vector<std::string> ProgramNames() {
 
 TEST_P(StoppedUnitTest, SymlinksPlantedAtEveryHiddenNameAreNeverFollowed) {
   const OperationCase& c = GetParam();
+  if (c.others_board && ::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
   Picture after;
   {
     ReorderBench bench(c.ansi_files, BoardStorage::kMemory);
@@ -284,6 +307,55 @@ TEST_P(StoppedUnitTest, SymlinksPlantedAtEveryHiddenNameAreNeverFollowed) {
             1);
 }
 
+// Copies every entry of a board directory as it is: modes, symlinks as links, and files of two
+// names as one file of two names.
+void CopyBoard(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::vector<std::pair<ino_t, std::filesystem::path>> copied;
+  for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    const std::filesystem::path target = to / entry.path().filename();
+    struct stat info;
+    ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+    const auto same = std::find_if(copied.begin(), copied.end(),
+                                   [&](const auto& first) { return first.first == info.st_ino; });
+    if (same != copied.end()) {
+      std::filesystem::create_hard_link(same->second, target);
+      continue;
+    }
+    std::filesystem::copy(entry.path(), target, std::filesystem::copy_options::copy_symlinks);
+    if (!S_ISLNK(info.st_mode)) {
+      ASSERT_EQ(::chmod(target.c_str(), info.st_mode & 07777), 0);
+    }
+    copied.emplace_back(info.st_ino, target);
+  }
+}
+
+// What tells one stopped board from another: every entry's name, mode, link count and bytes (a
+// journal's by its records).
+std::string BoardKey(const std::filesystem::path& board) {
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(board)) {
+    struct stat info;
+    EXPECT_EQ(::lstat(entry.path().c_str(), &info), 0);
+    std::string key = entry.path().filename().string() + '\0' + std::to_string(info.st_mode) + ' ' +
+                      std::to_string(info.st_nlink) + '\0';
+    const std::string bytes = S_ISREG(info.st_mode) ? ReadWhole(entry.path()) : "";
+    // A journal's random number differs from run to run; its records tell what it says.
+    const std::optional<std::vector<JournalRecord>> records =
+        entry.path().filename().string().ends_with(".kesmor-journal-1") ? ParseJournal(bytes)
+                                                                        : std::nullopt;
+    if (records) {
+      for (const JournalRecord& record : *records) key += JournalLine(record, 0);
+    } else {
+      key += bytes;
+    }
+    entries.push_back(std::move(key) + '\0');
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string key;
+  for (const std::string& entry : entries) key += entry;
+  return key;
+}
+
 // Recovers the board in a child that the twin ends at call `end_at`; true when it finished.
 bool RecoverInChild(const std::filesystem::path& board, int end_at) {
   const pid_t pid = ::fork();
@@ -318,18 +390,26 @@ TEST(StoppedRecoveryTest, AKillDuringRecoveryIsRecoveredByTheNextStart) {
     after = bench.Files();
   }
   int interrupted = 0;
+  std::set<std::string> seen;  // the stopped boards recovered already
   for (int k = 1;; ++k) {
     ASSERT_LT(k, 2000);
-    bool completed = false;
+    // The board as the kill at call k left it, and a copy of it for each recovery.
+    ReorderBench stopped(true, BoardStorage::kMemory);
+    PrepareBoard(stopped, swap);
+    const bool completed = RunInChild(stopped, swap, k);
+    // A kill at a call that changes nothing leaves the board of the kill before it.
+    if (!seen.insert(BoardKey(stopped.board_path())).second) {
+      if (completed) break;
+      continue;
+    }
     for (int j = 1;; ++j) {
       ASSERT_LT(j, 2000);
-      ReorderBench bench(true, BoardStorage::kMemory);
-      PrepareBoard(bench, swap);
-      completed = RunInChild(bench, swap, k);
-      const bool recovered = RecoverInChild(bench.board_path(), j);
+      TempBoard board(stopped.board_path().parent_path());
+      ASSERT_NO_FATAL_FAILURE(CopyBoard(stopped.board_path(), board.board_path()));
+      const bool recovered = RecoverInChild(board.board_path(), j);
       if (!recovered) ++interrupted;
-      RecoverBoard(BoardDirectory(bench.board_path()));
-      const Picture left = bench.Files();
+      RecoverBoard(BoardDirectory(board.board_path()));
+      const Picture left = board.Files();
       ASSERT_TRUE(left == before || left == after) << "killed at call " << k << ", then " << j;
       if (recovered) break;
     }

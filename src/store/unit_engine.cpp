@@ -1,0 +1,371 @@
+#include "store/unit_engine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <string>
+
+#include "store/hidden_names.h"
+
+namespace kesmor {
+namespace {
+
+constexpr unsigned kMaxKeptTries = 100000;
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+    return upper(x) == upper(y);
+  });
+}
+
+bool IsSlotFileName(std::string_view name) {
+  if (name.size() < 11 || name.size() > 12 || !SameIgnoringCase(name.substr(0, 6), "BULLET")) {
+    return false;
+  }
+  const std::string_view extension = name.substr(name.size() - 4);
+  if (!SameIgnoringCase(extension, ".BBS") && !SameIgnoringCase(extension, ".CLR")) return false;
+  const std::string_view number = name.substr(6, name.size() - 10);
+  if (number[0] < '1' || number[0] > '9') return false;
+  if (number.size() == 1) return true;
+  return number[1] >= '0' && number[1] <= '9' && (number[0] == '1' || number == "20");
+}
+
+PlaybackFailure Failed(int error, UnitStep step, const std::filesystem::path& file) {
+  return PlaybackFailure{error, step, file, std::nullopt};
+}
+
+// Refused: the file is not what the unit left there.
+PlaybackFailure Refused(UnitStep step, const std::filesystem::path& file,
+                        const FileStatus& status) {
+  PlaybackFailure failure = Failed(EACCES, step, file);
+  if (status.owner != ::geteuid()) failure.owner = status.owner;
+  return failure;
+}
+
+// A file the running user may not write, as a command judges it: no write bits at all (whoever
+// runs the program), or refused by access(W_OK). A symlink never is: it is replaced, not followed.
+PlaybackFailure CheckWritable(FileSystem& files, const std::filesystem::path& path,
+                              const FileStatus& status) {
+  if (status.link()) return {};
+  if ((status.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return Refused(unit_step::kReadOnly, path, status);
+  }
+  // access(W_OK) cannot refuse root, nor the owner a file with the owner's write bit.
+  const uid_t user = ::geteuid();
+  if (user == 0 || (status.owner == user && (status.mode & S_IWUSR) != 0)) return {};
+  if (files.CheckWritable(path) == EACCES) return Refused(unit_step::kReadOnly, path, status);
+  return {};
+}
+
+// The same for whatever is under the name; `*status` is what it is, `*exists` whether anything is.
+PlaybackFailure CheckWritable(FileSystem& files, const std::filesystem::path& path,
+                              FileStatus* status, bool* exists) {
+  *exists = false;
+  if (int error = files.StatEntry(path, status)) {
+    return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kReadOnly, path);
+  }
+  *exists = true;
+  return CheckWritable(files, path, *status);
+}
+
+// The kept original of the record, when anything is under its kept name: it must be the very
+// file kept, as far as its owner, type and write bits tell.
+PlaybackFailure CheckKept(FileSystem& files, const std::filesystem::path& kept,
+                          const JournalRecord& record, bool* present, FileStatus* found) {
+  *present = false;
+  FileStatus& status = *found;
+  if (int error = files.StatEntry(kept, &status)) {
+    return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kForeignFile, kept);
+  }
+  *present = true;
+  constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+  const bool same_type = (status.mode & S_IFMT) == (record.mode & S_IFMT);
+  const bool more_open = !status.link() && (status.mode & kOthersWrite & ~record.mode) != 0;
+  if (status.owner != record.owner || !same_type || more_open) {
+    return Refused(unit_step::kForeignFile, kept, status);
+  }
+  return {};
+}
+
+bool Committed(const std::vector<JournalRecord>& records) {
+  return std::any_of(records.begin(), records.end(), [](const JournalRecord& record) {
+    return record.kind == JournalRecord::Kind::kCommitted;
+  });
+}
+
+// What the checks found of a record's files, for the playback to act on without asking again.
+struct Found {
+  bool present = false;    // the kept original (kKept, kSetAside) or the new file (kNew) is there
+  bool same_file = false;  // the kept original is a further name of the file under its name
+};
+
+// CheckPlayback, noting in `found` (when given) what it found of each record.
+PlaybackFailure CheckRecords(FileSystem& files, const std::filesystem::path& root,
+                             const std::vector<JournalRecord>& records, std::vector<Found>* found) {
+  const bool committed = Committed(records);
+  if (found != nullptr) found->assign(records.size(), Found{});
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const JournalRecord& record = records[i];
+    Found here;
+    if (record.kind == JournalRecord::Kind::kCommitted) continue;
+    if (!IsBoardFileName(record.name)) return Failed(EACCES, unit_step::kForeignName, root);
+    const std::filesystem::path path = root / record.name;
+    FileStatus named;
+    if (record.kind == JournalRecord::Kind::kNew) {
+      if (committed) continue;
+      if (PlaybackFailure failure = CheckWritable(files, path, &named, &here.present);
+          failure.error != 0) {
+        return failure;
+      }
+      if (found != nullptr) (*found)[i] = here;
+      continue;
+    }
+    if (!IsKeptNameOf(record.kept, record.name)) {
+      return Failed(EACCES, unit_step::kForeignName, root);
+    }
+    const std::filesystem::path kept = root / record.kept;
+    FileStatus status;
+    if (PlaybackFailure failure = CheckKept(files, kept, record, &here.present, &status);
+        failure.error != 0) {
+      return failure;
+    }
+    if (!here.present) continue;
+    // What the playback replaces or deletes: the name the original returns to, or the original.
+    if (!committed || record.kind == JournalRecord::Kind::kSetAside) {
+      bool exists = false;
+      if (PlaybackFailure failure = CheckWritable(files, path, &named, &exists);
+          failure.error != 0) {
+        return failure;
+      }
+      here.same_file = exists && named.SameFileAs(status);
+    } else if (PlaybackFailure failure = CheckWritable(files, kept, status); failure.error != 0) {
+      return failure;
+    }
+    if (found != nullptr) (*found)[i] = here;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool IsBoardFileName(std::string_view name) {
+  static constexpr std::array<std::string_view, 7> kNames = {
+      "KESMOR.DAT", "BULLETIN.BBS", "BULLETIN.CLR", "TEMP.BBS", "TEMP.CLR", "TFILE", "HEADER"};
+  for (std::string_view board_name : kNames) {
+    if (SameIgnoringCase(name, board_name)) return true;
+  }
+  return IsSlotFileName(name);
+}
+
+bool IsKeptNameOf(std::string_view kept, std::string_view name) {
+  const std::string prefix = HiddenPath(std::string(name), HiddenKind::kKept, 0).string();
+  // The form ends in the number: the prefix is everything before its one digit "0".
+  const std::string_view stem = std::string_view(prefix).substr(0, prefix.size() - 1);
+  if (!kept.starts_with(stem) || kept.size() == stem.size()) return false;
+  const std::string_view number = kept.substr(stem.size());
+  if (number.size() > 9 || number[0] == '0') return false;
+  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+PlaybackFailure CheckPlayback(FileSystem& files, const std::filesystem::path& root,
+                              const std::vector<JournalRecord>& records) {
+  return CheckRecords(files, root, records, nullptr);
+}
+
+PlaybackFailure CheckLeftover(FileSystem& files, const std::filesystem::path& entry,
+                              const std::filesystem::path& board_file,
+                              const std::vector<JournalRecord>& journaled) {
+  FileStatus status;
+  if (int error = files.StatEntry(entry, &status)) {
+    return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kForeignFile, entry);
+  }
+  if (status.directory()) return {};
+  constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+  const mode_t open_bits = status.link() ? 0 : status.mode & kOthersWrite;
+  // Owned by `owner`, and open to no more writers than `mode` is.
+  auto as = [&](uid_t owner, mode_t mode) {
+    return status.owner == owner && (open_bits & ~mode) == 0;
+  };
+  bool allowed = as(::geteuid(), 0);
+  if (!allowed && !board_file.empty()) {
+    FileStatus of;
+    const int error = files.StatEntry(board_file, &of);
+    if (error != 0 && error != ENOENT) return Failed(error, unit_step::kForeignFile, board_file);
+    allowed = error == 0 && as(of.owner, of.link() ? 0 : of.mode);
+  }
+  for (const JournalRecord& record : journaled) {
+    if (!record.kept.empty() && !allowed) allowed = as(record.owner, record.mode);
+  }
+  if (!allowed) return Refused(unit_step::kForeignFile, entry, status);
+  return CheckWritable(files, entry, status);
+}
+
+PlaybackFailure PlayBack(FileSystem& files, const std::filesystem::path& root,
+                         const std::vector<JournalRecord>& records) {
+  std::vector<Found> found;
+  if (PlaybackFailure failure = CheckRecords(files, root, records, &found); failure.error != 0) {
+    return failure;
+  }
+  auto remove = [&files](const std::filesystem::path& path, UnitStep step) {
+    const int error = files.Unlink(path);
+    return error == 0 || error == ENOENT ? PlaybackFailure{} : Failed(error, step, path);
+  };
+  auto put_back = [&files](const std::filesystem::path& kept, const std::filesystem::path& path,
+                           bool same_file, UnitStep step) {
+    int error = files.Rename(kept, path);
+    // A rename between two names of one file (a move that came back to its place) leaves both.
+    if (error == 0 && same_file) error = files.Unlink(kept);
+    return error == 0 || error == ENOENT ? PlaybackFailure{} : Failed(error, step, kept);
+  };
+
+  bool changed = false;
+  const bool committed = Committed(records);
+  for (std::size_t n = 0; n < records.size(); ++n) {
+    // Forward to finish a committed unit, in reverse to roll one back.
+    const std::size_t i = committed ? n : records.size() - 1 - n;
+    const JournalRecord& record = records[i];
+    // Nothing to do where the file never came to be, or the original never left or is gone.
+    if (!found[i].present) continue;
+    PlaybackFailure failure;
+    if (committed && record.kind == JournalRecord::Kind::kKept) {
+      failure = remove(root / record.kept, unit_step::kRemoveKept);
+    } else if (record.kind == JournalRecord::Kind::kNew) {
+      failure = remove(root / record.name, unit_step::kRemoveNew);
+    } else {
+      const UnitStep step = committed ? unit_step::kReturnAside : unit_step::kPutBack;
+      failure = put_back(root / record.kept, root / record.name, found[i].same_file, step);
+    }
+    if (failure.error != 0) return failure;
+    changed = true;
+  }
+  if (changed) {
+    if (int error = files.SyncDirectory(root)) return Failed(error, unit_step::kSync, root);
+  }
+  return {};
+}
+
+void UnitEngine::Begin() {
+  End();
+  journal_.emplace(board_.files(), board_.root());
+}
+
+void UnitEngine::End() noexcept {
+  records_.clear();
+  board_.ReleaseAll();
+  journal_.reset();
+  committed_ = false;
+}
+
+bool UnitEngine::Touches(const std::filesystem::path& path) const {
+  return std::any_of(records_.begin(), records_.end(), [&](const JournalRecord& record) {
+    return record.kind != JournalRecord::Kind::kCommitted && board_.root() / record.name == path;
+  });
+}
+
+std::optional<std::filesystem::path> UnitEngine::KeptOf(const std::filesystem::path& path) const {
+  for (const JournalRecord& record : records_) {
+    if (!record.kept.empty() && board_.root() / record.name == path) {
+      return board_.root() / record.kept;
+    }
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path UnitEngine::KeptName(const std::filesystem::path& path, int* error) {
+  for (unsigned tries = 0; tries < kMaxKeptTries; ++tries) {
+    std::filesystem::path kept = HiddenPath(path, HiddenKind::kKept, ++kept_count_);
+    // Free, or not to be told of: the exclusive rename decides.
+    FileStatus status;
+    if (board_.files().StatEntry(kept, &status) != 0) return kept;
+  }
+  *error = EEXIST;
+  return {};
+}
+
+int UnitEngine::Keep(const std::filesystem::path& path, const std::filesystem::path& also,
+                     bool set_aside) {
+  if (!journal_) return 0;
+  FileSystem& files = board_.files();
+  std::vector<JournalRecord> records;
+  for (const std::filesystem::path* each : {&path, &also}) {
+    if (each->empty() || Touches(*each) || (each == &also && also == path)) continue;
+    const std::string name = each->filename().string();
+    if (!board_.Contains(*each) || !IsBoardFileName(name)) return EACCES;
+    FileStatus status;
+    if (int error = files.StatEntry(*each, &status)) {
+      if (error != ENOENT) return error;
+      records.push_back({JournalRecord::Kind::kNew, name, ""});
+      continue;
+    }
+    int error = 0;
+    const std::filesystem::path kept = KeptName(*each, &error);
+    if (error != 0) return error;
+    const JournalRecord::Kind kind =
+        set_aside ? JournalRecord::Kind::kSetAside : JournalRecord::Kind::kKept;
+    records.push_back({kind, name, kept.filename().string(), status.owner, status.mode});
+  }
+  if (records.empty()) return 0;
+  if (int error = journal_->Append(records)) return error;
+  for (JournalRecord& record : records) {
+    const std::filesystem::path named = board_.root() / record.name;
+    // Listed before the rename: a rename that fails halfway is still put back.
+    records_.push_back(record);
+    board_.Hold(named);
+    if (record.kept.empty()) continue;
+    if (int error = files.RenameNoReplace(named, board_.root() / record.kept)) return error;
+  }
+  return 0;
+}
+
+FileFailure UnitEngine::Commit() noexcept {
+  auto failed = [this](int error, UnitStep step) {
+    journal_->Abandon();
+    End();
+    return FileFailure{DosErrorFromErrno(error), step.running()};
+  };
+  if (!journal_ || !journal_->made()) {
+    End();
+    return {};
+  }
+  const JournalRecord commit{JournalRecord::Kind::kCommitted, "", ""};
+  if (int error = journal_->Append(commit)) {
+    // The unit stays open, uncommitted, for RollBack to put back.
+    return FileFailure{DosErrorFromErrno(error), Place(part::kJournal, step::kWrite)};
+  }
+  records_.push_back(commit);
+  committed_ = true;
+  if (PlaybackFailure failure = PlayBack(board_.files(), board_.root(), records_);
+      failure.error != 0) {
+    return failed(failure.error, failure.step);
+  }
+  if (int error = journal_->Remove()) return failed(error, unit_step::kRemoveJournal);
+  End();
+  return {};
+}
+
+FileFailure UnitEngine::RollBack() noexcept {
+  if (!journal_) return {};
+  auto failed = [this](int error, UnitStep step) {
+    journal_->Abandon();
+    End();
+    return FileFailure{DosErrorFromErrno(error), step.running()};
+  };
+  if (committed_) {
+    // The commit record stands: the next start removes what is left.
+    journal_->Abandon();
+    End();
+    return {};
+  }
+  if (PlaybackFailure failure = PlayBack(board_.files(), board_.root(), records_);
+      failure.error != 0) {
+    return failed(failure.error, failure.step);
+  }
+  if (int error = journal_->Remove()) return failed(error, unit_step::kRemoveJournal);
+  End();
+  return {};
+}
+
+}  // namespace kesmor

@@ -1,0 +1,129 @@
+#ifndef KESMOR_STORE_UNIT_ENGINE_H_
+#define KESMOR_STORE_UNIT_ENGINE_H_
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/program_end.h"
+#include "store/dos_text_file.h"
+#include "store/file_system.h"
+#include "store/unit_journal.h"
+
+namespace kesmor {
+
+// A file step that could not be done: the DOS error number (0: none) and where it happened.
+struct FileFailure {
+  int error = 0;
+  FailurePlace place;
+};
+
+// The steps of a unit's playback and its journal's removal, the same in a running unit
+// (part::kJournal) and at start-up (part::kRecovery).
+namespace unit_step {
+inline constexpr UnitStep kForeignName{step::kRead | 4};   // a name not the board's own
+inline constexpr UnitStep kForeignFile{step::kRead | 5};   // a hidden file not the one written
+inline constexpr UnitStep kReadOnly{step::kRead | 6};      // a file the user may not write
+inline constexpr UnitStep kRemoveKept{step::kDelete | 1};  // a kept original removed
+inline constexpr UnitStep kRemoveJournal{step::kDelete | 2};
+inline constexpr UnitStep kRemoveNew{step::kDelete | 3};    // a file the unit made, removed
+inline constexpr UnitStep kPutBack{step::kRename};          // a kept original put back
+inline constexpr UnitStep kReturnAside{step::kRename | 2};  // a work file set aside, returned
+inline constexpr UnitStep kSync{step::kSync};
+}  // namespace unit_step
+
+// True for the names of the board's own files, in any letter case (the board resolves names so):
+// KESMOR.DAT, BULLETIN.BBS, BULLETIN.CLR, BULLET1.BBS to BULLET20.CLR, TEMP.BBS, TEMP.CLR, TFILE
+// and HEADER. No unit touches any other name.
+bool IsBoardFileName(std::string_view name);
+
+// True when `kept` is the program's hidden kept name of `name` (HiddenKind::kKept, any number).
+bool IsKeptNameOf(std::string_view kept, std::string_view name);
+
+// Why a playback did not start or could not finish: the errno value (0: it did), its step
+// (unit_step), the file it stopped at and, when the file was refused as another user's, its owner.
+struct PlaybackFailure {
+  int error = 0;
+  UnitStep step;
+  std::filesystem::path file;
+  std::optional<uid_t> owner;
+};
+
+// Whether a unit's records may be played in the board directory `root`, asking the file system
+// nothing but lstat and access: every name is the board's own and every kept name that name's
+// hidden form (kForeignName); every kept original still there is the file kept, with its owner,
+// type and no write bits for group or others beyond its own (kForeignFile); no file to be replaced
+// or deleted is one the running user may not write (kReadOnly).
+PlaybackFailure CheckPlayback(FileSystem& files, const std::filesystem::path& root,
+                              const std::vector<JournalRecord>& records);
+
+// Whether start-up may remove, or put back under its name, a hidden entry that no journal names:
+// it must be the running user's with no write bits for group or others, or have the owner and no
+// more such write bits than the board file it stands for (`board_file`, empty for a journal's
+// name) or an original one of the `journaled` records keeps (a unit's new files carry the owner
+// of the file they replace or link to); and not be a file the running user may not write. A
+// directory is never acted on (and passes).
+PlaybackFailure CheckLeftover(FileSystem& files, const std::filesystem::path& entry,
+                              const std::filesystem::path& board_file,
+                              const std::vector<JournalRecord>& journaled);
+
+// The one playback of a unit's records, for a rollback or a commit while running and for a stopped
+// unit at start-up. First CheckPlayback; nothing is changed when it fails. With a commit record the
+// unit is finished: kept originals removed, work files set aside returned. Without one it is rolled
+// back, in reverse order: every file it made removed, every kept original put back. Then the
+// directory is synced. A step that fails stops it there and is given; the journal is never touched.
+PlaybackFailure PlayBack(FileSystem& files, const std::filesystem::path& root,
+                         const std::vector<JournalRecord>& records);
+
+// A unit of file changes on the board directory: every name it is to replace, delete or create is
+// first recorded in the unit's journal, synced, and then kept aside by rename under its hidden kept
+// name; the records it holds are the journal's records. Committing and rolling back are PlayBack
+// over those records. Every file call goes through board.files().
+class UnitEngine {
+ public:
+  // The engine holds (BoardDirectory::Hold) every name its unit touches.
+  explicit UnitEngine(BoardDirectory& board) : board_(board) {}
+  UnitEngine(const UnitEngine&) = delete;
+  UnitEngine& operator=(const UnitEngine&) = delete;
+
+  // Opens a unit, with no records and no journal yet.
+  void Begin();
+  // True when the unit has a record of the path.
+  bool Touches(const std::filesystem::path& path) const;
+  // Where the unit keeps the original of the path; nullopt when it keeps none.
+  std::optional<std::filesystem::path> KeptOf(const std::filesystem::path& path) const;
+  // Records the paths the unit has not touched yet (`also` may be empty) in one journal write, as
+  // new when nothing is under the name, as kept (set aside: to return at the commit too)
+  // otherwise; then renames each existing one to its kept name. A path outside the board
+  // directory or not one of the board's names gives EACCES and records nothing; otherwise 0 or the
+  // errno value of the failed step (what was recorded stays recorded and is played back).
+  int Keep(const std::filesystem::path& path, const std::filesystem::path& also, bool set_aside);
+  // Writes the synced commit record, then plays the records forward, removes the journal and ends
+  // the unit. A failed commit record gives 0140:0400 and leaves the unit open for RollBack; a later
+  // failed step gives its place and ends the unit, the journal left for the next start to finish.
+  FileFailure Commit() noexcept;
+  // Plays the records back and removes the journal, or after a commit record leaves the journal
+  // for the next start. Gives the failure of a step (the journal is then left). Ends the unit.
+  FileFailure RollBack() noexcept;
+  bool committed() const { return committed_; }
+  // Between Begin and the end of the unit (a commit, a rollback).
+  bool open() const { return journal_.has_value(); }
+
+ private:
+  std::filesystem::path KeptName(const std::filesystem::path& path, int* error);
+  void End() noexcept;
+
+  BoardDirectory& board_;
+  std::vector<JournalRecord> records_;
+  std::optional<UnitJournal> journal_;
+  unsigned kept_count_ = 0;
+  bool committed_ = false;
+};
+
+}  // namespace kesmor
+
+#endif  // KESMOR_STORE_UNIT_ENGINE_H_
