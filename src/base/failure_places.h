@@ -132,6 +132,10 @@ constexpr const ListedPlace* FindListedPlace(uint16_t part, uint16_t step) {
   return nullptr;
 }
 
+// Not constexpr on purpose: reached while compiling, it makes the place that led to it a compile
+// error ("call to non-constexpr function") instead of a place the list lacks.
+inline void PlaceNotInTheList() noexcept {}
+
 // Where a failed file operation happened: XXXX:XXXX in the runtime error report. Only Place and
 // PlaceSeries make one (the default is 0000:0000, no failure), so every place is a listed one.
 class FailurePlace {
@@ -154,7 +158,7 @@ class FailurePlace {
 // listed as a run of lines) is a compile error.
 consteval FailurePlace Place(uint16_t part, uint16_t step) {
   const ListedPlace* listed = FindListedPlace(part, step);
-  if (listed == nullptr || listed->lines != 0) throw "not a single place of kFailurePlaces";
+  if (listed == nullptr || listed->lines != 0) PlaceNotInTheList();
   return FailurePlace(part, step);
 }
 
@@ -164,7 +168,7 @@ class PlaceSeries {
  public:
   consteval PlaceSeries(uint16_t part, uint16_t step) : part_(part), step_(step) {
     const ListedPlace* listed = FindListedPlace(part, step);
-    if (listed == nullptr || listed->lines == 0) throw "not a run of places of kFailurePlaces";
+    if (listed == nullptr || listed->lines == 0) PlaceNotInTheList();
     lines_ = listed->lines;
   }
   // The place of line n; a number outside 1 to the run's length names its nearer end, so the
