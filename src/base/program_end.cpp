@@ -11,7 +11,7 @@ namespace kesmor {
 std::string RuntimeErrorReport(int error, FailurePlace place) {
   char text[64];
   std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", error % 1000,
-                static_cast<unsigned>(place.part), static_cast<unsigned>(place.step));
+                static_cast<unsigned>(place.part()), static_cast<unsigned>(place.step()));
   return text;
 }
 

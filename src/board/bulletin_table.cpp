@@ -19,19 +19,18 @@ void BulletinTable::SetSlot(int n, std::string_view description) {
 void LoadSlot(DosTextFile& data_file, int n, BulletinTable& table) {
   std::string line;
   CheckIo(data_file.ReadLine(kDescriptionLength, &line),
-          FailurePlace{part::kDataFile, static_cast<uint16_t>(step::kRead | n)});
+          PlaceSeries(part::kDataFile, step::kRead).at(n));
   table.SetSlot(n, line);
 }
 
 void WriteBulletinTable(const BoardDirectory& board, const BulletinTable& table,
                         DosTextFile& data_file, ReplaceObserver* observer) {
-  auto place = [](uint16_t step) { return FailurePlace{part::kDataFile, step}; };
-  CheckIo(data_file.Close(), place(step::kClose));
-  CheckIo(data_file.Create(board, kDataFileName, observer), place(step::kCreate));
+  CheckIo(data_file.Close(), Place(part::kDataFile, step::kClose));
+  CheckIo(data_file.Create(board, kDataFileName, observer), Place(part::kDataFile, step::kCreate));
   for (int n = 1; n <= kSlotCount; ++n) {
-    CheckIo(data_file.WriteLine(table.slot(n)), place(static_cast<uint16_t>(step::kWrite | n)));
+    CheckIo(data_file.WriteLine(table.slot(n)), PlaceSeries(part::kDataFile, step::kWrite).at(n));
   }
-  CheckIo(data_file.Flush(), place(step::kFlush));
+  CheckIo(data_file.Flush(), Place(part::kDataFile, step::kFlush));
 }
 
 }  // namespace kesmor

@@ -42,7 +42,7 @@ int TakeLock(const SubcommandContext& context, BoardSession& session,
     const int error = session.lock.Acquire(session.board.root());
     if (error == 0) return 0;
     if (error != 5 || !DirectoryOpens(session.board.root())) {
-      FatalError(error, FailurePlace{part::kStartup, step::kOpen | 1});
+      FatalError(error, Place(part::kStartup, step::kOpen | 1));
     }
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(kLockPoll);

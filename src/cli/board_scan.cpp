@@ -89,17 +89,17 @@ std::string BoardScan::Resolve(std::string_view board_name) const {
 }
 
 BulletinTable ReadBulletinTable(const BoardDirectory& board) {
-  RefuseForeignLink(board, kDataFileName, FailurePlace{part::kStartup, step::kOpen});
+  RefuseForeignLink(board, kDataFileName, Place(part::kStartup, step::kOpen));
   BulletinTable table;
   DosTextFile data_file;
-  CheckIo(data_file.OpenRead(board, kDataFileName), FailurePlace{part::kStartup, step::kOpen});
+  CheckIo(data_file.OpenRead(board, kDataFileName), Place(part::kStartup, step::kOpen));
   for (int n = 1; n <= kSlotCount; ++n) LoadSlot(data_file, n, table);
-  CheckIo(data_file.Close(), FailurePlace{part::kStartup, step::kClose});
+  CheckIo(data_file.Close(), Place(part::kStartup, step::kClose));
   return table;
 }
 
 Configuration ReadBoardConfiguration(const BoardDirectory& board) {
-  RefuseForeignLink(board, kConfigurationFileName, FailurePlace{part::kConfiguration, step::kOpen});
+  RefuseForeignLink(board, kConfigurationFileName, Place(part::kConfiguration, step::kOpen));
   return ReadConfiguration(board);
 }
 

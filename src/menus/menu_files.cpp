@@ -10,29 +10,42 @@
 namespace kesmor {
 namespace {
 
+struct MenuFilePlaces {
+  FailurePlace create;
+  PlaceSeries write;
+  FailurePlace flush;
+  FailurePlace close;
+};
+
+constexpr MenuFilePlaces kPlainMenuPlaces{
+    Place(part::kPlainMenu, step::kCreate), PlaceSeries(part::kPlainMenu, step::kWrite),
+    Place(part::kPlainMenu, step::kFlush), Place(part::kPlainMenu, step::kClose)};
+constexpr MenuFilePlaces kAnsiMenuPlaces{
+    Place(part::kAnsiMenu, step::kCreate), PlaceSeries(part::kAnsiMenu, step::kWrite),
+    Place(part::kAnsiMenu, step::kFlush), Place(part::kAnsiMenu, step::kClose)};
+
 // The file takes the old one's place only at the flush, so a failure on the way leaves the old
 // menu whole for the callers.
 void WriteMenuFile(const BoardDirectory& board, std::string_view name,
-                   const std::vector<std::string>& lines, uint16_t part,
+                   const std::vector<std::string>& lines, const MenuFilePlaces& places,
                    ReplaceObserver* observer) {
-  auto place = [part](uint16_t step) { return FailurePlace{part, step}; };
   DosTextFile file;
-  CheckIo(file.Create(board, name, observer), place(step::kCreate));
+  CheckIo(file.Create(board, name, observer), places.create);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    CheckIo(file.WriteLine(lines[i]), place(static_cast<uint16_t>(step::kWrite | (i + 1))));
+    CheckIo(file.WriteLine(lines[i]), places.write.at(static_cast<int>(i + 1)));
   }
-  CheckIo(file.Flush(), place(step::kFlush));
-  CheckIo(file.Close(), place(step::kClose));
+  CheckIo(file.Flush(), places.flush);
+  CheckIo(file.Close(), places.close);
 }
 
 }  // namespace
 
 void WriteMenuFiles(const BoardDirectory& board, const Configuration& config,
                     const BulletinTable& table, ReplaceObserver* observer) {
-  WriteMenuFile(board, kPlainMenuFileName, PlainMenuLines(config, table), part::kPlainMenu,
+  WriteMenuFile(board, kPlainMenuFileName, PlainMenuLines(config, table), kPlainMenuPlaces,
                 observer);
   if (config.ansi_files) {
-    WriteMenuFile(board, kAnsiMenuFileName, AnsiMenuLines(config, table), part::kAnsiMenu,
+    WriteMenuFile(board, kAnsiMenuFileName, AnsiMenuLines(config, table), kAnsiMenuPlaces,
                   observer);
   }
 }

@@ -17,7 +17,7 @@ Program::Program(Platform platform_in, BoardDirectory board_in)
       console(platform.screen, platform.display, platform.keyboard, platform.speaker,
               platform.clock),
       screen(platform.screen, console, platform.facts),
-      progress(platform.screen, platform.display, platform.clock, kStatusLine) {
+      progress(platform.screen, platform.display, platform.keyboard, platform.clock, kStatusLine) {
   commands.set_progress(&progress);
 }
 

@@ -21,6 +21,7 @@ std::string ProgressText(const Command& command, std::uint64_t done, std::uint64
 
 void WorkProgress::FileWorkAdvanced(const Command& command, std::uint64_t done,
                                     std::uint64_t total) {
+  keyboard_.TakeTypedKeys();
   const std::int64_t now = clock_.Now();
   if (!running_) {
     running_ = true;

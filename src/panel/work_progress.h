@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/keyboard.h"
 #include "platform/screen_memory.h"
 #include "store/command_processor.h"
 
@@ -15,16 +16,17 @@ namespace kesmor {
 // Shows on the status line what a long command is doing and how far it is, "Copying NEW.TXT to
 // BULLET5.BBS: 45%", once its data has taken kShowAfter milliseconds, redrawn at most every
 // kRedrawEvery. When the command's work ends the status line's cells are put back as they were,
-// so fast work never changes the screen. It writes cells and presents; it reads no keys, so keys
-// typed meanwhile wait for the next question, and it moves no cursor.
+// so fast work never changes the screen. It writes cells and presents, and at every step takes in
+// the keys typed meanwhile (TakeTypedKeys): they wait for the next question, but those typed while
+// the terminal was too small for the screen are dropped as they come. It moves no cursor.
 class WorkProgress : public ProgressObserver {
  public:
   static constexpr std::int64_t kShowAfter = 500;
   static constexpr std::int64_t kRedrawEvery = 250;
 
   // `row` is the status line's row on the screen.
-  WorkProgress(ScreenMemory& screen, Display& display, Clock& clock, int row)
-      : screen_(screen), display_(display), clock_(clock), row_(row) {}
+  WorkProgress(ScreenMemory& screen, Display& display, Keyboard& keyboard, Clock& clock, int row)
+      : screen_(screen), display_(display), keyboard_(keyboard), clock_(clock), row_(row) {}
 
   void FileWorkAdvanced(const Command& command, std::uint64_t done, std::uint64_t total) override;
   void FileWorkEnded() override;
@@ -32,6 +34,7 @@ class WorkProgress : public ProgressObserver {
  private:
   ScreenMemory& screen_;
   Display& display_;
+  Keyboard& keyboard_;
   Clock& clock_;
   int row_;
   bool running_ = false;

@@ -20,6 +20,10 @@ class Keyboard {
   virtual bool BreakPending() = 0;
   // Drops every key typed but not yet read.
   virtual void DiscardTypeahead() = 0;
+  // For work that reads no keys for a while: takes in, without waiting, what was typed so far, as
+  // ReadKey's wait would have (keys hidden from the operator dropped, the others kept in order, a
+  // break recorded). A keyboard that needs no serving does nothing.
+  virtual void TakeTypedKeys() {}
 };
 
 }  // namespace kesmor

@@ -84,7 +84,10 @@ struct TerminalSession::State {
   void Service();
   // Reads and decodes keys until one is there, a break is pending, or the deadline passes.
   void Pump(std::optional<SteadyClock::time_point> deadline, bool until_key);
-  void TakeCodes(const std::vector<int>& decoded);
+  // Keeps the decoded keys for ReadKey, or drops them when `hidden` (a break always counts).
+  void TakeCodes(const std::vector<int>& decoded, bool hidden);
+  // Reads and takes what the terminal has sent, without waiting; `hidden` drops every key.
+  void ReadWaiting(bool hidden);
   void Write(std::string_view bytes);
   void Present(const ScreenMemory& screen);
   // Sends a screen that Present held back.
@@ -149,6 +152,10 @@ class TerminalKeyboard : public Keyboard {
     state_.Service();
     return state_.break_pending();
   }
+  void TakeTypedKeys() override {
+    state_.Service();
+    state_.ReadWaiting(false);
+  }
   void DiscardTypeahead() override {
     state_.keys.clear();
     state_.decoder.Reset();
@@ -202,6 +209,9 @@ void TerminalSession::State::Service() {
   if (events.resumed) EnterModes();
   if (events.resized || events.resumed) {
     size = QuerySize();
+    // Whatever was typed before the screen comes back was typed at the notice, unseen, however
+    // late it is read (the program may have been busy with file work).
+    if (renderer.notice_shown()) ReadWaiting(true);
     renderer.Invalidate();
     held = false;
     if (last_screen) Write(renderer.Render(*last_screen, size));
@@ -223,11 +233,11 @@ void TerminalSession::State::Flush() {
   Write(renderer.Render(*last_screen, size));
 }
 
-void TerminalSession::State::TakeCodes(const std::vector<int>& decoded) {
+void TerminalSession::State::TakeCodes(const std::vector<int>& decoded, bool hidden) {
   for (int code : decoded) {
     if (code == kKeyBreak) {
       keyboard_break = true;
-    } else if (renderer.notice_shown()) {
+    } else if (hidden || renderer.notice_shown()) {
       // The operator cannot see what a key would do behind the notice.
     } else if (code == kKeyRefused) {
       Write(codes.bel.empty() ? "\a" : codes.bel);
@@ -245,7 +255,7 @@ void TerminalSession::State::Pump(std::optional<SteadyClock::time_point> deadlin
     auto now = SteadyClock::now();
     if (escape_deadline && now >= *escape_deadline) {
       escape_deadline.reset();
-      TakeCodes(decoder.Expire());
+      TakeCodes(decoder.Expire(), false);
       continue;
     }
     if (deadline && now >= *deadline) return;
@@ -272,8 +282,11 @@ void TerminalSession::State::Pump(std::optional<SteadyClock::time_point> deadlin
       char bytes[256];
       ssize_t n = ::read(kInput, bytes, sizeof bytes);
       if (n > 0) {
+        const bool hidden = renderer.notice_shown();
+        const std::vector<int> decoded =
+            decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n)));
         Service();  // a resize that came with the keys decides whether the notice hides them
-        TakeCodes(decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n))));
+        TakeCodes(decoded, hidden);
         escape_deadline.reset();
         if (decoder.pending()) escape_deadline = SteadyClock::now() + decoder.escape_timeout();
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -282,6 +295,26 @@ void TerminalSession::State::Pump(std::optional<SteadyClock::time_point> deadlin
     } else if (fds[0].revents & POLLNVAL) {
       hung_up = true;
     }
+  }
+}
+
+void TerminalSession::State::ReadWaiting(bool hidden) {
+  while (!hung_up) {
+    pollfd in{kInput, POLLIN, 0};
+    const int ready = ::poll(&in, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(in.revents & (POLLIN | POLLHUP | POLLERR))) return;
+    char bytes[256];
+    const ssize_t n = ::read(kInput, bytes, sizeof bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    if (n <= 0) {
+      hung_up = true;
+      return;
+    }
+    TakeCodes(decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(n))), hidden);
+    escape_deadline.reset();
+    if (decoder.pending()) escape_deadline = SteadyClock::now() + decoder.escape_timeout();
   }
 }
 

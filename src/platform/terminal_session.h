@@ -31,8 +31,8 @@ std::string MissingTerminal();
 // Ctrl+C, a hung-up terminal and every signal that would end the process (crashes apart: see
 // TerminatingSignals) become a pending keyboard break, whatever the program is waiting on;
 // resizes and resumes after a stop redraw the screen. Keys typed while the terminal is too small
-// and shows the notice instead of the screen are discarded (a break still counts). Only one
-// session exists at a time.
+// and shows the notice instead of the screen, up to the screen's redraw, are discarded however late
+// they are read (a break still counts). Only one session exists at a time.
 class TerminalSession {
  public:
   TerminalSession();

@@ -68,7 +68,7 @@ BoardSession::BoardSession(BoardDirectory board_in) : board(std::move(board_in))
 
 void BoardSession::Load(const std::function<void(int n)>& slot_loaded) {
   config = ReadConfiguration(board);
-  CheckIo(data_file.OpenRead(board, kDataFileName), FailurePlace{part::kStartup, step::kOpen});
+  CheckIo(data_file.OpenRead(board, kDataFileName), Place(part::kStartup, step::kOpen));
   for (int n = 1; n <= kSlotCount; ++n) {
     LoadSlot(data_file, n, table);
     if (slot_loaded) slot_loaded(n);
@@ -100,9 +100,7 @@ void BoardSession::WriteMenusAndSave() {
   unit.End(Verdict::kDone);
 }
 
-void BoardSession::Close() {
-  CheckIo(data_file.Close(), FailurePlace{part::kStartup, step::kClose});
-}
+void BoardSession::Close() { CheckIo(data_file.Close(), Place(part::kStartup, step::kClose)); }
 
 Verdict BoardSession::Add(int n, const NewBulletin& bulletin, const VerbEnding& ending) {
   if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, ending);

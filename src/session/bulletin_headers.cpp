@@ -24,13 +24,32 @@ Redirect JoinRedirect(BulletinKind kind) {
   return kind == BulletinKind::kPlain ? Redirect::kAttached : Redirect::kSpaced;
 }
 
-// The FailurePlace steps of the two halves: the ANSI half's have 0x10 in the low byte.
+struct HeaderPlaces {
+  FailurePlace open_work;
+  FailurePlace create_header;
+  FailurePlace write_header;
+  FailurePlace close_work;
+  FailurePlace close_header;
+  FailurePlace delete_work;
+  FailurePlace delete_header;
+};
+
+// The ANSI half's steps have 0x10 in the low byte.
+constexpr HeaderPlaces kPlainHeaderPlaces{
+    Place(part::kHeaders, step::kOpen | 0x01),  Place(part::kHeaders, step::kCreate | 0x02),
+    Place(part::kHeaders, step::kWrite | 0x03), Place(part::kHeaders, step::kClose | 0x04),
+    Place(part::kHeaders, step::kClose | 0x05), Place(part::kHeaders, step::kDelete | 0x06),
+    Place(part::kHeaders, step::kDelete | 0x07)};
+constexpr HeaderPlaces kAnsiHeaderPlaces{
+    Place(part::kHeaders, step::kOpen | 0x11),  Place(part::kHeaders, step::kCreate | 0x12),
+    Place(part::kHeaders, step::kWrite | 0x13), Place(part::kHeaders, step::kClose | 0x14),
+    Place(part::kHeaders, step::kClose | 0x15), Place(part::kHeaders, step::kDelete | 0x16),
+    Place(part::kHeaders, step::kDelete | 0x17)};
+
 void PrependHeader(BoardSession& session, int n, BulletinKind kind, std::string_view header_line) {
-  const std::uint16_t half = kind == BulletinKind::kPlain ? 0x00 : 0x10;
+  const HeaderPlaces& places =
+      kind == BulletinKind::kPlain ? kPlainHeaderPlaces : kAnsiHeaderPlaces;
   const std::string bulletin = BulletinFileName(n, kind);
-  auto place = [half](uint16_t what, uint16_t index) {
-    return FailurePlace{part::kHeaders, static_cast<uint16_t>(what | half | index)};
-  };
 
   // A TFILE or HEADER left from before must not pass for the step's own; it returns after the
   // operation.
@@ -40,17 +59,17 @@ void PrependHeader(BoardSession& session, int n, BulletinKind kind, std::string_
   if (session.commands.unit_failed()) return;
 
   DosTextFile work;
-  CheckIo(work.OpenRead(session.board, kWorkFile), place(step::kOpen, 1));
+  CheckIo(work.OpenRead(session.board, kWorkFile), places.open_work);
   DosTextFile header;
-  CheckIo(header.Create(session.board, kHeaderFile), place(step::kCreate, 2));
-  CheckIo(header.WriteLine(header_line), place(step::kWrite, 3));
-  CheckIo(work.Close(), place(step::kClose, 4));
-  CheckIo(header.Close(), place(step::kClose, 5));
+  CheckIo(header.Create(session.board, kHeaderFile), places.create_header);
+  CheckIo(header.WriteLine(header_line), places.write_header);
+  CheckIo(work.Close(), places.close_work);
+  CheckIo(header.Close(), places.close_header);
 
   session.commands.Run(JoinCommand(kHeaderFile, kWorkFile, bulletin, JoinRedirect(kind)));
 
-  CheckIo(DeleteDosFile(session.board, kWorkFile), place(step::kDelete, 6));
-  CheckIo(DeleteDosFile(session.board, kHeaderFile), place(step::kDelete, 7));
+  CheckIo(DeleteDosFile(session.board, kWorkFile), places.delete_work);
+  CheckIo(DeleteDosFile(session.board, kHeaderFile), places.delete_header);
 }
 
 }  // namespace

@@ -26,23 +26,28 @@ struct Hidden {
   HiddenEntry entry;
 };
 
-[[noreturn]] void Stop(int error, uint16_t step, const std::filesystem::path& file,
+// The refusals of a journal before its playback, which only the start-up meets.
+constexpr FailurePlace kOutOfShape = Place(part::kRecovery, step::kRead | 1);
+constexpr FailurePlace kTooLarge = Place(part::kRecovery, step::kRead | 2);  // > kMaxJournalSize
+constexpr FailurePlace kNotOurs = Place(part::kRecovery, step::kRead | 3);   // not this user's
+
+[[noreturn]] void Stop(int error, FailurePlace place, const std::filesystem::path& file,
                        std::optional<uid_t> owner = std::nullopt) {
   const int dos = DosErrorFromErrno(error);
-  std::string report = RecoveryReport(dos, FailurePlace{part::kRecovery, step}, file);
+  std::string report = RecoveryReport(dos, place, file);
   if (owner) report += OwnerReport(*owner);
   throw ProgramEnd{dos, report};
 }
 
 [[noreturn]] void Stop(const PlaybackFailure& failure) {
-  Stop(failure.error, failure.step, failure.file, failure.owner);
+  Stop(failure.error, failure.step.recovering(), failure.file, failure.owner);
 }
 
 // The program's hidden entries of the board's names, and every journal's, sorted by name.
 std::vector<Hidden> HiddenEntries(const BoardDirectory& board) {
   std::vector<std::string> names;
   if (int error = board.files().ListDirectory(board.root(), &names)) {
-    Stop(error, step::kOpen, board.root());
+    Stop(error, Place(part::kRecovery, step::kOpen), board.root());
   }
   std::sort(names.begin(), names.end());
   std::vector<Hidden> entries;
@@ -58,9 +63,9 @@ std::vector<Hidden> HiddenEntries(const BoardDirectory& board) {
 
 // A journal as the program writes it: this user's, no write bits for group or others.
 void CheckJournalStatus(const FileStatus& status, const std::filesystem::path& path) {
-  if (status.owner != ::geteuid()) Stop(EACCES, unit_step::kNotOurs, path, status.owner);
-  if ((status.mode & (S_IWGRP | S_IWOTH)) != 0) Stop(EACCES, unit_step::kNotOurs, path);
-  if (status.size > kMaxJournalSize) Stop(EIO, unit_step::kTooLarge, path);
+  if (status.owner != ::geteuid()) Stop(EACCES, kNotOurs, path, status.owner);
+  if ((status.mode & (S_IWGRP | S_IWOTH)) != 0) Stop(EACCES, kNotOurs, path);
+  if (status.size > kMaxJournalSize) Stop(EIO, kTooLarge, path);
 }
 
 std::vector<JournalRecord> ReadRecords(FileSystem& files, const std::filesystem::path& path) {
@@ -68,12 +73,12 @@ std::vector<JournalRecord> ReadRecords(FileSystem& files, const std::filesystem:
   std::string bytes;
   const int error = ReadJournal(files, path, &status, &bytes);
   // Swapped for something else since it was looked at.
-  if (error == ELOOP || error == EACCES) Stop(EACCES, unit_step::kNotOurs, path);
-  if (error == EFBIG) Stop(EIO, unit_step::kTooLarge, path);
-  if (error != 0) Stop(error, step::kRead, path);
+  if (error == ELOOP || error == EACCES) Stop(EACCES, kNotOurs, path);
+  if (error == EFBIG) Stop(EIO, kTooLarge, path);
+  if (error != 0) Stop(error, Place(part::kRecovery, step::kRead), path);
   CheckJournalStatus(status, path);
   std::optional<std::vector<JournalRecord>> records = ParseJournal(bytes);
-  if (!records) Stop(EIO, unit_step::kOutOfShape, path);
+  if (!records) Stop(EIO, kOutOfShape, path);
   return std::move(*records);
 }
 
@@ -123,7 +128,7 @@ void RecoverBoard(const BoardDirectory& board) {
     FileStatus status;
     if (int error = files.StatEntry(path, &status)) {
       if (error == ENOENT) continue;
-      Stop(error, step::kRead, path);
+      Stop(error, Place(part::kRecovery, step::kRead), path);
     }
     if (!status.regular()) continue;  // not one the program wrote: a leftover, below
     CheckJournalStatus(status, path);
@@ -162,7 +167,7 @@ void RecoverBoard(const BoardDirectory& board) {
     FileStatus status;
     if (int error = files.StatEntry(path, &status)) {
       if (error == ENOENT) continue;
-      Stop(error, step::kDelete | 4, path);
+      Stop(error, Place(part::kRecovery, step::kDelete | 4), path);
     }
     if (status.directory()) continue;
     const std::filesystem::path original = BoardFileOf(root, entry);
@@ -174,19 +179,23 @@ void RecoverBoard(const BoardDirectory& board) {
     const bool name_free = !original.empty() && files.StatEntry(original, &there) == ENOENT;
     if (entry.entry.kind == HiddenKind::kKept && status.regular() && name_free &&
         board.Contains(original)) {
-      if (int error = files.Rename(path, original)) Stop(error, step::kRename | 1, path);
+      if (int error = files.Rename(path, original))
+        Stop(error, Place(part::kRecovery, step::kRename | 1), path);
     } else {
       const int error = files.Unlink(path);
-      if (error != 0 && error != ENOENT) Stop(error, step::kDelete | 4, path);
+      if (error != 0 && error != ENOENT)
+        Stop(error, Place(part::kRecovery, step::kDelete | 4), path);
     }
     changed = true;
   }
   if (changed) {
-    if (int error = files.SyncDirectory(root)) Stop(error, step::kSync | 1, root);
+    if (int error = files.SyncDirectory(root))
+      Stop(error, Place(part::kRecovery, step::kSync | 1), root);
   }
   for (const Journal& journal : journals) {
     const int error = files.Unlink(journal.path);
-    if (error != 0 && error != ENOENT) Stop(error, unit_step::kRemoveJournal, journal.path);
+    if (error != 0 && error != ENOENT)
+      Stop(error, unit_step::kRemoveJournal.recovering(), journal.path);
   }
 }
 

@@ -253,7 +253,7 @@ CommandOutcome CommandProcessor::Write(const Command& command, std::string_view 
   // The sources are read whole before the target moves, so a copy of a file onto itself keeps it.
   const int committed = out.Commit(this);
   if (committed != 0 && out.replaced()) {
-    FatalError(DosErrorFromErrno(committed), FailurePlace{part::kCommands, step::kSync});
+    FatalError(DosErrorFromErrno(committed), Place(part::kCommands, step::kSync));
   }
   if (committed != 0) return CommandOutcome::kFailed;
   if (out.Close() != 0) return CommandOutcome::kFailed;
@@ -278,7 +278,7 @@ CommandOutcome CommandProcessor::Delete(std::string_view name) {
     return CommandOutcome::kFailed;
   }
   if (int synced = files.SyncDirectory(path.parent_path())) {
-    FatalError(DosErrorFromErrno(synced), FailurePlace{part::kCommands, step::kSync | 1});
+    FatalError(DosErrorFromErrno(synced), Place(part::kCommands, step::kSync | 1));
   }
   return CommandOutcome::kDone;
 }
@@ -343,7 +343,7 @@ void CommandProcessor::CommitUnit() {
   if (!in_unit_) return;
   if (moved_) {
     if (int error = board_.files().SyncDirectory(board_.root())) {
-      FatalError(DosErrorFromErrno(error), FailurePlace{part::kCommands, step::kSync | 2});
+      FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kSync | 2));
     }
   }
   const FileFailure failure = engine_.Commit();

@@ -16,9 +16,6 @@ constexpr std::array<KindText, 3> kKinds = {{
     {HiddenKind::kJournal, ".kesmor-journal-"},
 }};
 
-constexpr std::array<std::string_view, 4> kOldNewFiles = {"KESMOR.DAT", "BULLETIN.BBS",
-                                                          "BULLETIN.CLR", "HEADER"};
-
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {
@@ -45,16 +42,6 @@ std::optional<HiddenEntry> ParseHiddenName(std::string_view entry) {
     if (at == std::string_view::npos || at == 0) continue;
     if (!AllDigits(rest.substr(at + k.infix.size()))) continue;
     return HiddenEntry{k.kind, std::string(rest.substr(0, at))};
-  }
-  constexpr std::string_view kOldCopy = ".kesmor-copy";
-  if (rest.size() > kOldCopy.size() && rest.ends_with(kOldCopy)) {
-    return HiddenEntry{HiddenKind::kNew,
-                       std::string(rest.substr(0, rest.size() - kOldCopy.size()))};
-  }
-  for (std::string_view name : kOldNewFiles) {
-    if (rest.size() == name.size() + 4 && rest.starts_with(name) && rest.ends_with(".new")) {
-      return HiddenEntry{HiddenKind::kNew, std::string(name)};
-    }
   }
   return std::nullopt;
 }

@@ -28,8 +28,7 @@ struct HiddenEntry {
   std::string original;  // the <name> it belongs to
 };
 
-// Recognises the program's hidden names, those of earlier versions included: ".<name>.new" for
-// KESMOR.DAT, BULLETIN.BBS, BULLETIN.CLR and HEADER, and ".<name>.kesmor-copy" (both new files).
+// Recognises the program's hidden names, ".<name>.kesmor-<kind>-<n>"; nullopt for any other name.
 std::optional<HiddenEntry> ParseHiddenName(std::string_view entry);
 
 }  // namespace kesmor

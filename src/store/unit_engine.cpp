@@ -33,12 +33,12 @@ bool IsSlotFileName(std::string_view name) {
   return number[1] >= '0' && number[1] <= '9' && (number[0] == '1' || number == "20");
 }
 
-PlaybackFailure Failed(int error, uint16_t step, const std::filesystem::path& file) {
+PlaybackFailure Failed(int error, UnitStep step, const std::filesystem::path& file) {
   return PlaybackFailure{error, step, file, std::nullopt};
 }
 
 // Refused: the file is not what the unit left there.
-PlaybackFailure Refused(uint16_t step, const std::filesystem::path& file,
+PlaybackFailure Refused(UnitStep step, const std::filesystem::path& file,
                         const FileStatus& status) {
   PlaybackFailure failure = Failed(EACCES, step, file);
   if (status.owner != ::geteuid()) failure.owner = status.owner;
@@ -209,12 +209,12 @@ PlaybackFailure PlayBack(FileSystem& files, const std::filesystem::path& root,
   if (PlaybackFailure failure = CheckRecords(files, root, records, &found); failure.error != 0) {
     return failure;
   }
-  auto remove = [&files](const std::filesystem::path& path, uint16_t step) {
+  auto remove = [&files](const std::filesystem::path& path, UnitStep step) {
     const int error = files.Unlink(path);
     return error == 0 || error == ENOENT ? PlaybackFailure{} : Failed(error, step, path);
   };
   auto put_back = [&files](const std::filesystem::path& kept, const std::filesystem::path& path,
-                           bool same_file, uint16_t step) {
+                           bool same_file, UnitStep step) {
     int error = files.Rename(kept, path);
     // A rename between two names of one file (a move that came back to its place) leaves both.
     if (error == 0 && same_file) error = files.Unlink(kept);
@@ -235,7 +235,7 @@ PlaybackFailure PlayBack(FileSystem& files, const std::filesystem::path& root,
     } else if (record.kind == JournalRecord::Kind::kNew) {
       failure = remove(root / record.name, unit_step::kRemoveNew);
     } else {
-      const uint16_t step = committed ? unit_step::kReturnAside : unit_step::kPutBack;
+      const UnitStep step = committed ? unit_step::kReturnAside : unit_step::kPutBack;
       failure = put_back(root / record.kept, root / record.name, found[i].same_file, step);
     }
     if (failure.error != 0) return failure;
@@ -321,10 +321,10 @@ int UnitEngine::Keep(const std::filesystem::path& path, const std::filesystem::p
 }
 
 FileFailure UnitEngine::Commit() noexcept {
-  auto failed = [this](int error, uint16_t step) {
+  auto failed = [this](int error, UnitStep step) {
     journal_->Abandon();
     End();
-    return FileFailure{DosErrorFromErrno(error), FailurePlace{part::kJournal, step}};
+    return FileFailure{DosErrorFromErrno(error), step.running()};
   };
   if (!journal_ || !journal_->made()) {
     End();
@@ -333,7 +333,7 @@ FileFailure UnitEngine::Commit() noexcept {
   const JournalRecord commit{JournalRecord::Kind::kCommitted, "", ""};
   if (int error = journal_->Append(commit)) {
     // The unit stays open, uncommitted, for RollBack to put back.
-    return FileFailure{DosErrorFromErrno(error), FailurePlace{part::kJournal, step::kWrite}};
+    return FileFailure{DosErrorFromErrno(error), Place(part::kJournal, step::kWrite)};
   }
   records_.push_back(commit);
   committed_ = true;
@@ -348,10 +348,10 @@ FileFailure UnitEngine::Commit() noexcept {
 
 FileFailure UnitEngine::RollBack() noexcept {
   if (!journal_) return {};
-  auto failed = [this](int error, uint16_t step) {
+  auto failed = [this](int error, UnitStep step) {
     journal_->Abandon();
     End();
-    return FileFailure{DosErrorFromErrno(error), FailurePlace{part::kJournal, step}};
+    return FileFailure{DosErrorFromErrno(error), step.running()};
   };
   if (committed_) {
     // The commit record stands: the next start removes what is left.

@@ -22,21 +22,18 @@ struct FileFailure {
   FailurePlace place;
 };
 
-// The steps of a unit's journal and its playback, the same in a running unit (part::kJournal)
-// and at start-up (part::kRecovery).
+// The steps of a unit's playback and its journal's removal, the same in a running unit
+// (part::kJournal) and at start-up (part::kRecovery).
 namespace unit_step {
-inline constexpr uint16_t kOutOfShape = step::kRead | 1;    // a journal that does not parse
-inline constexpr uint16_t kTooLarge = step::kRead | 2;      // larger than kMaxJournalSize
-inline constexpr uint16_t kNotOurs = step::kRead | 3;       // a journal not this user's own
-inline constexpr uint16_t kForeignName = step::kRead | 4;   // a name not the board's own
-inline constexpr uint16_t kForeignFile = step::kRead | 5;   // a hidden file not the one written
-inline constexpr uint16_t kReadOnly = step::kRead | 6;      // a file the user may not write
-inline constexpr uint16_t kRemoveKept = step::kDelete | 1;  // a kept original removed
-inline constexpr uint16_t kRemoveJournal = step::kDelete | 2;
-inline constexpr uint16_t kRemoveNew = step::kDelete | 3;    // a file the unit made, removed
-inline constexpr uint16_t kPutBack = step::kRename;          // a kept original put back
-inline constexpr uint16_t kReturnAside = step::kRename | 2;  // a work file set aside, returned
-inline constexpr uint16_t kSync = step::kSync;
+inline constexpr UnitStep kForeignName{step::kRead | 4};   // a name not the board's own
+inline constexpr UnitStep kForeignFile{step::kRead | 5};   // a hidden file not the one written
+inline constexpr UnitStep kReadOnly{step::kRead | 6};      // a file the user may not write
+inline constexpr UnitStep kRemoveKept{step::kDelete | 1};  // a kept original removed
+inline constexpr UnitStep kRemoveJournal{step::kDelete | 2};
+inline constexpr UnitStep kRemoveNew{step::kDelete | 3};    // a file the unit made, removed
+inline constexpr UnitStep kPutBack{step::kRename};          // a kept original put back
+inline constexpr UnitStep kReturnAside{step::kRename | 2};  // a work file set aside, returned
+inline constexpr UnitStep kSync{step::kSync};
 }  // namespace unit_step
 
 // True for the names of the board's own files, in any letter case (the board resolves names so):
@@ -51,7 +48,7 @@ bool IsKeptNameOf(std::string_view kept, std::string_view name);
 // (unit_step), the file it stopped at and, when the file was refused as another user's, its owner.
 struct PlaybackFailure {
   int error = 0;
-  uint16_t step = 0;
+  UnitStep step;
   std::filesystem::path file;
   std::optional<uid_t> owner;
 };

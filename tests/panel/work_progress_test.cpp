@@ -20,6 +20,7 @@ using testing::EntryBoard;
 using testing::EventLog;
 using testing::FakeClock;
 using testing::HeadlessDisplay;
+using testing::ScriptedKeyboard;
 
 TEST(WorkProgressTest, TextSaysWhatIsCopiedAndHowFar) {
   EXPECT_EQ(ProgressText(CopyCommand("NEW.TXT", "BULLET5.BBS"), 0, 1000),
@@ -123,7 +124,8 @@ TEST(WorkProgressTest, ControlBytesOfATypedNameReachTheTerminalAsGlyphs) {
   HeadlessDisplay display;
   EventLog log;
   FakeClock clock(log);
-  WorkProgress progress(screen, display, clock, kStatusLine);
+  ScriptedKeyboard keyboard;
+  WorkProgress progress(screen, display, keyboard, clock, kStatusLine);
   // An OSC setting the title, the bell that ends it, and an 8-bit CSI.
   const Command copy = CopyCommand("\x1b]0;x\x07\x9b.TXT", "BULLET5.BBS");
   progress.FileWorkAdvanced(copy, 0, 100);

@@ -138,8 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
         RecoveryCase{"LeftoversOfEveryKind",
                      {{"KESMOR.DAT", "table"},
                       {".KESMOR.DAT.kesmor-new-1", "half a table"},
-                      {".KESMOR.DAT.new", "an older half"},
-                      {".BULLET3.BBS.kesmor-copy", "half a copy"},
                       {".BULLET4.BBS.kesmor-kept-2", "only copy of 4"},
                       {"BULLET5.BBS", "five"},
                       {".BULLET5.BBS.kesmor-kept-1", "older five"},
@@ -149,7 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
                       {"BULLET4.BBS", "only copy of 4"},
                       {"BULLET5.BBS", "five"},
                       {".profile.new", "the operator's"},
-                      {".NEWS.TXT.kesmor-new-1", "not a board file's"}}}),
+                      {".NEWS.TXT.kesmor-new-1", "not a board file's"}}},
+        // Names of no form of the program's own are someone else's, however like ours they look.
+        RecoveryCase{"NamesOfNoFormOfOursStay",
+                     {{"KESMOR.DAT", "table"},
+                      {".KESMOR.DAT.new", "theirs"},
+                      {".BULLET3.BBS.kesmor-copy", "theirs too"}},
+                     {{"KESMOR.DAT", "table"},
+                      {".KESMOR.DAT.new", "theirs"},
+                      {".BULLET3.BBS.kesmor-copy", "theirs too"}}}),
     CaseName());
 
 // A journal or hidden file that this user's program could not have written, and what the refusal

@@ -1,0 +1,114 @@
+// The exit statuses the README and the manual page list, against those the program ends with.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "base/program_end.h"
+#include "platform/terminal_session.h"
+#include "cli/subcommand.h"
+#include "shell/terminal_check.h"
+#include "store/dos_text_file.h"
+
+namespace kesmor::testing {
+namespace {
+
+const std::filesystem::path kSource = KESMOR_SOURCE_DIR;
+
+std::string ReadSource(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The numbers a status text names: "2, 3, 4, 5, 101, 150 and up", "128 + the signal".
+void AddNumbers(const std::string& text, std::set<int>& statuses) {
+  static const std::regex kNumber(R"(\b\d+\b)");
+  for (std::sregex_iterator it(text.begin(), text.end(), kNumber), end; it != end; ++it) {
+    statuses.insert(std::stoi(it->str()));
+  }
+}
+
+std::set<int> ReadmeStatuses() {
+  std::istringstream readme(ReadSource(kSource / "README.md"));
+  std::set<int> statuses;
+  std::string line;
+  bool in_table = false;
+  while (std::getline(readme, line)) {
+    if (line.starts_with("| exit status |")) {
+      in_table = true;
+      continue;
+    }
+    if (!in_table || line.starts_with("|---")) continue;
+    if (!line.starts_with("|")) break;
+    AddNumbers(line.substr(1, line.find('|', 1) - 1), statuses);
+  }
+  return statuses;
+}
+
+// Each entry of EXIT STATUS: ".TP" and then ".B <the status>", up to the places.
+std::set<int> ManualStatuses() {
+  std::istringstream page(ReadSource(kSource / "doc" / "kesmor.1"));
+  std::set<int> statuses;
+  std::string line;
+  bool in_section = false;
+  bool after_tp = false;
+  int indented = 0;
+  while (std::getline(page, line)) {
+    if (line.starts_with(".SH")) {
+      if (in_section) break;
+      in_section = line == ".SH EXIT STATUS";
+      continue;
+    }
+    if (!in_section) continue;
+    // The list ends at the first paragraph outside an indented block (the places follow).
+    if (line.starts_with(".RS")) ++indented;
+    if (line.starts_with(".RE")) --indented;
+    if (line.starts_with(".PP") && indented == 0) break;
+    if (after_tp && line.starts_with(".B ")) AddNumbers(line.substr(3), statuses);
+    after_tp = line.starts_with(".TP");
+  }
+  return statuses;
+}
+
+// 0: X; a window error stops with its message and 0 as well.
+// 128: the base of "128 + the signal".
+std::set<int> ProgramStatuses() {
+  std::set<int> statuses = {0, kTerminalRefused, kNoTerminalStatus, exit_status::kUsage, 128};
+  try {
+    KeyboardBreak();
+  } catch (const ProgramEnd& end) {
+    statuses.insert(end.status);
+  }
+  // The runtime errors: the DOS error numbers a failed file operation ends with ("150 and up").
+  for (int error : {kDosFileNotFound, kDosPathNotFound, kDosTooManyOpenFiles, kDosAccessDenied,
+                    kDosDiskFull, kDosWriteProtected}) {
+    statuses.insert(error);
+  }
+  // The subcommands' own, once the entry point reaches them.
+  if (ReadSource(kSource / "src" / "main.cpp").find("#include \"cli/") != std::string::npos) {
+    const std::string header = ReadSource(kSource / "src" / "cli" / "subcommand.h");
+    const std::size_t begin = header.find("namespace exit_status {");
+    const std::string body =
+        header.substr(begin, header.find("}  // namespace exit_status") - begin);
+    static const std::regex kStatus(R"(inline constexpr int k\w+ =\s*(\d+);)");
+    for (std::sregex_iterator it(body.begin(), body.end(), kStatus), end; it != end; ++it) {
+      statuses.insert(std::stoi((*it)[1].str()));
+    }
+  }
+  return statuses;
+}
+
+TEST(ExitStatusesTest, TheReadmeAndTheManualPageListTheStatusesTheProgramEndsWith) {
+  const std::set<int> program = ProgramStatuses();
+  EXPECT_EQ(ReadmeStatuses(), program);
+  EXPECT_EQ(ManualStatuses(), program);
+}
+
+}  // namespace
+}  // namespace kesmor::testing
