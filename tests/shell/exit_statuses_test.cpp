@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/program_end.h"
-#include "platform/terminal_session.h"
 #include "cli/subcommand.h"
+#include "platform/terminal_session.h"
 #include "shell/terminal_check.h"
 #include "store/dos_text_file.h"
 
