@@ -201,12 +201,7 @@ class Checker {
 int Check(const SubcommandContext& context) {
   const BoardDirectory board(context.directory);
   BoardScan scan;
-  if (int error = scan.Read(board)) {
-    WriteAll(context.err, "kesmor: cannot list the board directory " +
-                              PrintableName(board.root().string()) + ": " + std::strerror(error) +
-                              "\n");
-    return DosErrorFromErrno(error);
-  }
+  if (int status = ScanBoard(context, board, scan)) return status;
   std::string report;
   const std::vector<std::string> findings = Checker(board, scan).Run();
   for (const std::string& finding : findings) report += finding + "\n";

@@ -84,12 +84,7 @@ int List(const SubcommandContext& context, bool json, Charset charset) {
   const Configuration config = ReadBoardConfiguration(board);
   const BulletinTable table = ReadBulletinTable(board);
   BoardScan scan;
-  if (int error = scan.Read(board)) {
-    WriteAll(context.err, "kesmor: cannot list the board directory " +
-                              PrintableName(board.root().string()) + ": " + std::strerror(error) +
-                              "\n");
-    return DosErrorFromErrno(error);
-  }
+  if (int status = ScanBoard(context, board, scan)) return status;
 
   std::string listing;
   if (json) {

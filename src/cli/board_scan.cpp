@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "base/printable_name.h"
 #include "base/program_end.h"
 #include "board/bulletin_file_name.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
+#include "cli/subcommand_output.h"
 
 namespace kesmor {
 namespace {
@@ -112,6 +115,15 @@ std::string_view EntryKind(const FileStatus& status) {
   if (S_ISCHR(status.mode)) return "character device";
   if (S_ISBLK(status.mode)) return "block device";
   return "special file";
+}
+
+int ScanBoard(const SubcommandContext& context, const BoardDirectory& board, BoardScan& scan) {
+  const int error = scan.Read(board);
+  if (error == 0) return 0;
+  WriteAll(context.err, "kesmor: cannot list the board directory " +
+                            PrintableName(board.root().string()) + ": " + std::strerror(error) +
+                            "\n");
+  return DosErrorFromErrno(error);
 }
 
 }  // namespace kesmor

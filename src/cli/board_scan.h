@@ -8,6 +8,7 @@
 
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
+#include "cli/subcommand.h"
 #include "store/dos_text_file.h"
 #include "store/file_system.h"
 
@@ -39,6 +40,10 @@ class BoardScan {
   std::vector<std::string> entries_;
   std::map<std::string, std::vector<std::string>, std::less<>> spellings_;
 };
+
+// Reads the scan of the board directory (BoardScan::Read). A listing that fails gets one line on
+// the context's error stream naming the directory; the DOS error number is given, 0 otherwise.
+int ScanBoard(const SubcommandContext& context, const BoardDirectory& board, BoardScan& scan);
 
 // True when a symlink in the board directory may be followed, as Linux's protected-symlinks rule
 // allows: this user made it, or the directory's owner did.

@@ -290,21 +290,11 @@ void CommandProcessor::BeginUnit() {
   engine_.Begin();
 }
 
-void CommandProcessor::KeepAside(std::string_view name) {
-  if (!in_unit_) return;
-  FileSystem& files = board_.files();
-  int error = 0;
-  const std::filesystem::path path = board_.Resolve(name, &error);
-  if (error != 0) {
-    failed_ = true;
-    return;
-  }
-  const EntryState state = StateOf(files, path);
-  if (state == EntryState::kLeftAlone) return;
-  if (state == EntryState::kUnknown || Protect(path) != 0) failed_ = true;
-}
+void CommandProcessor::KeepAside(std::string_view name) { Shelve(name, false); }
 
-void CommandProcessor::SetAside(std::string_view name) {
+void CommandProcessor::SetAside(std::string_view name) { Shelve(name, true); }
+
+void CommandProcessor::Shelve(std::string_view name, bool set_aside) {
   if (!in_unit_) return;
   FileSystem& files = board_.files();
   int error = 0;
@@ -313,10 +303,10 @@ void CommandProcessor::SetAside(std::string_view name) {
     failed_ = true;
     return;
   }
-  if (Touches(path)) return;
+  if (set_aside && Touches(path)) return;
   const EntryState state = StateOf(files, path);
   if (state == EntryState::kLeftAlone) return;
-  if (state == EntryState::kUnknown || Protect(path, true) != 0) failed_ = true;
+  if (state == EntryState::kUnknown || Protect(path, set_aside) != 0) failed_ = true;
 }
 
 int CommandProcessor::BeforeReplace(const std::filesystem::path& target) { return Protect(target); }

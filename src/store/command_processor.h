@@ -140,6 +140,8 @@ class CommandProcessor : public ReplaceObserver {
   std::optional<CommandOutcome> Move(const Command& copy);
   int LinkInPlace(const std::filesystem::path& from, const std::filesystem::path& to);
   CommandOutcome Delete(std::string_view name);
+  // KeepAside, or with `set_aside` SetAside.
+  void Shelve(std::string_view name, bool set_aside);
   // Before a path is replaced or deleted: in a unit, records it and keeps its original aside the
   // first time (set aside: to return when the unit commits, too).
   // Gives 0 or an errno value.
