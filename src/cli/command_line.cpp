@@ -158,7 +158,7 @@ std::string Parse(std::span<const char* const> arguments, Parsed& parsed) {
     }
     if (argument == "-C") {
       if (parsed.rule != nullptr) return "-C DIR comes before the subcommand";
-      if (i + 1 == arguments.size()) return "-C needs a directory";
+      if (i + 1 == arguments.size() || *arguments[i + 1] == '\0') return "-C needs a directory";
       parsed.directory = arguments[++i];
       parsed.directory_given = true;
       continue;

@@ -117,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
                 64,
                 "kesmor: usage: kesmor add N DESCRIPTION PLAIN [ANSI] (kesmor --help for "
                 "more)\n"},
+        Refusal{"EmptyDirectory",
+                {"-C", "", "list"},
+                64,
+                "kesmor: -C needs a directory (kesmor --help for more)\n"},
         Refusal{"OptionOfAnother",
                 {"swap", "1", "2", "--json"},
                 64,
