@@ -61,10 +61,13 @@ std::vector<Hidden> HiddenEntries(const BoardDirectory& board) {
   return entries;
 }
 
-// A journal as the program writes it: this user's, no write bits for group or others.
+// A journal as the program writes it: this user's, no write bits for group or others, and its one
+// name (a further name could be another board's journal, linked in where hard links are open).
 void CheckJournalStatus(const FileStatus& status, const std::filesystem::path& path) {
   if (status.owner != ::geteuid()) Stop(EACCES, kNotOurs, path, status.owner);
-  if ((status.mode & (S_IWGRP | S_IWOTH)) != 0) Stop(EACCES, kNotOurs, path);
+  if ((status.mode & (S_IWGRP | S_IWOTH)) != 0 || status.links != 1) {
+    Stop(EACCES, kNotOurs, path);
+  }
   if (status.size > kMaxJournalSize) Stop(EIO, kTooLarge, path);
 }
 

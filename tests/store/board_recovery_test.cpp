@@ -310,6 +310,16 @@ std::vector<PlantedCase> PlantedJournals() {
          Chmod(b, kJournal, 0664);
        },
        5, "0303", kJournal},
+      // A further name of another board's journal: the program's journals have one name.
+      {"AJournalWithASecondName",
+       [](const TempBoard& b) {
+         b.WriteFile("TEMP.BBS", "work");
+         b.WriteFile(kJournal, JournalOf({kNewTemp}));
+         ASSERT_EQ(
+             ::link((b.board_path() / kJournal).c_str(), (b.board_path() / "ELSEWHER.JNL").c_str()),
+             0);
+       },
+       5, "0303", kJournal},
       {"AJournalOfAnotherUser",
        [](const TempBoard& b) {
          b.WriteFile("TEMP.BBS", "work");
