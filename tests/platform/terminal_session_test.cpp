@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -153,7 +154,14 @@ TEST(ProgramInTerminalTest, HungUpTerminalEndsTheProgram) {
   REQUIRE_TMUX();
   int pid = 0;
   {
-    ProgramInTmux program;
+    // The leak checker of the sanitizer build stops the ending process with ptrace; the SIGCONT the
+    // kernel sends with a hang-up can cancel that stop, and the checker then waits for ever. The
+    // leak check stays off here only: this test asks whether the program ends.
+    TmuxOptions options;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string inherited = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
+    options.environment.emplace_back("ASAN_OPTIONS", inherited + "detect_leaks=0");
+    ProgramInTmux program(options);
     program.ExpectMainScreen();
     std::vector<int> pids = program.session().CommandPids();
     ASSERT_FALSE(pids.empty());
