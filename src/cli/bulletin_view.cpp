@@ -89,7 +89,7 @@ bool BulletinFilter::Take(uint8_t byte, std::string* out) {
           out->push_back(static_cast<char>(byte));
           break;
         default:
-          AppendShown(byte, charset_, out);
+          AppendGlyph(byte, charset_, out);
       }
       return true;
     case State::kEscape:

@@ -13,7 +13,7 @@ namespace kesmor {
 // Turns a bulletin's stored bytes into what a caller's ANSI terminal shows, in this terminal's
 // charset, passing nothing that could do more to the terminal than colour and place text:
 // - bytes 32 to 255 and the control bytes a PC shows as glyphs are code page 437 characters, shown
-//   as AppendShown shows them (so 0x9B is a cent sign, never a C1 CSI);
+//   as AppendGlyph shows them (so 0x9B is a cent sign, never a C1 CSI);
 // - CR, LF, TAB and BS pass; a form feed clears the screen as it does for a caller
 //   (ESC [2J ESC [H); BEL is dropped; byte 26 ends the bulletin (what follows is not shown);
 // - ESC [ ... sequences pass only when their parameters are digits and ';' and their final is

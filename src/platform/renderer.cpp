@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/cp437.h"
 
 namespace kesmor {
 namespace {
 
 // PC colour numbers (blue is 1, red 4) to terminal colour numbers (red is 1, blue 4).
 constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// Code page 437's letters and signs at 80h to 9Fh without their accents: Ç ü é ... ¢ £ ¥ ₧ ƒ.
-constexpr char kUnaccented[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPf";
 
 bool IsBlank(uint8_t character) { return character == ' ' || character == 0 || character == 255; }
 
@@ -99,24 +95,9 @@ Renderer::Look Renderer::LookOf(uint8_t character, uint8_t attribute, uint8_t vi
 }
 
 std::string Renderer::Glyph(uint8_t character) const {
-  switch (codes_.charset) {
-    case Charset::kUtf8: {
-      std::string glyph;
-      AppendUtf8(Cp437ToUnicode(character), &glyph);
-      return glyph;
-    }
-    case Charset::kCp437:
-      // The terminal would act on control bytes instead of showing their glyphs, and an 8-bit
-      // one on 80h to 9Fh as C1 controls (9Bh, the cent sign, is CSI on the Linux console).
-      if (character < 32 || character == 127) return std::string(1, Cp437ToAscii(character));
-      if (character >= 0x80 && character <= 0x9F) {
-        return std::string(1, kUnaccented[character - 0x80]);
-      }
-      return std::string(1, static_cast<char>(character));
-    case Charset::kAscii:
-      break;
-  }
-  return std::string(1, Cp437ToAscii(character));
+  std::string glyph;
+  AppendGlyph(character, codes_.charset, &glyph);
+  return glyph;
 }
 
 bool Renderer::Shows(const Look& look, const std::optional<Style>& current) {

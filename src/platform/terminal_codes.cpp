@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/cp437.h"
+
 namespace kesmor {
 namespace {
 
@@ -152,6 +154,31 @@ Charset CharsetOfCodeset(const std::string& codeset) {
   if (name == "UTF8") return Charset::kUtf8;
   if (name == "IBM437" || name == "CP437" || name == "437") return Charset::kCp437;
   return Charset::kAscii;
+}
+
+void AppendGlyph(uint8_t character, Charset charset, std::string* out) {
+  // Code page 437's letters and signs at 80h to 9Fh without their accents: Ç ü é ... ¢ £ ¥ ₧ ƒ.
+  static constexpr char kUnaccented[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPf";
+  switch (charset) {
+    case Charset::kUtf8:
+      AppendUtf8(Cp437ToUnicode(character), out);
+      return;
+    case Charset::kCp437:
+      // The terminal would act on control bytes instead of showing their glyphs, and an 8-bit
+      // one on 80h to 9Fh as C1 controls (9Bh, the cent sign, is CSI on the Linux console).
+      if (character >= 0x80 && character <= 0x9F) {
+        out->push_back(kUnaccented[character - 0x80]);
+        return;
+      }
+      if (character >= 32 && character != 127) {
+        out->push_back(static_cast<char>(character));
+        return;
+      }
+      break;
+    case Charset::kAscii:
+      break;
+  }
+  out->push_back(Cp437ToAscii(character));
 }
 
 }  // namespace kesmor

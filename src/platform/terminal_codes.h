@@ -1,6 +1,7 @@
 #ifndef KESMOR_PLATFORM_TERMINAL_CODES_H_
 #define KESMOR_PLATFORM_TERMINAL_CODES_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,12 @@ std::string WithoutPadding(std::string_view capability);
 
 // The charset a locale's codeset name stands for ("UTF-8", "IBM437", "ANSI_X3.4-1968", ...).
 Charset CharsetOfCodeset(const std::string& codeset);
+
+// Appends the glyph a code page 437 byte shows as on a PC screen, in the charset: its Unicode
+// glyph in UTF-8; the byte itself in code page 437 unless a terminal would act on it (bytes 0 to
+// 31 and 127 get the ASCII stand-in; 128 to 159, which an 8-bit terminal reads as C1 controls,
+// lose their accents); the nearest ASCII otherwise. Never a control byte.
+void AppendGlyph(uint8_t character, Charset charset, std::string* out);
 
 }  // namespace kesmor
 
