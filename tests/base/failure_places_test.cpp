@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -19,18 +18,12 @@
 #include "board/configuration.h"
 #include "menus/ansi_menu.h"
 #include "menus/plain_menu.h"
+#include "support/source_documents.h"
 
 namespace kesmor::testing {
 namespace {
 
 const std::filesystem::path kSource = KESMOR_SOURCE_DIR;
-
-std::string ReadSource(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string Hex(uint32_t place) {
   char text[16];
@@ -67,18 +60,9 @@ void AddSteps(uint16_t part, const std::string& text, std::set<uint32_t>& places
 
 // The README's table of places: "| 0120 | `KESMOR.CFG` | 0100 open; 0301 to 0305 read ... |".
 std::set<uint32_t> ReadmePlaces() {
-  std::istringstream readme(ReadSource(kSource / "README.md"));
   std::set<uint32_t> places;
-  std::string line;
-  bool in_table = false;
-  while (std::getline(readme, line)) {
-    if (line.starts_with("| part | | places")) {
-      in_table = true;
-      continue;
-    }
-    if (!in_table || line.starts_with("|---")) continue;
-    if (!line.starts_with("|")) break;
-    static const std::regex kRow(R"(^\| ([0-9A-F]{4}) \|[^|]*\|(.*)\|$)");
+  static const std::regex kRow(R"(^\| ([0-9A-F]{4}) \|[^|]*\|(.*)\|$)");
+  for (const std::string& line : ReadmeTableRows("| part | | places")) {
     std::smatch row;
     EXPECT_TRUE(std::regex_match(line, row, kRow)) << "not a row of places: " << line;
     if (row.empty()) continue;
@@ -89,7 +73,7 @@ std::set<uint32_t> ReadmePlaces() {
 
 // The manual page's list of places: ".TP", ".B 0120", then the text up to the next entry.
 std::set<uint32_t> ManualPlaces() {
-  std::istringstream page(ReadSource(kSource / "doc" / "kesmor.1"));
+  std::istringstream page(SourceFile("doc/kesmor.1"));
   std::set<uint32_t> places;
   std::string line;
   bool in_list = false;
@@ -149,7 +133,7 @@ TEST(FailurePlacesTest, EveryWholePlaceTheDocumentsMentionIsListed) {
   const std::set<uint32_t> listed = ListedPlaces();
   static const std::regex kWhole(R"(\b([0-9A-F]{4}):([0-9A-F]{4})\b)");
   for (const char* document : {"README.md", "doc/kesmor.1"}) {
-    const std::string text = ReadSource(kSource / document);
+    const std::string text = SourceFile(document);
     for (std::sregex_iterator it(text.begin(), text.end(), kWhole), end; it != end; ++it) {
       const uint32_t place = Key(static_cast<uint16_t>(std::stoul((*it)[1].str(), nullptr, 16)),
                                  static_cast<uint16_t>(std::stoul((*it)[2].str(), nullptr, 16)));
@@ -174,7 +158,7 @@ std::map<std::string, uint16_t> Constants(const std::string& header, const std::
 // Place(...), PlaceSeries(...) and UnitStep{...} as the source spells them, evaluated: every entry
 // of the table is raised somewhere, in a form a reader of the source can find.
 TEST(FailurePlacesTest, EveryListedPlaceIsRaisedSomewhere) {
-  const std::string header = ReadSource(kSource / "src/base/failure_places.h");
+  const std::string header = SourceFile("src/base/failure_places.h");
   const std::map<std::string, uint16_t> parts = Constants(header, "part");
   const std::map<std::string, uint16_t> steps = Constants(header, "step");
   ASSERT_FALSE(parts.empty());
@@ -187,7 +171,7 @@ TEST(FailurePlacesTest, EveryListedPlaceIsRaisedSomewhere) {
     const std::string extension = entry.path().extension().string();
     if (extension != ".cpp" && extension != ".h") continue;
     if (entry.path().filename() == "failure_places.h") continue;
-    const std::string text = ReadSource(entry.path());
+    const std::string text = ReadBytes(entry.path());
     for (std::sregex_iterator it(text.begin(), text.end(), kRaise), end; it != end; ++it) {
       const std::smatch& raise = *it;
       ASSERT_TRUE(parts.contains(raise[2].str())) << entry.path() << ": " << raise[0];
@@ -203,7 +187,7 @@ TEST(FailurePlacesTest, EveryListedPlaceIsRaisedSomewhere) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(kSource / "src")) {
     const std::string extension = entry.path().extension().string();
     if (extension != ".cpp" && extension != ".h") continue;
-    const std::string text = ReadSource(entry.path());
+    const std::string text = ReadBytes(entry.path());
     for (std::sregex_iterator it(text.begin(), text.end(), kUnitStep), end; it != end; ++it) {
       const std::smatch& raise = *it;
       ASSERT_TRUE(steps.contains(raise[1].str())) << entry.path() << ": " << raise[0];

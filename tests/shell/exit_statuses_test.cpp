@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -13,18 +12,10 @@
 #include "platform/terminal_session.h"
 #include "shell/terminal_check.h"
 #include "store/dos_text_file.h"
+#include "support/source_documents.h"
 
 namespace kesmor::testing {
 namespace {
-
-const std::filesystem::path kSource = KESMOR_SOURCE_DIR;
-
-std::string ReadSource(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // The numbers a status text names: "2, 3, 4, 5, 101, 150 and up", "128 + the signal".
 void AddNumbers(const std::string& text, std::set<int>& statuses) {
@@ -35,25 +26,16 @@ void AddNumbers(const std::string& text, std::set<int>& statuses) {
 }
 
 std::set<int> ReadmeStatuses() {
-  std::istringstream readme(ReadSource(kSource / "README.md"));
   std::set<int> statuses;
-  std::string line;
-  bool in_table = false;
-  while (std::getline(readme, line)) {
-    if (line.starts_with("| exit status |")) {
-      in_table = true;
-      continue;
-    }
-    if (!in_table || line.starts_with("|---")) continue;
-    if (!line.starts_with("|")) break;
-    AddNumbers(line.substr(1, line.find('|', 1) - 1), statuses);
+  for (const std::string& row : ReadmeTableRows("| exit status |")) {
+    AddNumbers(row.substr(1, row.find('|', 1) - 1), statuses);
   }
   return statuses;
 }
 
 // Each entry of EXIT STATUS: ".TP" and then ".B <the status>", up to the places.
 std::set<int> ManualStatuses() {
-  std::istringstream page(ReadSource(kSource / "doc" / "kesmor.1"));
+  std::istringstream page(SourceFile("doc/kesmor.1"));
   std::set<int> statuses;
   std::string line;
   bool in_section = false;
@@ -91,8 +73,8 @@ std::set<int> ProgramStatuses() {
     statuses.insert(error);
   }
   // The subcommands' own, once the entry point reaches them.
-  if (ReadSource(kSource / "src" / "main.cpp").find("#include \"cli/") != std::string::npos) {
-    const std::string header = ReadSource(kSource / "src" / "cli" / "subcommand.h");
+  if (SourceFile("src/main.cpp").find("#include \"cli/") != std::string::npos) {
+    const std::string header = SourceFile("src/cli/subcommand.h");
     const std::size_t begin = header.find("namespace exit_status {");
     const std::string body =
         header.substr(begin, header.find("}  // namespace exit_status") - begin);
