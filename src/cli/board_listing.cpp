@@ -81,7 +81,7 @@ std::string_view WithoutTrailingSpaces(std::string_view text) {
 
 int List(const SubcommandContext& context, bool json, Charset charset) {
   const BoardDirectory board(context.directory);
-  const Configuration config = ReadBoardConfiguration(board);
+  const Configuration config = ReadConfiguration(board);
   const BulletinTable table = ReadBulletinTable(board);
   BoardScan scan;
   if (int status = ScanBoard(context, board, scan)) return status;

@@ -1,7 +1,6 @@
 #include "cli/board_scan.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,22 +23,7 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
-// Ends the program with error 5 at `place` when the name is a symlink that MayFollow refuses.
-void RefuseForeignLink(const BoardDirectory& board, std::string_view name, FailurePlace place) {
-  FileStatus entry;
-  if (board.files().StatEntry(board.Resolve(name), &entry) == 0 && entry.link() &&
-      !MayFollow(board, entry)) {
-    FatalError(kDosAccessDenied, place);
-  }
-}
-
 }  // namespace
-
-bool MayFollow(const BoardDirectory& board, const FileStatus& link) {
-  FileStatus directory;
-  return link.owner == ::geteuid() ||
-         (board.files().StatTarget(board.root(), &directory) == 0 && link.owner == directory.owner);
-}
 
 const std::vector<std::string>& BoardNames() {
   static const std::vector<std::string> names = [] {
@@ -92,18 +76,12 @@ std::string BoardScan::Resolve(std::string_view board_name) const {
 }
 
 BulletinTable ReadBulletinTable(const BoardDirectory& board) {
-  RefuseForeignLink(board, kDataFileName, Place(part::kStartup, step::kOpen));
   BulletinTable table;
   DosTextFile data_file;
   CheckIo(data_file.OpenRead(board, kDataFileName), Place(part::kStartup, step::kOpen));
   for (int n = 1; n <= kSlotCount; ++n) LoadSlot(data_file, n, table);
   CheckIo(data_file.Close(), Place(part::kStartup, step::kClose));
   return table;
-}
-
-Configuration ReadBoardConfiguration(const BoardDirectory& board) {
-  RefuseForeignLink(board, kConfigurationFileName, Place(part::kConfiguration, step::kOpen));
-  return ReadConfiguration(board);
 }
 
 std::string_view EntryKind(const FileStatus& status) {

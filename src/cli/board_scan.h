@@ -45,18 +45,10 @@ class BoardScan {
 // the context's error stream naming the directory; the DOS error number is given, 0 otherwise.
 int ScanBoard(const SubcommandContext& context, const BoardDirectory& board, BoardScan& scan);
 
-// True when a symlink in the board directory may be followed, as Linux's protected-symlinks rule
-// allows: this user made it, or the directory's owner did.
-bool MayFollow(const BoardDirectory& board, const FileStatus& link);
-
 // The twenty descriptions of KESMOR.DAT, read as start-up reads them. A file that cannot be read
 // ends the program through FatalError, with start-up's places (0110:0100 open, 0130:03nn read);
 // so does a KESMOR.DAT that is a symlink of another user's (error 5 at the open), never read.
 BulletinTable ReadBulletinTable(const BoardDirectory& board);
-
-// KESMOR.CFG, read as start-up reads it (ReadConfiguration); a symlink of another user's ends the
-// program with error 5 at the open (0120:0100), never read.
-Configuration ReadBoardConfiguration(const BoardDirectory& board);
 
 // What an entry is, in a word or two for messages and listings: "file", "symlink", "directory",
 // "named pipe", "socket", "character device", "block device".

@@ -216,7 +216,7 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
   }
   bool follow = false;
   if (entry.link()) {
-    if (!MayFollow(board, entry)) {
+    if (board.MayFollow(path, entry) != 0) {
       return Fail(context, exit_status::kRefused,
                   shown_name + " is a symlink made by another user (uid " +
                       std::to_string(entry.owner) + "): not followed");

@@ -81,6 +81,9 @@ class BoardDirectory {
   // (EACCES), as is a file that changed between the checks and the open. Gives 0 or the errno
   // value; on success the descriptor is in `file` and what it is in `status`.
   int OpenForReading(const std::filesystem::path& path, OpenFile* file, FileStatus* status) const;
+  // 0 when the symlink under `path` (whose lstat is `link`) may be followed by that rule, else
+  // EACCES or the failure to stat its directory.
+  int MayFollow(const std::filesystem::path& path, const FileStatus& link) const;
 
   // Until ReleaseAll, a name differing from `path`'s only in case stands for `path`, there or not:
   // while the program has a board file out of the way, another entry whose name differs only in
@@ -107,9 +110,6 @@ class BoardDirectory {
                                   int* error) const;
   std::optional<std::string> FindEntry(const std::filesystem::path& directory,
                                        const std::string& spelling, int* error) const;
-  // 0 when the symlink under `path` (whose lstat is `link`) may be followed, else EACCES or the
-  // failure to stat its directory.
-  int MayFollow(const std::filesystem::path& path, const FileStatus& link) const;
 
   std::filesystem::path root_;
   FileSystem* files_;
