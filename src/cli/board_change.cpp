@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include "base/printable_name.h"
 #include "base/program_end.h"
+#include "cli/subcommand_output.h"
 #include "session/board_session.h"
 #include "store/board_recovery.h"
 
@@ -19,29 +19,16 @@ namespace {
 
 constexpr auto kLockPoll = std::chrono::milliseconds(50);
 
-void Say(const SubcommandContext& context, const std::string& line) {
-  const std::string text = "kesmor: " + line + "\n";
-  std::fwrite(text.data(), 1, text.size(), context.err);
-  std::fflush(context.err);
-}
-
-// True when the directory opens for listing: then a lock refused with error 5 is another
-// program's.
-bool DirectoryOpens(const std::filesystem::path& directory) {
-  std::error_code error;
-  std::filesystem::directory_iterator listing(directory, error);
-  return !error;
-}
-
 // Takes the board's lock, polling while another program holds it for up to `wait`. Gives 0 or
 // the status to end with.
 int TakeLock(const SubcommandContext& context, BoardSession& session,
              std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    const int error = session.lock.Acquire(session.board.root());
+    bool held_elsewhere = false;
+    const int error = session.lock.Acquire(session.board.root(), &held_elsewhere);
     if (error == 0) return 0;
-    if (error != 5 || !DirectoryOpens(session.board.root())) {
+    if (!held_elsewhere) {
       FatalError(error, Place(part::kStartup, step::kOpen | 1));
     }
     if (std::chrono::steady_clock::now() >= deadline) break;

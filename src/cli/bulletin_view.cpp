@@ -34,7 +34,7 @@ bool IsIntermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool IsFinal(uint8_t byte) { return byte >= 0x30 && byte <= 0x7E; }
 
 int Fail(const SubcommandContext& context, int status, const std::string& line) {
-  WriteAll(context.err, "kesmor: " + line + "\n");
+  Say(context, line);
   return status;
 }
 

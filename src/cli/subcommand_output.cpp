@@ -28,6 +28,10 @@ int WriteAll(std::FILE* stream, std::string_view bytes) {
   return 0;
 }
 
+void Say(const SubcommandContext& context, std::string_view line) {
+  WriteAll(context.err, "kesmor: " + std::string(line) + "\n");
+}
+
 int RunGuarded(const SubcommandContext& context, const std::function<int()>& work) {
   try {
     return work();
@@ -35,7 +39,7 @@ int RunGuarded(const SubcommandContext& context, const std::function<int()>& wor
     WriteAll(context.err, end.report);
     return end.status;
   } catch (const std::exception& failure) {
-    WriteAll(context.err, "kesmor: " + PrintableName(failure.what()) + "\n");
+    Say(context, PrintableName(failure.what()));
     return kDosGeneralFailure;
   }
 }

@@ -20,6 +20,10 @@ std::string ShownText(std::string_view cp437, Charset charset);
 // Writes all the bytes to the stream and flushes it: 0, or the errno value of the failure.
 int WriteAll(std::FILE* stream, std::string_view bytes);
 
+// One line on the context's error stream: "kesmor: ", the text (names in it already escaped), a
+// line end.
+void Say(const SubcommandContext& context, std::string_view line);
+
 // Runs a subcommand's work and gives its status. Nothing escapes it: a ProgramEnd (the runtime
 // error report of a reader) puts its report on `err` and gives its status; any other exception
 // gives one line on `err` and the DOS general failure, 162.

@@ -12,12 +12,15 @@ namespace kesmor {
 
 BoardLock::~BoardLock() { Release(); }
 
-int BoardLock::Acquire(const std::filesystem::path& directory) {
+int BoardLock::Acquire(const std::filesystem::path& directory, bool* held_elsewhere) {
   Release();
+  if (held_elsewhere != nullptr) *held_elsewhere = false;
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int error = errno == EWOULDBLOCK ? kDosAccessDenied : DosErrorFromErrno(errno);
+    const bool busy = errno == EWOULDBLOCK;
+    if (held_elsewhere != nullptr) *held_elsewhere = busy;
+    int error = busy ? kDosAccessDenied : DosErrorFromErrno(errno);
     ::close(fd);
     return error;
   }

@@ -16,8 +16,9 @@ class BoardLock {
   BoardLock& operator=(const BoardLock&) = delete;
 
   // Takes the lock without waiting. Gives 0, or the DOS error number: 5 when another program holds
-  // the board, as a sharing violation would.
-  int Acquire(const std::filesystem::path& directory);
+  // the board, as a sharing violation would (and `*held_elsewhere`, when given, says it was that
+  // and not a directory this user may not open).
+  int Acquire(const std::filesystem::path& directory, bool* held_elsewhere = nullptr);
   void Release();
 
  private:
