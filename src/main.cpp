@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "cli/command_line.h"
 #include "operations/program.h"
 #include "platform/terminal_session.h"
 #include "shell/startup.h"
 #include "shell/terminal_check.h"
+#include "store/board_directory.h"
 
 int main(int argc, char** argv) {
   // --help, --version and the subcommands need no terminal; with no arguments the screen runs.
@@ -19,6 +21,10 @@ int main(int argc, char** argv) {
     return kesmor::kNoTerminalStatus;
   }
   if (auto status = kesmor::RefuseUnusableTerminal(STDOUT_FILENO, stderr)) return *status;
+  // The board is the working directory, held open from here on; a failure to open it is met at
+  // start-up, on the screen.
+  kesmor::BoardDirectory board;
+  kesmor::BoardDirectory::Open("", &board);
   kesmor::TerminalSession terminal;
   kesmor::ProgramEnd end;
   {
@@ -26,7 +32,7 @@ int main(int argc, char** argv) {
     kesmor::Program program(
         kesmor::Platform{screen, terminal.display(), terminal.keyboard(), terminal.speaker(),
                          terminal.clock(), terminal.facts()},
-        kesmor::BoardDirectory(std::filesystem::current_path()));
+        std::move(board));
     end = kesmor::RunProgram(program);
   }
   terminal.Restore();

@@ -10,6 +10,7 @@
 
 #include "base/printable_name.h"
 #include "base/program_end.h"
+#include "cli/board_scan.h"
 #include "cli/subcommand_output.h"
 #include "session/board_session.h"
 #include "store/board_recovery.h"
@@ -26,7 +27,7 @@ int TakeLock(const SubcommandContext& context, BoardSession& session,
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     bool held_elsewhere = false;
-    const int error = session.lock.Acquire(session.board.root(), &held_elsewhere);
+    const int error = session.lock.Acquire(session.board, &held_elsewhere);
     if (error == 0) return 0;
     if (!held_elsewhere) {
       FatalError(error, Place(part::kStartup, step::kOpen | 1));
@@ -40,7 +41,7 @@ int TakeLock(const SubcommandContext& context, BoardSession& session,
     std::snprintf(seconds, sizeof seconds, " (waited %g s)", wait.count() / 1000.0);
     waited = seconds;
   }
-  Say(context, "the board " + PrintableName(session.board.root().string()) +
+  Say(context, "the board " + PrintableName(session.board.shown_path().string()) +
                    " is in use by another program" + waited);
   return exit_status::kBoardBusy;
 }
@@ -155,7 +156,9 @@ void WriteRuntimeReport(const SubcommandContext& context, const std::string& rep
 }  // namespace
 
 int RunBoardChange(const SubcommandContext& context, const BoardChange& change) {
-  BoardSession session{BoardDirectory(context.directory)};
+  BoardDirectory board;
+  if (const int status = OpenBoard(context, &board)) return status;
+  BoardSession session{std::move(board)};
   try {
     if (const int status = TakeLock(context, session, change.wait)) return status;
     const HeldSignals held;

@@ -60,10 +60,10 @@ std::optional<std::string> DataFileFault(std::string_view bytes, std::uint64_t s
 
 // The first 641 bytes of a regular file, read without following a symlink; the errno value when
 // it cannot be read.
-int ReadStart(FileSystem& files, const std::filesystem::path& path, std::string* bytes,
+int ReadStart(FileSystem& files, int at, const std::filesystem::path& path, std::string* bytes,
               std::uint64_t* size) {
   int fd = -1;
-  if (int error = files.OpenRead(path, /*follow_links=*/false, &fd)) return error;
+  if (int error = files.OpenRead(at, path, /*follow_links=*/false, &fd)) return error;
   FileStatus status;
   int error = files.StatOpen(fd, &status);
   if (error == 0 && !status.regular()) error = EISDIR;
@@ -123,7 +123,7 @@ class Checker {
   bool Regular(const std::string& name) {
     const std::string entry = scan_.Resolve(name);
     FileStatus status;
-    if (entry.empty() || board_.files().StatEntry(board_.root() / entry, &status) != 0) {
+    if (entry.empty() || board_.files().StatEntry(board_.handle(), entry, &status) != 0) {
       Report("no " + name);
       return false;
     }
@@ -131,11 +131,11 @@ class Checker {
   }
 
   void CheckDataFileShape() {
-    const std::filesystem::path path = board_.root() / scan_.Resolve(kDataFileName);
+    const std::filesystem::path path = scan_.Resolve(kDataFileName);
     std::string bytes;
     std::uint64_t size = 0;
     // An unreadable file is reported by the table's reading.
-    if (ReadStart(board_.files(), path, &bytes, &size) != 0) return;
+    if (ReadStart(board_.files(), board_.handle(), path, &bytes, &size) != 0) return;
     if (std::optional<std::string> fault = DataFileFault(bytes, size)) {
       Report(std::string(kDataFileName) +
              " is not twenty lines of 30 characters, each ending CR LF: " + *fault);
@@ -152,7 +152,7 @@ class Checker {
     }
     const std::string entry = scan_.Resolve(name);
     FileStatus status;
-    if (entry.empty() || board_.files().StatEntry(board_.root() / entry, &status) != 0) return;
+    if (entry.empty() || board_.files().StatEntry(board_.handle(), entry, &status) != 0) return;
     if (!status.regular()) {
       const std::string_view kind = EntryKind(status);
       Report(PrintableName(entry) + " is a " + std::string(kind) + ", not a regular file");
@@ -199,7 +199,8 @@ class Checker {
 };
 
 int Check(const SubcommandContext& context) {
-  const BoardDirectory board(context.directory);
+  BoardDirectory board;
+  if (int status = OpenBoard(context, &board)) return status;
   BoardScan scan;
   if (int status = ScanBoard(context, board, scan)) return status;
   std::string report;

@@ -29,7 +29,7 @@ std::optional<ListedFile> FindFile(const BoardDirectory& board, const BoardScan&
   ListedFile file{scan.Resolve(board_name), {}};
   if (file.name.empty()) return std::nullopt;
   // Gone since the listing: not there.
-  if (board.files().StatEntry(board.root() / file.name, &file.status) != 0) return std::nullopt;
+  if (board.files().StatEntry(board.handle(), file.name, &file.status) != 0) return std::nullopt;
   return file;
 }
 
@@ -80,7 +80,8 @@ std::string_view WithoutTrailingSpaces(std::string_view text) {
 }
 
 int List(const SubcommandContext& context, bool json, Charset charset) {
-  const BoardDirectory board(context.directory);
+  BoardDirectory board;
+  if (int status = OpenBoard(context, &board)) return status;
   const Configuration config = ReadConfiguration(board);
   const BulletinTable table = ReadBulletinTable(board);
   BoardScan scan;

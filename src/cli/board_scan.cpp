@@ -42,7 +42,7 @@ const std::vector<std::string>& BoardNames() {
 int BoardScan::Read(const BoardDirectory& board) {
   entries_.clear();
   spellings_.clear();
-  if (int error = board.files().ListDirectory(board.root(), &entries_)) {
+  if (int error = board.files().ListDirectory(board.handle(), "", &entries_)) {
     entries_.clear();
     return error;
   }
@@ -95,12 +95,28 @@ std::string_view EntryKind(const FileStatus& status) {
   return "special file";
 }
 
+int OpenBoard(const SubcommandContext& context, BoardDirectory* board) {
+  std::filesystem::path refused;
+  const int error = BoardDirectory::Open(context.directory, board, &refused);
+  if (error == 0) return 0;
+  if (!refused.empty()) {
+    Say(context, "the board directory " + PrintableName(context.directory.string()) +
+                     " is reached through " + PrintableName(refused.string()) +
+                     ", a symlink another user made in a directory others may write: not followed");
+    return exit_status::kRefused;
+  }
+  WriteAll(context.err, "kesmor: cannot list the board directory " +
+                            PrintableName(context.directory.string()) + ": " +
+                            std::strerror(error) + "\n");
+  return DosErrorFromErrno(error);
+}
+
 int ScanBoard(const SubcommandContext& context, const BoardDirectory& board, BoardScan& scan) {
   const int error = scan.Read(board);
   if (error == 0) return 0;
   WriteAll(context.err, "kesmor: cannot list the board directory " +
-                            PrintableName(board.root().string()) + ": " + std::strerror(error) +
-                            "\n");
+                            PrintableName(board.shown_path().string()) + ": " +
+                            std::strerror(error) + "\n");
   return DosErrorFromErrno(error);
 }
 

@@ -183,7 +183,8 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
                 "--raw writes the bytes as stored, which could act on the terminal: send it to a "
                 "file or a pipe");
   }
-  const BoardDirectory board(context.directory);
+  BoardDirectory board;
+  if (int status = OpenBoard(context, &board)) return status;
   const BulletinTable table = ReadBulletinTable(board);
   const std::string number = std::to_string(n);
   if (table.IsFree(n)) return Fail(context, exit_status::kRefused, "slot " + number + " is free");
@@ -191,9 +192,9 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
   const std::string board_name =
       BulletinFileName(n, ansi ? BulletinKind::kAnsi : BulletinKind::kPlain);
   FileSystem& files = board.files();
-  std::filesystem::path path = board.root() / board_name;
+  std::filesystem::path path = board_name;
   FileStatus entry;
-  int error = files.StatEntry(path, &entry);
+  int error = files.StatEntry(board.handle(), path, &entry);
   if (error == ENOENT) {
     // Not there in upper case: the name as the board resolves it, from one listing.
     BoardScan scan;
@@ -202,8 +203,8 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
       if (found.empty()) {
         return Fail(context, exit_status::kNoSource, "slot " + number + " has no " + board_name);
       }
-      path = board.root() / found;
-      error = files.StatEntry(path, &entry);
+      path = found;
+      error = files.StatEntry(board.handle(), path, &entry);
     }
   }
   const std::string shown_name = PrintableName(path.filename().string());
@@ -221,7 +222,7 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
                   shown_name + " is a symlink made by another user (uid " +
                       std::to_string(entry.owner) + "): not followed");
     }
-    if (files.StatTarget(path, &entry) != 0) {
+    if (files.StatTarget(board.handle(), path, &entry) != 0) {
       return Fail(context, exit_status::kNoSource, shown_name + " is a symlink that leads nowhere");
     }
     follow = true;
@@ -231,7 +232,7 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
                 shown_name + " is a " + std::string(EntryKind(entry)) + ", not a regular file");
   }
   int fd = -1;
-  if ((error = files.OpenRead(path, follow, &fd)) != 0) {
+  if ((error = files.OpenRead(board.handle(), path, follow, &fd)) != 0) {
     return Fail(context, DosErrorFromErrno(error),
                 "cannot open " + shown_name + ": " + std::strerror(error));
   }

@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <cerrno>
 #include <string>
 
 #include "operations/operation_unit.h"
@@ -20,8 +21,13 @@ constexpr const char* kRegistrationNames[] = {"CGA",    "EGA/VGA",   "Herc",  "A
                                               "Gothic", "SansSerif", "Small", "Triplex"};
 
 void StartUp(Program& program) {
+  // A board directory that could not be opened, or was removed before the start, is no path.
+  if (const int error = program.board.CheckPresent()) {
+    FatalError(DosErrorFromErrno(error == ENOENT ? ENOTDIR : error),
+               Place(part::kStartup, step::kOpen));
+  }
   // One program at a time per board: a second one ends here, before it has changed anything.
-  CheckIo(program.lock.Acquire(program.board.root()), Place(part::kStartup, step::kOpen | 1));
+  CheckIo(program.lock.Acquire(program.board), Place(part::kStartup, step::kOpen | 1));
   // Whatever stopped the last run, the board is as before or as after its last unit from here on.
   RecoverBoard(program.board);
   DetectVideo(program.screen);

@@ -12,10 +12,11 @@ namespace kesmor {
 
 BoardLock::~BoardLock() { Release(); }
 
-int BoardLock::Acquire(const std::filesystem::path& directory, bool* held_elsewhere) {
+int BoardLock::Acquire(const BoardDirectory& board, bool* held_elsewhere) {
   Release();
   if (held_elsewhere != nullptr) *held_elsewhere = false;
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (board.open_error() != 0) return DosErrorFromErrno(board.open_error());
+  int fd = ::openat(board.handle(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool busy = errno == EWOULDBLOCK;

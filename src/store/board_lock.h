@@ -1,9 +1,9 @@
 #ifndef KESMOR_STORE_BOARD_LOCK_H_
 #define KESMOR_STORE_BOARD_LOCK_H_
 
-#include <filesystem>
-
 namespace kesmor {
+
+class BoardDirectory;
 
 // Keeps a second program away from a board directory while this one runs. The lock is held on
 // the directory itself, not on a file: saves replace KESMOR.DAT by rename, which would drop a lock
@@ -18,7 +18,7 @@ class BoardLock {
   // Takes the lock without waiting. Gives 0, or the DOS error number: 5 when another program holds
   // the board, as a sharing violation would (and `*held_elsewhere`, when given, says it was that
   // and not a directory this user may not open).
-  int Acquire(const std::filesystem::path& directory, bool* held_elsewhere = nullptr);
+  int Acquire(const BoardDirectory& board, bool* held_elsewhere = nullptr);
   void Release();
 
  private:

@@ -31,23 +31,27 @@ constexpr FailurePlace kOutOfShape = Place(part::kRecovery, step::kRead | 1);
 constexpr FailurePlace kTooLarge = Place(part::kRecovery, step::kRead | 2);  // > kMaxJournalSize
 constexpr FailurePlace kNotOurs = Place(part::kRecovery, step::kRead | 3);   // not this user's
 
-[[noreturn]] void Stop(int error, FailurePlace place, const std::filesystem::path& file,
+// Ends the start. `file` is relative to the board directory (empty for the directory itself); the
+// report names it by the path the operator gave the board.
+[[noreturn]] void Stop(const BoardDirectory& board, int error, FailurePlace place,
+                       const std::filesystem::path& file,
                        std::optional<uid_t> owner = std::nullopt) {
   const int dos = DosErrorFromErrno(error);
-  std::string report = RecoveryReport(dos, place, file);
+  const std::filesystem::path shown = file.empty() ? board.shown_path() : board.shown_path() / file;
+  std::string report = RecoveryReport(dos, place, shown);
   if (owner) report += OwnerReport(*owner);
   throw ProgramEnd{dos, report};
 }
 
-[[noreturn]] void Stop(const PlaybackFailure& failure) {
-  Stop(failure.error, failure.step.recovering(), failure.file, failure.owner);
+[[noreturn]] void Stop(const BoardDirectory& board, const PlaybackFailure& failure) {
+  Stop(board, failure.error, failure.step.recovering(), failure.file, failure.owner);
 }
 
 // The program's hidden entries of the board's names, and every journal's, sorted by name.
 std::vector<Hidden> HiddenEntries(const BoardDirectory& board) {
   std::vector<std::string> names;
-  if (int error = board.files().ListDirectory(board.root(), &names)) {
-    Stop(error, Place(part::kRecovery, step::kOpen), board.root());
+  if (int error = board.files().ListDirectory(board.handle(), "", &names)) {
+    Stop(board, error, Place(part::kRecovery, step::kOpen), {});
   }
   std::sort(names.begin(), names.end());
   std::vector<Hidden> entries;
@@ -63,41 +67,43 @@ std::vector<Hidden> HiddenEntries(const BoardDirectory& board) {
 
 // A journal as the program writes it: this user's, no write bits for group or others, and its one
 // name (a further name could be another board's journal, linked in where hard links are open).
-void CheckJournalStatus(const FileStatus& status, const std::filesystem::path& path) {
-  if (status.owner != ::geteuid()) Stop(EACCES, kNotOurs, path, status.owner);
+void CheckJournalStatus(const BoardDirectory& board, const FileStatus& status,
+                        const std::filesystem::path& path) {
+  if (status.owner != ::geteuid()) Stop(board, EACCES, kNotOurs, path, status.owner);
   if ((status.mode & (S_IWGRP | S_IWOTH)) != 0 || status.links != 1) {
-    Stop(EACCES, kNotOurs, path);
+    Stop(board, EACCES, kNotOurs, path);
   }
-  if (status.size > kMaxJournalSize) Stop(EIO, kTooLarge, path);
+  if (status.size > kMaxJournalSize) Stop(board, EIO, kTooLarge, path);
 }
 
-std::vector<JournalRecord> ReadRecords(FileSystem& files, const std::filesystem::path& path) {
+std::vector<JournalRecord> ReadRecords(const BoardDirectory& board,
+                                       const std::filesystem::path& path) {
   FileStatus status;
   std::string bytes;
-  const int error = ReadJournal(files, path, &status, &bytes);
+  const int error = ReadJournal(board.files(), board.handle(), path, &status, &bytes);
   // Swapped for something else since it was looked at.
-  if (error == ELOOP || error == EACCES) Stop(EACCES, kNotOurs, path);
-  if (error == EFBIG) Stop(EIO, kTooLarge, path);
-  if (error != 0) Stop(error, Place(part::kRecovery, step::kRead), path);
-  CheckJournalStatus(status, path);
+  if (error == ELOOP || error == EACCES) Stop(board, EACCES, kNotOurs, path);
+  if (error == EFBIG) Stop(board, EIO, kTooLarge, path);
+  if (error != 0) Stop(board, error, Place(part::kRecovery, step::kRead), path);
+  CheckJournalStatus(board, status, path);
   std::optional<std::vector<JournalRecord>> records = ParseJournal(bytes);
-  if (!records) Stop(EIO, kOutOfShape, path);
+  if (!records) Stop(board, EIO, kOutOfShape, path);
   return std::move(*records);
 }
 
 // Ends the start when the journal's playback did not start or finish: the report names the file
 // refused, or else the journal.
-void StopForJournal(PlaybackFailure failure, const Journal& journal) {
+void StopForJournal(const BoardDirectory& board, PlaybackFailure failure, const Journal& journal) {
   if (failure.error == 0) return;
   if (failure.step != unit_step::kForeignFile && failure.step != unit_step::kReadOnly) {
     failure.file = journal.path;
   }
-  Stop(failure);
+  Stop(board, failure);
 }
 
-std::filesystem::path BoardFileOf(const std::filesystem::path& root, const Hidden& hidden) {
+std::filesystem::path BoardFileOf(const Hidden& hidden) {
   if (hidden.entry.kind == HiddenKind::kJournal) return {};
-  return root / hidden.entry.original;
+  return hidden.entry.original;
 }
 
 }  // namespace
@@ -120,27 +126,29 @@ std::string OwnerReport(uid_t owner) {
 
 void RecoverBoard(const BoardDirectory& board) {
   FileSystem& files = board.files();
-  const std::filesystem::path& root = board.root();
+  const int at = board.handle();
 
   // Everything is read and checked before anything changes: what fails a check stops it all.
   const std::vector<Hidden> hidden = HiddenEntries(board);
   std::vector<Journal> journals;
   for (const Hidden& entry : hidden) {
     if (entry.entry.kind != HiddenKind::kJournal) continue;
-    const std::filesystem::path path = root / entry.name;
+    const std::filesystem::path path = entry.name;
     FileStatus status;
-    if (int error = files.StatEntry(path, &status)) {
+    if (int error = files.StatEntry(at, path, &status)) {
       if (error == ENOENT) continue;
-      Stop(error, Place(part::kRecovery, step::kRead), path);
+      Stop(board, error, Place(part::kRecovery, step::kRead), path);
     }
     if (!status.regular()) continue;  // not one the program wrote: a leftover, below
-    CheckJournalStatus(status, path);
-    journals.push_back({path, ReadRecords(files, path)});
+    CheckJournalStatus(board, status, path);
+    journals.push_back({path, ReadRecords(board, path)});
   }
   std::vector<std::string> accounted;  // the journals' own and their kept names
   for (const Journal& journal : journals) {
     // PlayBack checks its journal before it changes anything; any others are checked here first.
-    if (journals.size() > 1) StopForJournal(CheckPlayback(files, root, journal.records), journal);
+    if (journals.size() > 1) {
+      StopForJournal(board, CheckPlayback(files, at, journal.records), journal);
+    }
     accounted.push_back(journal.path.filename().string());
     for (const JournalRecord& record : journal.records) accounted.push_back(record.kept);
   }
@@ -150,55 +158,54 @@ void RecoverBoard(const BoardDirectory& board) {
   }
   for (const Hidden& entry : hidden) {
     if (std::find(accounted.begin(), accounted.end(), entry.name) != accounted.end()) continue;
-    PlaybackFailure failure =
-        CheckLeftover(files, root / entry.name, BoardFileOf(root, entry), journaled);
-    if (failure.error != 0) Stop(failure);
+    PlaybackFailure failure = CheckLeftover(files, at, entry.name, BoardFileOf(entry), journaled);
+    if (failure.error != 0) Stop(board, failure);
   }
 
   for (const Journal& journal : journals) {
-    StopForJournal(PlayBack(files, root, journal.records), journal);
+    StopForJournal(board, PlayBack(files, at, journal.records), journal);
   }
 
   // The journals go last: until then a stop here leaves them to play again, which changes nothing
   // twice, and their records still vouch for the unit's other files.
   bool changed = false;
   for (const Hidden& entry : HiddenEntries(board)) {
-    const std::filesystem::path path = root / entry.name;
+    const std::filesystem::path path = entry.name;
     const bool played = std::any_of(journals.begin(), journals.end(),
                                     [&](const Journal& journal) { return journal.path == path; });
     if (played) continue;
     FileStatus status;
-    if (int error = files.StatEntry(path, &status)) {
+    if (int error = files.StatEntry(at, path, &status)) {
       if (error == ENOENT) continue;
-      Stop(error, Place(part::kRecovery, step::kDelete | 4), path);
+      Stop(board, error, Place(part::kRecovery, step::kDelete | 4), path);
     }
     if (status.directory()) continue;
-    const std::filesystem::path original = BoardFileOf(root, entry);
-    if (PlaybackFailure failure = CheckLeftover(files, path, original, journaled);
+    const std::filesystem::path original = BoardFileOf(entry);
+    if (PlaybackFailure failure = CheckLeftover(files, at, path, original, journaled);
         failure.error != 0) {
-      Stop(failure);
+      Stop(board, failure);
     }
     FileStatus there;
-    const bool name_free = !original.empty() && files.StatEntry(original, &there) == ENOENT;
+    const bool name_free = !original.empty() && files.StatEntry(at, original, &there) == ENOENT;
     if (entry.entry.kind == HiddenKind::kKept && status.regular() && name_free &&
         board.Contains(original)) {
-      if (int error = files.Rename(path, original))
-        Stop(error, Place(part::kRecovery, step::kRename | 1), path);
+      if (int error = files.Rename(at, path, original))
+        Stop(board, error, Place(part::kRecovery, step::kRename | 1), path);
     } else {
-      const int error = files.Unlink(path);
+      const int error = files.Unlink(at, path);
       if (error != 0 && error != ENOENT)
-        Stop(error, Place(part::kRecovery, step::kDelete | 4), path);
+        Stop(board, error, Place(part::kRecovery, step::kDelete | 4), path);
     }
     changed = true;
   }
   if (changed) {
-    if (int error = files.SyncDirectory(root))
-      Stop(error, Place(part::kRecovery, step::kSync | 1), root);
+    if (int error = files.SyncDirectory(at, ""))
+      Stop(board, error, Place(part::kRecovery, step::kSync | 1), {});
   }
   for (const Journal& journal : journals) {
-    const int error = files.Unlink(journal.path);
+    const int error = files.Unlink(at, journal.path);
     if (error != 0 && error != ENOENT)
-      Stop(error, unit_step::kRemoveJournal.recovering(), journal.path);
+      Stop(board, error, unit_step::kRemoveJournal.recovering(), journal.path);
   }
 }
 

@@ -107,16 +107,18 @@ std::optional<CommandOutcome> CommandProcessor::Move(const Command& copy) {
   FileStatus from;
   FileStatus to;
   // A symlink is moved as the link it is: copying it would read what it points at into the board.
-  if (files.StatEntry(source, &from) != 0 || !(from.regular() || from.link())) {
+  const int at = board_.handle();
+  if (files.StatEntry(at, source, &from) != 0 || !(from.regular() || from.link())) {
     return std::nullopt;
   }
-  if (source == target || !board_.Contains(source) || IsReadOnly(files, source)) {
+  if (source == target || !board_.Contains(source) || IsReadOnly(files, at, source)) {
     return std::nullopt;
   }
-  if (!board_.Contains(target) || IsSpecialFile(files, target) || IsReadOnly(files, target)) {
+  if (!board_.Contains(target) || IsSpecialFile(files, at, target) ||
+      IsReadOnly(files, at, target)) {
     return std::nullopt;
   }
-  if (files.StatTarget(target, &to) == 0 && to.SameFileAs(from)) return std::nullopt;
+  if (files.StatTarget(at, target, &to) == 0 && to.SameFileAs(from)) return std::nullopt;
 
   // A source the unit has not touched yet is kept aside, as its delete would keep it, and the
   // target gets a further name of that very file; one the unit made or replaced itself is renamed.
@@ -132,7 +134,7 @@ std::optional<CommandOutcome> CommandProcessor::Move(const Command& copy) {
       return Write(copy, "", kept);
     }
     if (linked != 0) return CommandOutcome::kFailed;
-  } else if (files.Rename(source, target) != 0) {
+  } else if (files.Rename(at, source, target) != 0) {
     return CommandOutcome::kFailed;
   }
   // The directory is synced once, before the unit's commit record.
@@ -143,24 +145,25 @@ std::optional<CommandOutcome> CommandProcessor::Move(const Command& copy) {
 int CommandProcessor::LinkInPlace(const std::filesystem::path& from,
                                   const std::filesystem::path& to) {
   FileSystem& files = board_.files();
+  const int at = board_.handle();
   FileStatus linked;
-  if (int error = files.StatEntry(from, &linked)) return error;
+  if (int error = files.StatEntry(at, from, &linked)) return error;
   for (unsigned n = 1; n <= 1000; ++n) {
     const std::filesystem::path beside = HiddenPath(to, HiddenKind::kNew, n);
-    const int error = files.Link(from, beside);
+    const int error = files.Link(at, from, beside);
     if (error == EEXIST) continue;
     if (error != 0) return error;
     // Renamed into place only while the name is still the file linked; another entry put there
     // meanwhile is not ours to move or remove.
     FileStatus there;
-    if (int unknown = files.StatEntry(beside, &there)) {
+    if (int unknown = files.StatEntry(at, beside, &there)) {
       // Made a moment ago and nothing says otherwise: not left behind.
-      files.Unlink(beside);
+      files.Unlink(at, beside);
       return unknown;
     }
     if (!there.SameFileAs(linked) || there.mode != linked.mode) return EACCES;
-    if (int renamed = files.Rename(beside, to)) {
-      files.Unlink(beside);
+    if (int renamed = files.Rename(at, beside, to)) {
+      files.Unlink(at, beside);
       return renamed;
     }
     return 0;
@@ -209,13 +212,14 @@ CommandOutcome CommandProcessor::Write(const Command& command, std::string_view 
   for (const std::string& source : command.sources) {
     std::filesystem::path path = read_from.empty() ? board_.Resolve(source, &error) : read_from;
     if (error != 0) return CommandOutcome::kFailed;
-    if (HasEntry(files, path)) present.push_back(path);
+    if (HasEntry(files, board_.handle(), path)) present.push_back(path);
   }
   if (present.empty()) return CommandOutcome::kNoSource;
 
   const std::filesystem::path target = board_.Resolve(command.target, &error);
   if (error != 0) return CommandOutcome::kFailed;
-  if (!board_.Contains(target) || IsSpecialFile(files, target) || IsReadOnly(files, target)) {
+  if (!board_.Contains(target) || IsSpecialFile(files, board_.handle(), target) ||
+      IsReadOnly(files, board_.handle(), target)) {
     return CommandOutcome::kFailed;
   }
 
@@ -241,7 +245,7 @@ CommandOutcome CommandProcessor::Write(const Command& command, std::string_view 
   }
 
   ReplacementFile out;
-  if (out.Open(files, target) != 0) return CommandOutcome::kFailed;
+  if (out.Open(files, board_.handle(), target) != 0) return CommandOutcome::kFailed;
   running_ = &command;
   done_ = prefix.size();
   total_ = size;
@@ -267,17 +271,18 @@ CommandOutcome CommandProcessor::Delete(std::string_view name) {
   int error = 0;
   const std::filesystem::path path = board_.Resolve(name, &error);
   if (error != 0) return CommandOutcome::kFailed;
-  if (!HasEntry(files, path)) return CommandOutcome::kNoSource;
-  if (!board_.Contains(path) || IsSpecialFile(files, path) || IsReadOnly(files, path)) {
+  const int at = board_.handle();
+  if (!HasEntry(files, at, path)) return CommandOutcome::kNoSource;
+  if (!board_.Contains(path) || IsSpecialFile(files, at, path) || IsReadOnly(files, at, path)) {
     return CommandOutcome::kFailed;
   }
   if (in_unit_ && !Touches(path)) {
     // Keeping the original aside is the delete.
     if (Protect(path) != 0) return CommandOutcome::kFailed;
-  } else if (files.Unlink(path) != 0) {
+  } else if (files.Unlink(at, path) != 0) {
     return CommandOutcome::kFailed;
   }
-  if (int synced = files.SyncDirectory(path.parent_path())) {
+  if (int synced = files.SyncDirectory(at, path.parent_path())) {
     FatalError(DosErrorFromErrno(synced), Place(part::kCommands, step::kSync | 1));
   }
   return CommandOutcome::kDone;
@@ -304,7 +309,7 @@ void CommandProcessor::Shelve(std::string_view name, bool set_aside) {
     return;
   }
   if (set_aside && Touches(path)) return;
-  const EntryState state = StateOf(files, path);
+  const EntryState state = StateOf(files, board_.handle(), path);
   if (state == EntryState::kLeftAlone) return;
   if (state == EntryState::kUnknown || Protect(path, set_aside) != 0) failed_ = true;
 }
@@ -332,7 +337,7 @@ void CommandProcessor::EndUnit() {
 void CommandProcessor::CommitUnit() {
   if (!in_unit_) return;
   if (moved_) {
-    if (int error = board_.files().SyncDirectory(board_.root())) {
+    if (int error = board_.files().SyncDirectory(board_.handle(), "")) {
       FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kSync | 2));
     }
   }

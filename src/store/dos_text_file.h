@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/board_directory.h"
 #include "store/file_system.h"
 #include "store/replacement_file.h"
 
@@ -26,95 +27,6 @@ inline constexpr int kDosGeneralFailure = 162;
 
 // The DOS error number for a POSIX errno value.
 int DosErrorFromErrno(int error);
-
-// True when the file exists and has no write permission bits, the DOS read-only attribute, which
-// protects it whoever runs the program, root included; or when this user may not write it. A
-// symlink is never read-only: it is replaced, never followed. A file the file system fails to
-// tell of (an I/O error) counts as read-only: it is left alone.
-bool IsReadOnly(FileSystem& files, const std::filesystem::path& path);
-
-// True when the name leads, through symlinks, to something other than a regular file: a directory,
-// a named pipe, a device or a socket. Such a file is refused as a directory is (error 5): never
-// opened for its data, never replaced, never deleted. False when nothing is there; true when the
-// file system fails to tell.
-bool IsSpecialFile(FileSystem& files, const std::filesystem::path& path);
-
-// True when anything at all is under the name, a symlink included (never followed), or when the
-// file system fails to tell (an I/O error); false when the name leads nowhere.
-bool HasEntry(FileSystem& files, const std::filesystem::path& path);
-
-// What the entry under a name is to a step that would replace or delete it.
-enum class EntryState {
-  kNone,         // nothing is there
-  kReplaceable,  // a regular file that is not read-only, or a symlink (replaced, never followed)
-  kLeftAlone,    // read-only, or not a regular file: the step refuses it
-  kUnknown,      // the file system failed to tell
-};
-EntryState StateOf(FileSystem& files, const std::filesystem::path& path);
-
-// The board directory: every name the program uses is resolved in it the way DOS resolves names.
-class BoardDirectory {
- public:
-  // Files are changed through `files`: the file system itself unless a test gives its twin.
-  explicit BoardDirectory(std::filesystem::path root, FileSystem& files = PosixFiles());
-
-  const std::filesystem::path& root() const { return root_; }
-  FileSystem& files() const { return *files_; }
-  void set_files(FileSystem& files) { files_ = &files; }
-  // True when the path names an entry directly in the board directory: the only places the
-  // program writes.
-  bool Contains(const std::filesystem::path& path) const;
-
-  // The path a DOS name stands for. "\" and "/" both separate directories; a relative name lies in
-  // the board directory. Each part of the name matches an existing entry: the entry in DOS
-  // upper-case form first, then the spelling given, then one that differs only in letter case;
-  // failing those, the same for the UTF-8 form of the code page 437 bytes given. A held entry
-  // (Hold) wins over all of them, there or not. A part that matches nothing keeps the spelling
-  // given, so a new file gets the name as spelled. A directory listing that fails on the way
-  // stores its errno value in `error` (when given; 0 otherwise): the path is then not to be used.
-  std::filesystem::path Resolve(std::string_view dos_name, int* error = nullptr) const;
-
-  // Opens the file under `path` for reading, a regular file only (a pipe, device or socket is
-  // never opened: EACCES). A symlink is followed only as Linux's protected-symlinks rule would:
-  // in the board directory, and in any directory others may write (sticky, or writable by group
-  // or others), only a link owned by this user or by the directory's owner; any other is refused
-  // (EACCES), as is a file that changed between the checks and the open. Gives 0 or the errno
-  // value; on success the descriptor is in `file` and what it is in `status`.
-  int OpenForReading(const std::filesystem::path& path, OpenFile* file, FileStatus* status) const;
-  // 0 when the symlink under `path` (whose lstat is `link`) may be followed by that rule, else
-  // EACCES or the failure to stat its directory.
-  int MayFollow(const std::filesystem::path& path, const FileStatus& link) const;
-
-  // Until ReleaseAll, a name differing from `path`'s only in case stands for `path`, there or not:
-  // while the program has a board file out of the way, another entry whose name differs only in
-  // case must not pass for it. `path` is one that Resolve gave.
-  void Hold(const std::filesystem::path& path);
-  void ReleaseAll() { held_.clear(); }
-
-  // The questions the operations ask about names; none of them fails, an unreachable name is
-  // simply not there. Exists: anything at all is under the name (a file that cannot be read, a
-  // directory, a dangling link). SameFile: both names lead to one existing file. CanRead: the name
-  // is a regular file that OpenForReading opens (a named pipe is not, and never blocks the
-  // question).
-  bool Exists(std::string_view dos_name) const;
-  bool SameFile(std::string_view a, std::string_view b) const;
-  bool CanRead(std::string_view dos_name) const;
-  // Both names resolve to one path, whether or not anything is there.
-  bool SameName(std::string_view a, std::string_view b) const;
-  // Nothing is under the name, or what is there may be replaced or deleted: a regular file (or a
-  // symlink, replaced never followed) that is not read-only.
-  bool Replaceable(std::string_view dos_name) const;
-
- private:
-  std::string HeldOrMatchingEntry(const std::filesystem::path& directory, const std::string& part,
-                                  int* error) const;
-  std::optional<std::string> FindEntry(const std::filesystem::path& directory,
-                                       const std::string& spelling, int* error) const;
-
-  std::filesystem::path root_;
-  FileSystem* files_;
-  std::vector<std::filesystem::path> held_;
-};
 
 // A DOS text file, read or written line by line. Every operation answers with a DOS error number,
 // 0 for success, for CheckIo.

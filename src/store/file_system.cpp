@@ -21,13 +21,38 @@ FileStatus StatusOf(const struct stat& info) {
                     static_cast<std::uint64_t>(info.st_size)};
 }
 
+// A path for an *at call: an empty one stands for `at` itself.
+const char* AtName(const std::filesystem::path& path) { return path.empty() ? "." : path.c_str(); }
+
 }  // namespace
 
-int PosixFileSystem::OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) {
+int PosixFileSystem::OpenDirectory(int at, const std::filesystem::path& path, bool follow_links,
+                                   int* fd) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
+  int opened;
+  do {
+    opened = ::openat(at, AtName(path), flags);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return errno;
+  *fd = opened;
+  return 0;
+}
+
+int PosixFileSystem::ReadLink(int at, const std::filesystem::path& path, std::string* target) {
+  char text[4096];
+  const ssize_t length = ::readlinkat(at, AtName(path), text, sizeof text);
+  if (length < 0) return errno;
+  if (static_cast<std::size_t>(length) == sizeof text) return ENAMETOOLONG;
+  target->assign(text, static_cast<std::size_t>(length));
+  return 0;
+}
+
+int PosixFileSystem::OpenRead(int at, const std::filesystem::path& path, bool follow_links,
+                              int* fd) {
   const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW);
   int opened;
   do {
-    opened = ::open(path.c_str(), flags);
+    opened = ::openat(at, AtName(path), flags);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return errno;
   *fd = opened;
@@ -63,28 +88,42 @@ int PosixFileSystem::StatOpen(int fd, FileStatus* status) {
   return 0;
 }
 
-int PosixFileSystem::StatEntry(const std::filesystem::path& path, FileStatus* status) {
+int PosixFileSystem::StatEntry(int at, const std::filesystem::path& path, FileStatus* status) {
   struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) return errno;
+  if (::fstatat(at, path.empty() ? "" : path.c_str(), &info,
+                AT_SYMLINK_NOFOLLOW | (path.empty() ? AT_EMPTY_PATH : 0)) != 0) {
+    return errno;
+  }
   *status = StatusOf(info);
   return 0;
 }
 
-int PosixFileSystem::StatTarget(const std::filesystem::path& path, FileStatus* status) {
+int PosixFileSystem::StatTarget(int at, const std::filesystem::path& path, FileStatus* status) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return errno;
+  if (::fstatat(at, path.empty() ? "" : path.c_str(), &info, path.empty() ? AT_EMPTY_PATH : 0) !=
+      0) {
+    return errno;
+  }
   *status = StatusOf(info);
   return 0;
 }
 
-int PosixFileSystem::CheckWritable(const std::filesystem::path& path) {
-  return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+int PosixFileSystem::CheckWritable(int at, const std::filesystem::path& path) {
+  // The effective ids: those the program works on the board with.
+  return ::faccessat(at, AtName(path), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-int PosixFileSystem::ListDirectory(const std::filesystem::path& directory,
+int PosixFileSystem::ListDirectory(int at, const std::filesystem::path& directory,
                                    std::vector<std::string>* names) {
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return errno;
+  // A descriptor of its own, so the listing's offset is no one else's.
+  int fd = -1;
+  if (int error = OpenDirectory(at, directory, true, &fd)) return error;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
   int error = 0;
   for (;;) {
     errno = 0;
@@ -100,10 +139,11 @@ int PosixFileSystem::ListDirectory(const std::filesystem::path& directory,
   return error;
 }
 
-int PosixFileSystem::CreateExclusive(const std::filesystem::path& path, int* fd) {
+int PosixFileSystem::CreateExclusive(int at, const std::filesystem::path& path, mode_t mode,
+                                     int* fd) {
   int opened;
   do {
-    opened = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    opened = ::openat(at, AtName(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return errno;
   *fd = opened;
@@ -160,35 +200,39 @@ int PosixFileSystem::Sync(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
 
 int PosixFileSystem::Close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
-int PosixFileSystem::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+int PosixFileSystem::Rename(int at, const std::filesystem::path& from,
+                            const std::filesystem::path& to) {
+  return ::renameat(at, from.c_str(), at, to.c_str()) == 0 ? 0 : errno;
 }
 
-int PosixFileSystem::RenameNoReplace(const std::filesystem::path& from,
+int PosixFileSystem::RenameNoReplace(int at, const std::filesystem::path& from,
                                      const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (::renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
   // A file system without the flag: a hard link is just as exclusive.
-  if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0 ? 0 : errno;
+  if (::linkat(at, from.c_str(), at, to.c_str(), 0) == 0) {
+    return ::unlinkat(at, from.c_str(), 0) == 0 ? 0 : errno;
+  }
   if (errno == EEXIST) return EEXIST;
   // Nor hard links: the name is checked, then taken.
   struct stat info;
-  if (::lstat(to.c_str(), &info) == 0) return EEXIST;
-  return Rename(from, to);
+  if (::fstatat(at, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return Rename(at, from, to);
 }
 
-int PosixFileSystem::Unlink(const std::filesystem::path& path) {
-  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+int PosixFileSystem::Unlink(int at, const std::filesystem::path& path) {
+  return ::unlinkat(at, path.c_str(), 0) == 0 ? 0 : errno;
 }
 
-int PosixFileSystem::Link(const std::filesystem::path& from, const std::filesystem::path& to) {
+int PosixFileSystem::Link(int at, const std::filesystem::path& from,
+                          const std::filesystem::path& to) {
   // linkat without AT_SYMLINK_FOLLOW links a symlink itself, never what it points at.
-  return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0 ? 0 : errno;
+  return ::linkat(at, from.c_str(), at, to.c_str(), 0) == 0 ? 0 : errno;
 }
 
-int PosixFileSystem::SyncDirectory(const std::filesystem::path& directory) {
-  int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
+int PosixFileSystem::SyncDirectory(int at, const std::filesystem::path& directory) {
+  int fd = -1;
+  if (int error = OpenDirectory(at, directory, true, &fd)) return error;
   int error = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
   return error;

@@ -31,16 +31,26 @@ struct FileStatus {
   }
 };
 
-// Every call through which the program reads or changes files on disk. Each gives 0 or the errno
+// Every call through which the program reads or changes files on disk. A file is named by a
+// directory the program holds open (`at`, a descriptor from OpenDirectory, or AT_FDCWD for the
+// caller's working directory) and a path relative to it: the board's files are always named
+// relative to the board directory's descriptor, so a directory renamed or replaced under the
+// program never redirects a call. An absolute path ignores `at`. Each call gives 0 or the errno
 // value of its failure; a test's twin can fail any call or end the process in its place.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
+  // Opens a directory (O_RDONLY | O_DIRECTORY | O_CLOEXEC), with O_NOFOLLOW unless
+  // `follow_links`: a symlink then fails (ELOOP or ENOTDIR). An empty path is `at` itself.
+  virtual int OpenDirectory(int at, const std::filesystem::path& path, bool follow_links,
+                            int* fd) = 0;
+  // What the symlink under the name points at (readlink).
+  virtual int ReadLink(int at, const std::filesystem::path& path, std::string* target) = 0;
   // Opens a file for reading (O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, so that a named pipe
   // cannot hold the program), with O_NOFOLLOW unless `follow_links`: a symlink then fails (ELOOP).
   // The descriptor is stored in `fd`; it stays non-blocking.
-  virtual int OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) = 0;
+  virtual int OpenRead(int at, const std::filesystem::path& path, bool follow_links, int* fd) = 0;
   // Reads up to `max` bytes at the file's offset (EINTR retried); `*got` is 0 at the end.
   virtual int Read(int fd, char* bytes, std::size_t max, std::size_t* got) = 0;
   // Moves the file's offset to `offset` bytes from its start (lseek).
@@ -51,21 +61,23 @@ class FileSystem {
   virtual int SeekData(int fd, std::uint64_t offset, std::uint64_t* data) = 0;
   // What the open file is (fstat).
   virtual int StatOpen(int fd, FileStatus* status) = 0;
-  // What the entry under the name is, never following a symlink (lstat); ENOENT when none.
-  virtual int StatEntry(const std::filesystem::path& path, FileStatus* status) = 0;
+  // What the entry under the name is, never following a symlink (lstat); ENOENT when none. An
+  // empty path is `at` itself.
+  virtual int StatEntry(int at, const std::filesystem::path& path, FileStatus* status) = 0;
   // What the name leads to, through symlinks (stat); ENOENT when nothing.
-  virtual int StatTarget(const std::filesystem::path& path, FileStatus* status) = 0;
-  // Whether this user may write the file (access(W_OK)): 0, or the errno value saying why not.
-  virtual int CheckWritable(const std::filesystem::path& path) = 0;
+  virtual int StatTarget(int at, const std::filesystem::path& path, FileStatus* status) = 0;
+  // Whether the effective user may write the file (faccessat(W_OK, AT_EACCESS)): 0, or the errno
+  // value saying why not.
+  virtual int CheckWritable(int at, const std::filesystem::path& path) = 0;
   // The names of every entry of the directory but "." and "..", in the directory's own order. On
-  // a failure part way `names` holds those read before it.
-  virtual int ListDirectory(const std::filesystem::path& directory,
+  // a failure part way `names` holds those read before it. An empty path is `at` itself.
+  virtual int ListDirectory(int at, const std::filesystem::path& directory,
                             std::vector<std::string>* names) = 0;
 
   // Creates a new file for writing, never through a symlink and never over an existing entry
-  // (O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode 0644 before the umask); EEXIST when the name
-  // is taken. The descriptor is stored in `fd`.
-  virtual int CreateExclusive(const std::filesystem::path& path, int* fd) = 0;
+  // (O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, `mode` less the umask); EEXIST when the name is
+  // taken. The descriptor is stored in `fd`.
+  virtual int CreateExclusive(int at, const std::filesystem::path& path, mode_t mode, int* fd) = 0;
   // Writes all the bytes (short writes and EINTR retried).
   virtual int Write(int fd, const char* bytes, std::size_t size) = 0;
   // Copies up to `max` bytes from `in` to `out`, at and advancing both offsets: in the kernel
@@ -78,45 +90,52 @@ class FileSystem {
   // Hands the file's data to the disk (fsync).
   virtual int Sync(int fd) = 0;
   virtual int Close(int fd) = 0;
-  // Renames `from` to `to`, replacing whatever entry `to` is (a symlink is replaced, never
-  // followed).
-  virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Renames `from` to `to`, both in the directory `at`, replacing whatever entry `to` is (a
+  // symlink is replaced, never followed).
+  virtual int Rename(int at, const std::filesystem::path& from,
+                     const std::filesystem::path& to) = 0;
   // Renames `from` to `to` only when no entry is under `to`; EEXIST otherwise.
-  virtual int RenameNoReplace(const std::filesystem::path& from,
+  virtual int RenameNoReplace(int at, const std::filesystem::path& from,
                               const std::filesystem::path& to) = 0;
-  virtual int Unlink(const std::filesystem::path& path) = 0;
+  virtual int Unlink(int at, const std::filesystem::path& path) = 0;
   // Gives the file under `from` the further name `to` (a hard link, never through a symlink);
   // EEXIST when `to` is taken; EPERM, ENOTSUP or EXDEV where the file system has no such links.
-  virtual int Link(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
-  // Makes the directory's entries durable (fsync on the directory).
-  virtual int SyncDirectory(const std::filesystem::path& directory) = 0;
+  virtual int Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Makes the directory's entries durable (fsync on the directory). An empty path is `at`.
+  virtual int SyncDirectory(int at, const std::filesystem::path& directory) = 0;
 };
 
 // The file system itself, through POSIX calls. It holds no state.
 class PosixFileSystem : public FileSystem {
  public:
-  int OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) override;
+  int OpenDirectory(int at, const std::filesystem::path& path, bool follow_links, int* fd) override;
+  int ReadLink(int at, const std::filesystem::path& path, std::string* target) override;
+  int OpenRead(int at, const std::filesystem::path& path, bool follow_links, int* fd) override;
   int Read(int fd, char* bytes, std::size_t max, std::size_t* got) override;
   int Seek(int fd, std::uint64_t offset) override;
   int SeekData(int fd, std::uint64_t offset, std::uint64_t* data) override;
   int StatOpen(int fd, FileStatus* status) override;
-  int StatEntry(const std::filesystem::path& path, FileStatus* status) override;
-  int StatTarget(const std::filesystem::path& path, FileStatus* status) override;
-  int CheckWritable(const std::filesystem::path& path) override;
-  int ListDirectory(const std::filesystem::path& directory,
+  int StatEntry(int at, const std::filesystem::path& path, FileStatus* status) override;
+  int StatTarget(int at, const std::filesystem::path& path, FileStatus* status) override;
+  int CheckWritable(int at, const std::filesystem::path& path) override;
+  int ListDirectory(int at, const std::filesystem::path& directory,
                     std::vector<std::string>* names) override;
-  int CreateExclusive(const std::filesystem::path& path, int* fd) override;
+  int CreateExclusive(int at, const std::filesystem::path& path, mode_t mode, int* fd) override;
   int Write(int fd, const char* bytes, std::size_t size) override;
   int CopyRange(int in, int out, std::size_t max, std::size_t* copied) override;
   int SetOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode) override;
   int Sync(int fd) override;
   int Close(int fd) override;
-  int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  int Unlink(const std::filesystem::path& path) override;
-  int Link(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  int SyncDirectory(const std::filesystem::path& directory) override;
+  int Rename(int at, const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int RenameNoReplace(int at, const std::filesystem::path& from,
+                      const std::filesystem::path& to) override;
+  int Unlink(int at, const std::filesystem::path& path) override;
+  int Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int SyncDirectory(int at, const std::filesystem::path& directory) override;
 };
+
+// The mode a new board file is created with, before the umask: what any program's new file gets.
+inline constexpr mode_t kNewFileMode = 0666;
 
 // A descriptor the program opened, closed through its file system when the OpenFile goes (a
 // failing close is then not heard of: call Close to know).

@@ -1,5 +1,7 @@
 #include "store/replacement_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "store/hidden_names.h"
@@ -10,12 +12,15 @@ namespace {
 // Enough tries to step over any names planted in the way.
 constexpr unsigned kMaxTries = 1000;
 
-// Gives the new file open at `fd` the permission bits, owner and group of the regular file it is
-// about to replace, as a rewrite in place would keep them; never the set-user-ID, set-group-ID or
-// sticky bits. Nothing when there is no such file (a symlink's target is never looked at).
-void KeepAttributesOf(FileSystem& files, const std::filesystem::path& replaced, int fd) {
+// Gives the new file open at `fd` the permission bits and group of the regular file it is about
+// to replace, as a rewrite in place would keep them, when that file is this user's own; never the
+// set-user-ID, set-group-ID or sticky bits. Nothing when there is no such file, when it is another
+// user's (planted in a shared directory, its mode is no one's choice here), or for a symlink
+// (its target is never looked at).
+void KeepAttributesOf(FileSystem& files, int at, const std::filesystem::path& replaced, int fd) {
   FileStatus info;
-  if (files.StatEntry(replaced, &info) != 0 || !info.regular()) return;
+  if (files.StatEntry(at, replaced, &info) != 0 || !info.regular()) return;
+  if (info.owner != ::geteuid()) return;
   // A failure leaves the new file this user's own, with the umask's mode: no one gains by it.
   files.SetOwnerAndMode(fd, info.owner, info.group, info.mode & 0777);
 }
@@ -33,26 +38,27 @@ int ReplacementFile::CheckBeside() {
   FileStatus written;
   FileStatus there;
   if (int error = files_->StatOpen(fd_, &written)) return error;
-  if (int error = files_->StatEntry(beside_, &there)) return error;
+  if (int error = files_->StatEntry(at_, beside_, &there)) return error;
   if (there.regular() && there.SameFileAs(written)) return 0;
   // Someone else's entry now: not ours to rename or remove.
   beside_.clear();
   return EACCES;
 }
 
-int ReplacementFile::Open(FileSystem& files, const std::filesystem::path& target) {
+int ReplacementFile::Open(FileSystem& files, int at, const std::filesystem::path& target) {
   Abandon();
   files_ = &files;
+  at_ = at;
   target_ = target;
   for (unsigned n = 1; n <= kMaxTries; ++n) {
     const std::filesystem::path beside = HiddenPath(target, HiddenKind::kNew, n);
     int fd = -1;
-    const int error = files.CreateExclusive(beside, &fd);
+    const int error = files.CreateExclusive(at, beside, kNewFileMode, &fd);
     if (error == EEXIST) continue;
     if (error != 0) return error;
     fd_ = fd;
     beside_ = beside;
-    KeepAttributesOf(files, target, fd);
+    KeepAttributesOf(files, at, target, fd);
     return 0;
   }
   return EEXIST;
@@ -78,9 +84,9 @@ int ReplacementFile::Commit(ReplaceObserver* observer) {
     if (int error = observer->BeforeReplace(target_)) return error;
   }
   if (int error = CheckBeside()) return error;
-  if (int error = files_->Rename(beside_, target_)) return error;
+  if (int error = files_->Rename(at_, beside_, target_)) return error;
   replaced_ = true;
-  return files_->SyncDirectory(target_.parent_path());
+  return files_->SyncDirectory(at_, target_.parent_path());
 }
 
 int ReplacementFile::Sync() {
@@ -94,7 +100,7 @@ int ReplacementFile::Close() {
   const bool remove = !replaced_ && !beside_.empty() && CheckBeside() == 0;
   const int error = files_->Close(fd_);
   fd_ = -1;
-  if (remove) files_->Unlink(beside_);
+  if (remove) files_->Unlink(at_, beside_);
   beside_.clear();
   return error;
 }

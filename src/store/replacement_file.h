@@ -31,9 +31,12 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // Creates the beside-file, with the owner, group and permission bits of the file it will
-  // replace (its set-ID bits are not carried over).
-  int Open(FileSystem& files, const std::filesystem::path& target);
+  // Creates the beside-file in the open directory `at` (`target` is relative to it). The new file
+  // belongs to the user doing the work; it keeps the permission bits and group of the file it
+  // will replace only when that file was this user's too (never its set-ID bits), and otherwise
+  // has the mode any new file gets (0666 less the umask): another user's file left in the way
+  // passes on neither its owner nor its mode.
+  int Open(FileSystem& files, int at, const std::filesystem::path& target);
   int Write(std::string_view bytes);
   // Appends up to `max` bytes read from `in` at its offset (FileSystem::CopyRange); `*copied` is
   // the count, 0 at the end of `in`.
@@ -50,6 +53,8 @@ class ReplacementFile {
   bool is_open() const { return fd_ >= 0; }
   bool replaced() const { return replaced_; }
   const std::filesystem::path& target() const { return target_; }
+  // The directory the file is written in.
+  int directory() const { return at_; }
 
  private:
   void Abandon();
@@ -58,6 +63,7 @@ class ReplacementFile {
   int CheckBeside();
 
   FileSystem* files_ = nullptr;
+  int at_ = -1;
   int fd_ = -1;
   bool replaced_ = false;
   std::filesystem::path target_;

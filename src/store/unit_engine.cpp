@@ -47,7 +47,7 @@ PlaybackFailure Refused(UnitStep step, const std::filesystem::path& file,
 
 // A file the running user may not write, as a command judges it: no write bits at all (whoever
 // runs the program), or refused by access(W_OK). A symlink never is: it is replaced, not followed.
-PlaybackFailure CheckWritable(FileSystem& files, const std::filesystem::path& path,
+PlaybackFailure CheckWritable(FileSystem& files, int at, const std::filesystem::path& path,
                               const FileStatus& status) {
   if (status.link()) return {};
   if ((status.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
@@ -56,28 +56,28 @@ PlaybackFailure CheckWritable(FileSystem& files, const std::filesystem::path& pa
   // access(W_OK) cannot refuse root, nor the owner a file with the owner's write bit.
   const uid_t user = ::geteuid();
   if (user == 0 || (status.owner == user && (status.mode & S_IWUSR) != 0)) return {};
-  if (files.CheckWritable(path) == EACCES) return Refused(unit_step::kReadOnly, path, status);
+  if (files.CheckWritable(at, path) == EACCES) return Refused(unit_step::kReadOnly, path, status);
   return {};
 }
 
 // The same for whatever is under the name; `*status` is what it is, `*exists` whether anything is.
-PlaybackFailure CheckWritable(FileSystem& files, const std::filesystem::path& path,
+PlaybackFailure CheckWritable(FileSystem& files, int at, const std::filesystem::path& path,
                               FileStatus* status, bool* exists) {
   *exists = false;
-  if (int error = files.StatEntry(path, status)) {
+  if (int error = files.StatEntry(at, path, status)) {
     return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kReadOnly, path);
   }
   *exists = true;
-  return CheckWritable(files, path, *status);
+  return CheckWritable(files, at, path, *status);
 }
 
 // The kept original of the record, when anything is under its kept name: it must be the very
 // file kept, as far as its owner, type and write bits tell.
-PlaybackFailure CheckKept(FileSystem& files, const std::filesystem::path& kept,
+PlaybackFailure CheckKept(FileSystem& files, int at, const std::filesystem::path& kept,
                           const JournalRecord& record, bool* present, FileStatus* found) {
   *present = false;
   FileStatus& status = *found;
-  if (int error = files.StatEntry(kept, &status)) {
+  if (int error = files.StatEntry(at, kept, &status)) {
     return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kForeignFile, kept);
   }
   *present = true;
@@ -103,20 +103,20 @@ struct Found {
 };
 
 // CheckPlayback, noting in `found` (when given) what it found of each record.
-PlaybackFailure CheckRecords(FileSystem& files, const std::filesystem::path& root,
-                             const std::vector<JournalRecord>& records, std::vector<Found>* found) {
+PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<JournalRecord>& records,
+                             std::vector<Found>* found) {
   const bool committed = Committed(records);
   if (found != nullptr) found->assign(records.size(), Found{});
   for (std::size_t i = 0; i < records.size(); ++i) {
     const JournalRecord& record = records[i];
     Found here;
     if (record.kind == JournalRecord::Kind::kCommitted) continue;
-    if (!IsBoardFileName(record.name)) return Failed(EACCES, unit_step::kForeignName, root);
-    const std::filesystem::path path = root / record.name;
+    if (!IsBoardFileName(record.name)) return Failed(EACCES, unit_step::kForeignName, {});
+    const std::filesystem::path path = record.name;
     FileStatus named;
     if (record.kind == JournalRecord::Kind::kNew) {
       if (committed) continue;
-      if (PlaybackFailure failure = CheckWritable(files, path, &named, &here.present);
+      if (PlaybackFailure failure = CheckWritable(files, at, path, &named, &here.present);
           failure.error != 0) {
         return failure;
       }
@@ -124,11 +124,11 @@ PlaybackFailure CheckRecords(FileSystem& files, const std::filesystem::path& roo
       continue;
     }
     if (!IsKeptNameOf(record.kept, record.name)) {
-      return Failed(EACCES, unit_step::kForeignName, root);
+      return Failed(EACCES, unit_step::kForeignName, {});
     }
-    const std::filesystem::path kept = root / record.kept;
+    const std::filesystem::path kept = record.kept;
     FileStatus status;
-    if (PlaybackFailure failure = CheckKept(files, kept, record, &here.present, &status);
+    if (PlaybackFailure failure = CheckKept(files, at, kept, record, &here.present, &status);
         failure.error != 0) {
       return failure;
     }
@@ -136,12 +136,13 @@ PlaybackFailure CheckRecords(FileSystem& files, const std::filesystem::path& roo
     // What the playback replaces or deletes: the name the original returns to, or the original.
     if (!committed || record.kind == JournalRecord::Kind::kSetAside) {
       bool exists = false;
-      if (PlaybackFailure failure = CheckWritable(files, path, &named, &exists);
+      if (PlaybackFailure failure = CheckWritable(files, at, path, &named, &exists);
           failure.error != 0) {
         return failure;
       }
       here.same_file = exists && named.SameFileAs(status);
-    } else if (PlaybackFailure failure = CheckWritable(files, kept, status); failure.error != 0) {
+    } else if (PlaybackFailure failure = CheckWritable(files, at, kept, status);
+               failure.error != 0) {
       return failure;
     }
     if (found != nullptr) (*found)[i] = here;
@@ -170,16 +171,16 @@ bool IsKeptNameOf(std::string_view kept, std::string_view name) {
   return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-PlaybackFailure CheckPlayback(FileSystem& files, const std::filesystem::path& root,
+PlaybackFailure CheckPlayback(FileSystem& files, int at,
                               const std::vector<JournalRecord>& records) {
-  return CheckRecords(files, root, records, nullptr);
+  return CheckRecords(files, at, records, nullptr);
 }
 
-PlaybackFailure CheckLeftover(FileSystem& files, const std::filesystem::path& entry,
+PlaybackFailure CheckLeftover(FileSystem& files, int at, const std::filesystem::path& entry,
                               const std::filesystem::path& board_file,
                               const std::vector<JournalRecord>& journaled) {
   FileStatus status;
-  if (int error = files.StatEntry(entry, &status)) {
+  if (int error = files.StatEntry(at, entry, &status)) {
     return error == ENOENT ? PlaybackFailure{} : Failed(error, unit_step::kForeignFile, entry);
   }
   if (status.directory()) return {};
@@ -192,7 +193,7 @@ PlaybackFailure CheckLeftover(FileSystem& files, const std::filesystem::path& en
   bool allowed = as(::geteuid(), 0);
   if (!allowed && !board_file.empty()) {
     FileStatus of;
-    const int error = files.StatEntry(board_file, &of);
+    const int error = files.StatEntry(at, board_file, &of);
     if (error != 0 && error != ENOENT) return Failed(error, unit_step::kForeignFile, board_file);
     allowed = error == 0 && as(of.owner, of.link() ? 0 : of.mode);
   }
@@ -200,24 +201,23 @@ PlaybackFailure CheckLeftover(FileSystem& files, const std::filesystem::path& en
     if (!record.kept.empty() && !allowed) allowed = as(record.owner, record.mode);
   }
   if (!allowed) return Refused(unit_step::kForeignFile, entry, status);
-  return CheckWritable(files, entry, status);
+  return CheckWritable(files, at, entry, status);
 }
 
-PlaybackFailure PlayBack(FileSystem& files, const std::filesystem::path& root,
-                         const std::vector<JournalRecord>& records) {
+PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRecord>& records) {
   std::vector<Found> found;
-  if (PlaybackFailure failure = CheckRecords(files, root, records, &found); failure.error != 0) {
+  if (PlaybackFailure failure = CheckRecords(files, at, records, &found); failure.error != 0) {
     return failure;
   }
-  auto remove = [&files](const std::filesystem::path& path, UnitStep step) {
-    const int error = files.Unlink(path);
+  auto remove = [&files, at](const std::filesystem::path& path, UnitStep step) {
+    const int error = files.Unlink(at, path);
     return error == 0 || error == ENOENT ? PlaybackFailure{} : Failed(error, step, path);
   };
-  auto put_back = [&files](const std::filesystem::path& kept, const std::filesystem::path& path,
-                           bool same_file, UnitStep step) {
-    int error = files.Rename(kept, path);
+  auto put_back = [&files, at](const std::filesystem::path& kept, const std::filesystem::path& path,
+                               bool same_file, UnitStep step) {
+    int error = files.Rename(at, kept, path);
     // A rename between two names of one file (a move that came back to its place) leaves both.
-    if (error == 0 && same_file) error = files.Unlink(kept);
+    if (error == 0 && same_file) error = files.Unlink(at, kept);
     return error == 0 || error == ENOENT ? PlaybackFailure{} : Failed(error, step, kept);
   };
 
@@ -231,25 +231,25 @@ PlaybackFailure PlayBack(FileSystem& files, const std::filesystem::path& root,
     if (!found[i].present) continue;
     PlaybackFailure failure;
     if (committed && record.kind == JournalRecord::Kind::kKept) {
-      failure = remove(root / record.kept, unit_step::kRemoveKept);
+      failure = remove(record.kept, unit_step::kRemoveKept);
     } else if (record.kind == JournalRecord::Kind::kNew) {
-      failure = remove(root / record.name, unit_step::kRemoveNew);
+      failure = remove(record.name, unit_step::kRemoveNew);
     } else {
       const UnitStep step = committed ? unit_step::kReturnAside : unit_step::kPutBack;
-      failure = put_back(root / record.kept, root / record.name, found[i].same_file, step);
+      failure = put_back(record.kept, record.name, found[i].same_file, step);
     }
     if (failure.error != 0) return failure;
     changed = true;
   }
   if (changed) {
-    if (int error = files.SyncDirectory(root)) return Failed(error, unit_step::kSync, root);
+    if (int error = files.SyncDirectory(at, "")) return Failed(error, unit_step::kSync, {});
   }
   return {};
 }
 
 void UnitEngine::Begin() {
   End();
-  journal_.emplace(board_.files(), board_.root());
+  journal_.emplace(board_.files(), board_.handle());
 }
 
 void UnitEngine::End() noexcept {
@@ -261,14 +261,15 @@ void UnitEngine::End() noexcept {
 
 bool UnitEngine::Touches(const std::filesystem::path& path) const {
   return std::any_of(records_.begin(), records_.end(), [&](const JournalRecord& record) {
-    return record.kind != JournalRecord::Kind::kCommitted && board_.root() / record.name == path;
+    return record.kind != JournalRecord::Kind::kCommitted &&
+           std::filesystem::path(record.name) == path;
   });
 }
 
 std::optional<std::filesystem::path> UnitEngine::KeptOf(const std::filesystem::path& path) const {
   for (const JournalRecord& record : records_) {
-    if (!record.kept.empty() && board_.root() / record.name == path) {
-      return board_.root() / record.kept;
+    if (!record.kept.empty() && std::filesystem::path(record.name) == path) {
+      return std::filesystem::path(record.kept);
     }
   }
   return std::nullopt;
@@ -279,7 +280,7 @@ std::filesystem::path UnitEngine::KeptName(const std::filesystem::path& path, in
     std::filesystem::path kept = HiddenPath(path, HiddenKind::kKept, ++kept_count_);
     // Free, or not to be told of: the exclusive rename decides.
     FileStatus status;
-    if (board_.files().StatEntry(kept, &status) != 0) return kept;
+    if (board_.files().StatEntry(board_.handle(), kept, &status) != 0) return kept;
   }
   *error = EEXIST;
   return {};
@@ -295,7 +296,7 @@ int UnitEngine::Keep(const std::filesystem::path& path, const std::filesystem::p
     const std::string name = each->filename().string();
     if (!board_.Contains(*each) || !IsBoardFileName(name)) return EACCES;
     FileStatus status;
-    if (int error = files.StatEntry(*each, &status)) {
+    if (int error = files.StatEntry(board_.handle(), *each, &status)) {
       if (error != ENOENT) return error;
       records.push_back({JournalRecord::Kind::kNew, name, ""});
       continue;
@@ -310,12 +311,12 @@ int UnitEngine::Keep(const std::filesystem::path& path, const std::filesystem::p
   if (records.empty()) return 0;
   if (int error = journal_->Append(records)) return error;
   for (JournalRecord& record : records) {
-    const std::filesystem::path named = board_.root() / record.name;
+    const std::filesystem::path named = record.name;
     // Listed before the rename: a rename that fails halfway is still put back.
     records_.push_back(record);
     board_.Hold(named);
     if (record.kept.empty()) continue;
-    if (int error = files.RenameNoReplace(named, board_.root() / record.kept)) return error;
+    if (int error = files.RenameNoReplace(board_.handle(), named, record.kept)) return error;
   }
   return 0;
 }
@@ -337,7 +338,7 @@ FileFailure UnitEngine::Commit() noexcept {
   }
   records_.push_back(commit);
   committed_ = true;
-  if (PlaybackFailure failure = PlayBack(board_.files(), board_.root(), records_);
+  if (PlaybackFailure failure = PlayBack(board_.files(), board_.handle(), records_);
       failure.error != 0) {
     return failed(failure.error, failure.step);
   }
@@ -359,7 +360,7 @@ FileFailure UnitEngine::RollBack() noexcept {
     End();
     return {};
   }
-  if (PlaybackFailure failure = PlayBack(board_.files(), board_.root(), records_);
+  if (PlaybackFailure failure = PlayBack(board_.files(), board_.handle(), records_);
       failure.error != 0) {
     return failed(failure.error, failure.step);
   }

@@ -45,7 +45,8 @@ bool IsBoardFileName(std::string_view name);
 bool IsKeptNameOf(std::string_view kept, std::string_view name);
 
 // Why a playback did not start or could not finish: the errno value (0: it did), its step
-// (unit_step), the file it stopped at and, when the file was refused as another user's, its owner.
+// (unit_step), the file it stopped at (relative to the board directory; empty for the directory
+// itself) and, when the file was refused as another user's, its owner.
 struct PlaybackFailure {
   int error = 0;
   UnitStep step;
@@ -53,13 +54,12 @@ struct PlaybackFailure {
   std::optional<uid_t> owner;
 };
 
-// Whether a unit's records may be played in the board directory `root`, asking the file system
-// nothing but lstat and access: every name is the board's own and every kept name that name's
-// hidden form (kForeignName); every kept original still there is the file kept, with its owner,
-// type and no write bits for group or others beyond its own (kForeignFile); no file to be replaced
-// or deleted is one the running user may not write (kReadOnly).
-PlaybackFailure CheckPlayback(FileSystem& files, const std::filesystem::path& root,
-                              const std::vector<JournalRecord>& records);
+// Whether a unit's records may be played in the board directory open at `at`, asking the file
+// system nothing but lstat and access: every name is the board's own and every kept name that
+// name's hidden form (kForeignName); every kept original still there is the file kept, with its
+// owner, type and no write bits for group or others beyond its own (kForeignFile); no file to be
+// replaced or deleted is one the running user may not write (kReadOnly).
+PlaybackFailure CheckPlayback(FileSystem& files, int at, const std::vector<JournalRecord>& records);
 
 // Whether start-up may remove, or put back under its name, a hidden entry that no journal names:
 // it must be the running user's with no write bits for group or others, or have the owner and no
@@ -67,7 +67,7 @@ PlaybackFailure CheckPlayback(FileSystem& files, const std::filesystem::path& ro
 // name) or an original one of the `journaled` records keeps (a unit's new files carry the owner
 // of the file they replace or link to); and not be a file the running user may not write. A
 // directory is never acted on (and passes).
-PlaybackFailure CheckLeftover(FileSystem& files, const std::filesystem::path& entry,
+PlaybackFailure CheckLeftover(FileSystem& files, int at, const std::filesystem::path& entry,
                               const std::filesystem::path& board_file,
                               const std::vector<JournalRecord>& journaled);
 
@@ -76,8 +76,7 @@ PlaybackFailure CheckLeftover(FileSystem& files, const std::filesystem::path& en
 // unit is finished: kept originals removed, work files set aside returned. Without one it is rolled
 // back, in reverse order: every file it made removed, every kept original put back. Then the
 // directory is synced. A step that fails stops it there and is given; the journal is never touched.
-PlaybackFailure PlayBack(FileSystem& files, const std::filesystem::path& root,
-                         const std::vector<JournalRecord>& records);
+PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRecord>& records);
 
 // A unit of file changes on the board directory: every name it is to replace, delete or create is
 // first recorded in the unit's journal, synced, and then kept aside by rename under its hidden kept

@@ -184,10 +184,10 @@ int UnitJournal::AppendLine(std::string bytes) {
   bool first = false;
   if (fd_ < 0) {
     for (unsigned n = 1; n <= kMaxTries && fd_ < 0; ++n) {
-      const std::filesystem::path path =
-          HiddenPath(directory_ / kJournalBase, HiddenKind::kJournal, n);
+      const std::filesystem::path path = HiddenPath(kJournalBase, HiddenKind::kJournal, n);
       int fd = -1;
-      const int error = files_.CreateExclusive(path, &fd);
+      // Only its maker may write it: a journal anyone else could change is never played.
+      const int error = files_.CreateExclusive(at_, path, 0600, &fd);
       if (error == EEXIST) continue;
       if (error != 0) return error;
       fd_ = fd;
@@ -200,7 +200,7 @@ int UnitJournal::AppendLine(std::string bytes) {
   if (int error = files_.Write(fd_, bytes.data(), bytes.size())) return error;
   if (int error = files_.Sync(fd_)) return error;
   // The journal's own name must last before the first change it announces.
-  if (first) return files_.SyncDirectory(directory_);
+  if (first) return files_.SyncDirectory(at_, "");
   return 0;
 }
 
@@ -208,7 +208,7 @@ int UnitJournal::Remove() {
   if (path_.empty()) return 0;
   if (fd_ >= 0) files_.Close(fd_);
   fd_ = -1;
-  const int error = files_.Unlink(path_);
+  const int error = files_.Unlink(at_, path_);
   if (error != 0 && error != ENOENT) return error;
   path_.clear();
   return 0;
@@ -262,11 +262,11 @@ std::optional<std::vector<JournalRecord>> ParseJournal(std::string_view bytes) {
   }
 }
 
-int ReadJournal(FileSystem& files, const std::filesystem::path& path, FileStatus* status,
+int ReadJournal(FileSystem& files, int at, const std::filesystem::path& path, FileStatus* status,
                 std::string* bytes) {
   bytes->clear();
   int fd = -1;
-  if (int error = files.OpenRead(path, false, &fd)) return error;
+  if (int error = files.OpenRead(at, path, false, &fd)) return error;
   int error = files.StatOpen(fd, status);
   if (error == 0 && !status->regular()) error = EACCES;
   if (error == 0 && status->size > kMaxJournalSize) error = EFBIG;

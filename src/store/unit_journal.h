@@ -46,8 +46,8 @@ inline constexpr std::uint64_t kMaxJournalSize = std::uint64_t{64} * 1024;
 // made. All calls give 0 or an errno value.
 class UnitJournal {
  public:
-  UnitJournal(FileSystem& files, std::filesystem::path directory)
-      : files_(files), directory_(std::move(directory)) {}
+  // The journal is made in the open directory `at`, the board's.
+  UnitJournal(FileSystem& files, int at) : files_(files), at_(at) {}
   ~UnitJournal();
   UnitJournal(const UnitJournal&) = delete;
   UnitJournal& operator=(const UnitJournal&) = delete;
@@ -67,7 +67,7 @@ class UnitJournal {
   int AppendLine(std::string bytes);
 
   FileSystem& files_;
-  std::filesystem::path directory_;
+  int at_;
   std::filesystem::path path_;
   std::uint64_t nonce_ = 0;
   int fd_ = -1;
@@ -85,10 +85,11 @@ std::string JournalLine(const JournalRecord& record, std::uint64_t nonce);
 // out of shape gives nullopt.
 std::optional<std::vector<JournalRecord>> ParseJournal(std::string_view bytes);
 
-// Reads the journal under `path` (never through a symlink) into `bytes`, a bounded buffer: a file
-// that is not regular gives EACCES, one larger than kMaxJournalSize EFBIG before a byte is read.
-// `status` is what the open file is (its owner and mode). Every call goes through `files`.
-int ReadJournal(FileSystem& files, const std::filesystem::path& path, FileStatus* status,
+// Reads the journal under `path` in the open directory `at` (never through a symlink) into `bytes`,
+// a bounded buffer: a file that is not regular gives EACCES, one larger than kMaxJournalSize EFBIG
+// before a byte is read. `status` is what the open file is (its owner and mode). Every call goes
+// through `files`.
+int ReadJournal(FileSystem& files, int at, const std::filesystem::path& path, FileStatus* status,
                 std::string* bytes);
 
 }  // namespace kesmor

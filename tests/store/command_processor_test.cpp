@@ -78,20 +78,33 @@ TEST_F(CommandProcessorTest, CopyReplacesTheWholeTargetAndKeepsTheSource) {
   EXPECT_EQ(recorder_.texts(), std::vector<std::string>{"/C COPY NEWS.TXT BULLET5.BBS > NUL"});
 }
 
-TEST_F(CommandProcessorTest, CopyKeepsTheOwnerAndPermissionsOfTheTargetItReplaces) {
+// A replaced file's mode and group carry over only from a file of the user doing the work: one
+// another user left in the way (in a directory others may write) passes on neither its owner nor
+// its mode, and the new file is the worker's with the mode any new file gets.
+TEST_F(CommandProcessorTest, CopyKeepsTheModeOfTheTargetItReplacesOnlyWhenItIsTheWorkersOwn) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to someone else";
-  Write("NEWS.TXT", "new");
-  Write("BULLET5.BBS", "old");
-  const std::filesystem::path target = files_.board_path() / "BULLET5.BBS";
-  ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET5.BBS")), CommandOutcome::kDone);
-  struct stat info;
-  ASSERT_EQ(::stat(target.c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, 65534u);
-  EXPECT_EQ(info.st_gid, 65534u);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(Read("BULLET5.BBS"), "new");
+  struct Case {
+    uid_t owner;
+    mode_t mode;
+    uid_t new_owner;
+    mode_t new_mode;
+  };
+  const mode_t umask_before = ::umask(022);
+  for (const Case& c : {Case{0, 0640, 0, 0640}, Case{0, 06755, 0, 0755}, Case{65534, 0666, 0, 0644},
+                        Case{65534, 0600, 0, 0644}}) {
+    Write("NEWS.TXT", "new");
+    Write("BULLET5.BBS", "old");
+    const std::filesystem::path target = files_.board_path() / "BULLET5.BBS";
+    ASSERT_EQ(::chown(target.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+    EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET5.BBS")), CommandOutcome::kDone);
+    struct stat info;
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.new_owner) << c.owner << " " << c.mode;
+    EXPECT_EQ(info.st_mode & 07777, c.new_mode) << c.owner << " " << c.mode;
+    EXPECT_EQ(Read("BULLET5.BBS"), "new");
+  }
+  ::umask(umask_before);
 }
 
 TEST_F(CommandProcessorTest, JoinWritesBothSourcesByteForByte) {
@@ -111,7 +124,7 @@ TEST_F(CommandProcessorTest, OperatorNamesArePathsNeverCommandText) {
     TempDirectory directory;
     BoardDirectory board(directory.path());
     CommandProcessor processor(board);
-    std::filesystem::path source = board.Resolve(name);
+    std::filesystem::path source = directory.path() / board.Resolve(name);
     std::filesystem::create_directories(source.parent_path());
     std::ofstream(source, std::ios::binary) << "content of " << name;
     EXPECT_TRUE(board.CanRead(name)) << name;

@@ -47,13 +47,16 @@ TEST(BoardDirectoryTest, ResolvesNamesTheWayDosDoes) {
   std::filesystem::create_directory(machine.board_path() / "Files");
   machine.WriteFile("Files/News.txt", "y");
   const BoardDirectory& board = machine.program().board;
-  const std::filesystem::path& root = machine.board_path();
+  // Names resolve relative to the board directory held open; an absolute one stays absolute.
+  const std::filesystem::path root;
+  const std::filesystem::path& absolute = machine.board_path();
   // An existing file matches whatever the case; a new one keeps the spelling given.
   EXPECT_EQ(board.Resolve("BULLET3.BBS"), root / "bullet3.bbs");
   EXPECT_EQ(board.Resolve("BULLET4.BBS"), root / "BULLET4.BBS");
   EXPECT_EQ(board.Resolve("files\\NEWS.TXT"), root / "Files" / "News.txt");
   EXPECT_EQ(board.Resolve("FILES/new.txt"), root / "Files" / "new.txt");
-  EXPECT_EQ(board.Resolve((root / "Files" / "News.txt").string()), root / "Files" / "News.txt");
+  EXPECT_EQ(board.Resolve((absolute / "files" / "NEWS.TXT").string()),
+            absolute / "Files" / "News.txt");
 }
 
 // Of names that differ only in case, the DOS upper-case form is the file, then the spelling
@@ -65,7 +68,7 @@ TEST(BoardDirectoryTest, UpperCaseFormWinsAndAHeldNameKeepsItsFile) {
     machine.WriteFile(name, name);
   }
   BoardDirectory& board = machine.program().board;
-  const std::filesystem::path& root = machine.board_path();
+  const std::filesystem::path root;  // names are relative to the board directory
   EXPECT_EQ(board.Resolve("BULLET3.BBS"), root / "BULLET3.BBS");
   EXPECT_EQ(board.Resolve("bullet3.bbs"), root / "BULLET3.BBS");
   EXPECT_EQ(board.Resolve("news.txt"), root / "news.txt");
@@ -175,9 +178,9 @@ TEST(DosTextFileTest, AFileThisUserMayNotWriteIsProtectedToo) {
   EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"KESMOR.DAT"});
 }
 
-// A save run by root on a board that belongs to another user leaves the file that user's, as a
-// rewrite in place would.
-TEST(DosTextFileTest, TheNewFileKeepsTheOwnerOfTheOldOne) {
+// A save run by root where another user's KESMOR.DAT lies in a board of root's leaves a file of
+// root's: the other user's file was in the way, not a choice of owner.
+TEST(DosTextFileTest, TheNewFileBelongsToTheUserDoingTheWork) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to someone else";
   HeadlessMachine machine;
   machine.WriteFile("KESMOR.DAT", "old");
@@ -189,8 +192,8 @@ TEST(DosTextFileTest, TheNewFileKeepsTheOwnerOfTheOldOne) {
   ASSERT_EQ(file.Close(), 0);
   struct stat info;
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, 65534u);
-  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_uid, 0u);
+  EXPECT_EQ(info.st_gid, 0u);
   EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), "new\r\n");
 }
 

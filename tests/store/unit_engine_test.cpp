@@ -59,9 +59,9 @@ TEST(UnitEngineTest, ARollbackMeetingAnotherUsersFileInPlaceOfAKeptOneRefusesIt)
   BoardDirectory board(files.board_path());
   UnitEngine engine(board);
   engine.Begin();
-  const std::filesystem::path bulletin = files.board_path() / "BULLET1.BBS";
+  const std::filesystem::path bulletin = "BULLET1.BBS";
   ASSERT_EQ(engine.Keep(bulletin, {}, false), 0);
-  const std::filesystem::path kept = engine.KeptOf(bulletin).value();
+  const std::filesystem::path kept = files.board_path() / engine.KeptOf(bulletin).value();
   files.WriteFile("BULLET1.BBS", "new one");
   ASSERT_EQ(::unlink(kept.c_str()), 0);
   files.WriteFile(kept.filename().string(), "someone else's");
@@ -95,7 +95,7 @@ TEST(UnitEngineTest, OriginalsOfTheBoardsOwnUserArePutBackByTheNextStart) {
   BoardDirectory board(files.board_path(), twin);
   UnitEngine engine(board);
   engine.Begin();
-  ASSERT_EQ(engine.Keep(bulletin, {}, false), 0);
+  ASSERT_EQ(engine.Keep("BULLET5.BBS", {}, false), 0);
   // Stopped between the keep and the rename of the new file into place: the new file has the
   // owner of the one it replaces, as the program gives it.
   files.WriteFile(".BULLET5.BBS.kesmor-new-1", "new");

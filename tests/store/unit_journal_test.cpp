@@ -1,5 +1,6 @@
 #include "store/unit_journal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store/board_directory.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
 
@@ -48,8 +50,9 @@ TEST(UnitJournalTest, RecordsOfAnyNamesReadBackAsWritten) {
       {Kind::kSetAside, "TFILE", ".TFILE.kesmor-kept-2", 65534, 0100600},
       {Kind::kCommitted, "", ""},
   };
+  const BoardDirectory directory(board.board_path());
   {
-    UnitJournal journal(PosixFiles(), board.board_path());
+    UnitJournal journal(PosixFiles(), directory.handle());
     for (const JournalRecord& record : records) ASSERT_EQ(journal.Append(record), 0);
     EXPECT_EQ(journal.path().filename(), ".KESMOR.kesmor-journal-1");
     // Left for the next start, as after a kill.
@@ -58,7 +61,7 @@ TEST(UnitJournalTest, RecordsOfAnyNamesReadBackAsWritten) {
   const std::string bytes = board.ReadFile(".KESMOR.kesmor-journal-1");
   EXPECT_EQ(ParseJournal(bytes), records);
   // Each unit draws a number of its own.
-  UnitJournal other(PosixFiles(), board.board_path());
+  UnitJournal other(PosixFiles(), directory.handle());
   ASSERT_EQ(other.Append(records[0]), 0);
   EXPECT_NE(board.ReadFile(".KESMOR.kesmor-journal-2").substr(0, 31), bytes.substr(0, 31));
   EXPECT_EQ(other.Remove(), 0);
@@ -107,18 +110,18 @@ TEST(UnitJournalTest, AJournalIsReadInABoundedBufferAndALargerOneIsRefusedUnread
   FaultyFileSystem twin;
   FileStatus status;
   std::string bytes;
-  ASSERT_EQ(ReadJournal(twin, path, &status, &bytes), 0);
+  ASSERT_EQ(ReadJournal(twin, AT_FDCWD, path, &status, &bytes), 0);
   EXPECT_EQ(bytes, kGolden);
   EXPECT_EQ(status.owner, ::geteuid());
 
   // A sparse 4 GB file costs no memory and no read.
   ASSERT_EQ(::truncate(path.c_str(), 4LL << 30), 0);
   FaultyFileSystem again;
-  EXPECT_EQ(ReadJournal(again, path, &status, &bytes), EFBIG);
+  EXPECT_EQ(ReadJournal(again, AT_FDCWD, path, &status, &bytes), EFBIG);
   EXPECT_EQ(std::count(again.log().begin(), again.log().end(), "read"), 0);
   EXPECT_TRUE(bytes.empty());
   ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kMaxJournalSize)), 0);
-  EXPECT_EQ(ReadJournal(again, path, &status, &bytes), 0);
+  EXPECT_EQ(ReadJournal(again, AT_FDCWD, path, &status, &bytes), 0);
   EXPECT_EQ(bytes.size(), kMaxJournalSize);
 }
 
@@ -126,7 +129,8 @@ TEST(UnitJournalTest, AfterAFailedAppendNothingMoreIsAdded) {
   TempBoard board;
   FaultyFileSystem twin;
   twin.FailCall(2, ENOSPC);  // the first write, after the journal is made
-  UnitJournal journal(twin, board.board_path());
+  const BoardDirectory directory(board.board_path());
+  UnitJournal journal(twin, directory.handle());
   EXPECT_EQ(journal.Append({Kind::kNew, "TEMP.BBS", ""}), ENOSPC);
   EXPECT_EQ(journal.Append({Kind::kNew, "TFILE", ""}), EIO);
   EXPECT_EQ(twin.calls(), 2);

@@ -14,9 +14,21 @@ int FaultyFileSystem::Next(const std::string& what) {
   return (k == fail_at_ || (fail_on_ && fail_at_ > 0 && k > fail_at_)) ? error_ : 0;
 }
 
-int FaultyFileSystem::OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) {
+int FaultyFileSystem::OpenDirectory(int at, const std::filesystem::path& path, bool follow_links,
+                                    int* fd) {
+  if (int error = Next("opendir " + path.filename().string())) return error;
+  return real_.OpenDirectory(at, path, follow_links, fd);
+}
+
+int FaultyFileSystem::ReadLink(int at, const std::filesystem::path& path, std::string* target) {
+  if (int error = Next("readlink " + path.filename().string())) return error;
+  return real_.ReadLink(at, path, target);
+}
+
+int FaultyFileSystem::OpenRead(int at, const std::filesystem::path& path, bool follow_links,
+                               int* fd) {
   if (int error = Next("open " + path.filename().string())) return error;
-  return real_.OpenRead(path, follow_links, fd);
+  return real_.OpenRead(at, path, follow_links, fd);
 }
 
 int FaultyFileSystem::Read(int fd, char* bytes, std::size_t max, std::size_t* got) {
@@ -40,34 +52,35 @@ int FaultyFileSystem::StatOpen(int fd, FileStatus* status) {
   return real_.StatOpen(fd, status);
 }
 
-int FaultyFileSystem::StatEntry(const std::filesystem::path& path, FileStatus* status) {
+int FaultyFileSystem::StatEntry(int at, const std::filesystem::path& path, FileStatus* status) {
   if (int error = Next("lstat " + path.filename().string())) return error;
-  return real_.StatEntry(path, status);
+  return real_.StatEntry(at, path, status);
 }
 
-int FaultyFileSystem::StatTarget(const std::filesystem::path& path, FileStatus* status) {
+int FaultyFileSystem::StatTarget(int at, const std::filesystem::path& path, FileStatus* status) {
   if (int error = Next("stat " + path.filename().string())) return error;
-  return real_.StatTarget(path, status);
+  return real_.StatTarget(at, path, status);
 }
 
-int FaultyFileSystem::CheckWritable(const std::filesystem::path& path) {
+int FaultyFileSystem::CheckWritable(int at, const std::filesystem::path& path) {
   if (int error = Next("access " + path.filename().string())) return error;
-  return real_.CheckWritable(path);
+  return real_.CheckWritable(at, path);
 }
 
-int FaultyFileSystem::ListDirectory(const std::filesystem::path& directory,
+int FaultyFileSystem::ListDirectory(int at, const std::filesystem::path& directory,
                                     std::vector<std::string>* names) {
   if (int error = Next("list")) return error;
-  if (listing_error_ == 0) return real_.ListDirectory(directory, names);
+  if (listing_error_ == 0) return real_.ListDirectory(at, directory, names);
   std::vector<std::string> all;
-  if (int error = real_.ListDirectory(directory, &all)) return error;
+  if (int error = real_.ListDirectory(at, directory, &all)) return error;
   for (std::size_t i = 0; i < all.size() && i < listing_batch_; ++i) names->push_back(all[i]);
   return listing_error_;
 }
 
-int FaultyFileSystem::CreateExclusive(const std::filesystem::path& path, int* fd) {
+int FaultyFileSystem::CreateExclusive(int at, const std::filesystem::path& path, mode_t mode,
+                                      int* fd) {
   if (int error = Next("create " + path.filename().string())) return error;
-  return real_.CreateExclusive(path, fd);
+  return real_.CreateExclusive(at, path, mode, fd);
 }
 
 int FaultyFileSystem::Write(int fd, const char* bytes, std::size_t size) {
@@ -98,40 +111,42 @@ int FaultyFileSystem::Close(int fd) {
   return error != 0 ? error : closed;
 }
 
-int FaultyFileSystem::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+int FaultyFileSystem::Rename(int at, const std::filesystem::path& from,
+                             const std::filesystem::path& to) {
   if (int error = Next("rename " + from.filename().string() + " " + to.filename().string())) {
     return error;
   }
   if (put_back_error_ != 0 && from.filename().string().find(".kesmor-kept-") != std::string::npos) {
     return put_back_error_;
   }
-  return real_.Rename(from, to);
+  return real_.Rename(at, from, to);
 }
 
-int FaultyFileSystem::RenameNoReplace(const std::filesystem::path& from,
+int FaultyFileSystem::RenameNoReplace(int at, const std::filesystem::path& from,
                                       const std::filesystem::path& to) {
   if (int error = Next("keep " + from.filename().string() + " " + to.filename().string())) {
     return error;
   }
-  return real_.RenameNoReplace(from, to);
+  return real_.RenameNoReplace(at, from, to);
 }
 
-int FaultyFileSystem::Unlink(const std::filesystem::path& path) {
+int FaultyFileSystem::Unlink(int at, const std::filesystem::path& path) {
   if (int error = Next("unlink " + path.filename().string())) return error;
-  return real_.Unlink(path);
+  return real_.Unlink(at, path);
 }
 
-int FaultyFileSystem::Link(const std::filesystem::path& from, const std::filesystem::path& to) {
+int FaultyFileSystem::Link(int at, const std::filesystem::path& from,
+                           const std::filesystem::path& to) {
   if (int error = Next("link " + from.filename().string() + " " + to.filename().string())) {
     return error;
   }
   if (link_error_ != 0) return link_error_;
-  return real_.Link(from, to);
+  return real_.Link(at, from, to);
 }
 
-int FaultyFileSystem::SyncDirectory(const std::filesystem::path& directory) {
+int FaultyFileSystem::SyncDirectory(int at, const std::filesystem::path& directory) {
   if (int error = Next("syncdir")) return error;
-  return real_.SyncDirectory(directory);
+  return real_.SyncDirectory(at, directory);
 }
 
 }  // namespace kesmor::testing

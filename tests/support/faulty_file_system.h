@@ -48,27 +48,30 @@ class FaultyFileSystem : public FileSystem {
     listing_error_ = error;
   }
 
-  int OpenRead(const std::filesystem::path& path, bool follow_links, int* fd) override;
+  int OpenDirectory(int at, const std::filesystem::path& path, bool follow_links, int* fd) override;
+  int ReadLink(int at, const std::filesystem::path& path, std::string* target) override;
+  int OpenRead(int at, const std::filesystem::path& path, bool follow_links, int* fd) override;
   int Read(int fd, char* bytes, std::size_t max, std::size_t* got) override;
   int Seek(int fd, std::uint64_t offset) override;
   int SeekData(int fd, std::uint64_t offset, std::uint64_t* data) override;
   int StatOpen(int fd, FileStatus* status) override;
-  int StatEntry(const std::filesystem::path& path, FileStatus* status) override;
-  int StatTarget(const std::filesystem::path& path, FileStatus* status) override;
-  int CheckWritable(const std::filesystem::path& path) override;
-  int ListDirectory(const std::filesystem::path& directory,
+  int StatEntry(int at, const std::filesystem::path& path, FileStatus* status) override;
+  int StatTarget(int at, const std::filesystem::path& path, FileStatus* status) override;
+  int CheckWritable(int at, const std::filesystem::path& path) override;
+  int ListDirectory(int at, const std::filesystem::path& directory,
                     std::vector<std::string>* names) override;
-  int CreateExclusive(const std::filesystem::path& path, int* fd) override;
+  int CreateExclusive(int at, const std::filesystem::path& path, mode_t mode, int* fd) override;
   int Write(int fd, const char* bytes, std::size_t size) override;
   int CopyRange(int in, int out, std::size_t max, std::size_t* copied) override;
   int SetOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode) override;
   int Sync(int fd) override;
   int Close(int fd) override;
-  int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  int Unlink(const std::filesystem::path& path) override;
-  int Link(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  int SyncDirectory(const std::filesystem::path& directory) override;
+  int Rename(int at, const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int RenameNoReplace(int at, const std::filesystem::path& from,
+                      const std::filesystem::path& to) override;
+  int Unlink(int at, const std::filesystem::path& path) override;
+  int Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int SyncDirectory(int at, const std::filesystem::path& directory) override;
 
  private:
   // Counts the call; gives the error it is to fail with (0: make it).

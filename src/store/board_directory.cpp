@@ -1,0 +1,361 @@
+#include "store/board_directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <iterator>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "store/utf8_file_name.h"
+
+namespace kesmor {
+namespace {
+
+// As many links as the kernel follows in one name.
+constexpr int kMaxLinks = 40;
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// Directories others may write, where a symlink is followed only as the protected-symlinks rule
+// allows.
+bool SharedDirectory(const FileStatus& directory) {
+  return (directory.mode & (S_ISVTX | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// The name leads nowhere: nothing is there to act on, rather than a file that cannot be told of.
+bool NoSuchEntry(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP ||
+         error == EACCES;
+}
+
+// The parts of a path, "/" standing first for an absolute one.
+void PushParts(const std::string& path, std::deque<std::string>* parts) {
+  std::deque<std::string> these;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") these.push_back(std::move(part));
+    start = end + 1;
+  }
+  if (!path.empty() && path.front() == '/') these.push_front("/");
+  parts->insert(parts->begin(), these.begin(), these.end());
+}
+
+}  // namespace
+
+bool IsReadOnly(FileSystem& files, int at, const std::filesystem::path& path) {
+  FileStatus info;
+  if (int error = files.StatEntry(at, path, &info)) return !NoSuchEntry(error);
+  if (info.link()) return false;
+  if ((info.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  // Replacing by rename or unlinking asks only the directory; writing in place would have asked
+  // the file itself. A read-only file system is not the file's attribute: the write meets it.
+  const int error = files.CheckWritable(at, path);
+  return error != 0 && error != EROFS;
+}
+
+bool IsSpecialFile(FileSystem& files, int at, const std::filesystem::path& path) {
+  FileStatus info;
+  if (int error = files.StatTarget(at, path, &info)) return !NoSuchEntry(error);
+  return !info.regular();
+}
+
+bool HasEntry(FileSystem& files, int at, const std::filesystem::path& path) {
+  FileStatus info;
+  const int error = files.StatEntry(at, path, &info);
+  return error == 0 || !NoSuchEntry(error);
+}
+
+EntryState StateOf(FileSystem& files, int at, const std::filesystem::path& path) {
+  FileStatus info;
+  if (int error = files.StatEntry(at, path, &info)) {
+    return NoSuchEntry(error) ? EntryState::kNone : EntryState::kUnknown;
+  }
+  if (info.link()) {
+    FileStatus target;
+    if (int error = files.StatTarget(at, path, &target)) {
+      return NoSuchEntry(error) ? EntryState::kReplaceable : EntryState::kUnknown;
+    }
+    return target.regular() ? EntryState::kReplaceable : EntryState::kLeftAlone;
+  }
+  if (!info.regular() || (info.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return EntryState::kLeftAlone;
+  }
+  const int error = files.CheckWritable(at, path);
+  if (error == 0 || error == EROFS) return EntryState::kReplaceable;
+  return error == EACCES ? EntryState::kLeftAlone : EntryState::kUnknown;
+}
+
+BoardDirectory::BoardDirectory(const std::filesystem::path& root, FileSystem& files)
+    : shown_(root), files_(&files) {
+  // Through the file system itself: a test's twin counts the calls made on the board once open.
+  int fd = -1;
+  open_error_ = PosixFiles().OpenDirectory(AT_FDCWD, root, /*follow_links=*/true, &fd);
+  if (open_error_ == 0) handle_ = OpenFile(PosixFiles(), fd);
+}
+
+BoardDirectory::BoardDirectory(OpenFile handle, std::filesystem::path shown, FileSystem& files)
+    : handle_(std::move(handle)), open_error_(0), shown_(std::move(shown)), files_(&files) {}
+
+int BoardDirectory::Open(const std::filesystem::path& given, BoardDirectory* board,
+                         std::filesystem::path* refused_link, FileSystem& files) {
+  const int error = OpenChecked(given, board, refused_link, files);
+  if (error != 0) {
+    *board = BoardDirectory();
+    board->shown_ = given;
+    board->open_error_ = error;
+  }
+  return error;
+}
+
+int BoardDirectory::OpenChecked(const std::filesystem::path& given, BoardDirectory* board,
+                                std::filesystem::path* refused_link, FileSystem& files) {
+  std::deque<std::string> parts;
+  PushParts(given.string(), &parts);
+  int fd = -1;
+  const bool absolute = !parts.empty() && parts.front() == "/";
+  if (absolute) parts.pop_front();
+  // The walk starts at the root or the working directory, which are the caller's own.
+  if (int error = files.OpenDirectory(AT_FDCWD, absolute ? "/" : "", true, &fd)) return error;
+  OpenFile current(files, fd);
+  // The path walked so far, as the operator would see it.
+  std::filesystem::path walked = absolute ? "/" : "";
+  int links = 0;
+  while (!parts.empty()) {
+    const std::string part = std::move(parts.front());
+    parts.pop_front();
+    if (part == "/") {
+      if (int error = files.OpenDirectory(AT_FDCWD, "/", true, &fd)) return error;
+      current = OpenFile(files, fd);
+      walked = "/";
+      continue;
+    }
+    FileStatus entry;
+    if (int error = files.StatEntry(current.fd(), part, &entry)) return error;
+    if (entry.link()) {
+      if (++links > kMaxLinks) return ELOOP;
+      FileStatus holder;
+      if (int error = files.StatEntry(current.fd(), "", &holder)) return error;
+      if (entry.owner != ::geteuid() && SharedDirectory(holder) && entry.owner != holder.owner) {
+        if (refused_link != nullptr) *refused_link = walked / part;
+        return EACCES;
+      }
+      std::string target;
+      if (int error = files.ReadLink(current.fd(), part, &target)) return error;
+      PushParts(target, &parts);
+      continue;
+    }
+    if (!entry.directory()) return ENOTDIR;
+    if (int error = files.OpenDirectory(current.fd(), part, /*follow_links=*/false, &fd)) {
+      return error;
+    }
+    current = OpenFile(files, fd);
+    walked /= part;
+  }
+  std::filesystem::path shown = given;
+  if (shown.empty()) {
+    std::error_code unknown;
+    shown = std::filesystem::current_path(unknown);
+    if (unknown) shown = ".";
+  }
+  *board = BoardDirectory(std::move(current), std::move(shown), files);
+  return 0;
+}
+
+int BoardDirectory::CheckPresent() const {
+  if (open_error_ != 0) return open_error_;
+  FileStatus status;
+  if (int error = files_->StatOpen(handle(), &status)) return error;
+  return status.links == 0 ? ENOENT : 0;
+}
+
+bool BoardDirectory::Contains(const std::filesystem::path& path) const {
+  const std::filesystem::path name = path.filename();
+  return !name.empty() && name != "." && name != ".." && path.parent_path().empty() &&
+         path.is_relative();
+}
+
+void BoardDirectory::Hold(const std::filesystem::path& path) {
+  for (const std::filesystem::path& held : held_) {
+    if (held == path) return;
+  }
+  held_.push_back(path);
+}
+
+// The entry of `directory` that `spelling` names: its upper-case form, the spelling itself, or
+// else the first (in byte order) of the entries whose names differ from it only in case.
+std::optional<std::string> BoardDirectory::FindEntry(const std::filesystem::path& directory,
+                                                     const std::string& spelling,
+                                                     int* error) const {
+  std::string upper = UpperCase(spelling);
+  if (HasEntry(*files_, handle(), directory / upper)) return upper;
+  if (HasEntry(*files_, handle(), directory / spelling)) return spelling;
+  std::vector<std::string> names;
+  if (int failed = files_->ListDirectory(handle(), directory, &names)) {
+    // A directory that is not there, not one, or not to be listed holds nothing to find; one that
+    // fails part way may hold the very entry.
+    if (failed != ENOENT && failed != ENOTDIR && failed != EACCES) *error = failed;
+    return std::nullopt;
+  }
+  std::string match;
+  for (std::string& name : names) {
+    if (SameIgnoringCase(name, spelling) && (match.empty() || name < match)) {
+      match = std::move(name);
+    }
+  }
+  if (match.empty()) return std::nullopt;
+  return match;
+}
+
+// The entry that `part` names as typed (code page 437 bytes), else as a Linux tool would have
+// spelled those characters (UTF-8); `part` itself when neither names one. A held entry wins.
+std::string BoardDirectory::HeldOrMatchingEntry(const std::filesystem::path& directory,
+                                                const std::string& part, int* error) const {
+  for (const std::filesystem::path& held : held_) {
+    std::string name = held.filename().string();
+    if (SameIgnoringCase(name, part) && directory / name == held) return name;
+  }
+  if (std::optional<std::string> entry = FindEntry(directory, part, error)) return *entry;
+  if (*error != 0) return part;
+  if (std::optional<std::string> utf8 = Utf8FileName(part)) {
+    if (std::optional<std::string> entry = FindEntry(directory, *utf8, error)) return *entry;
+  }
+  return part;
+}
+
+std::filesystem::path BoardDirectory::Resolve(std::string_view dos_name, int* error) const {
+  int failed = 0;
+  std::string name(dos_name);
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  std::filesystem::path path =
+      (!name.empty() && name[0] == '/') ? std::filesystem::path("/") : std::filesystem::path();
+  std::size_t start = 0;
+  while (start <= name.size() && failed == 0) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    std::string part = name.substr(start, end - start);
+    if (!part.empty() && part != ".") {
+      path /= (part == "..") ? part : HeldOrMatchingEntry(path, part, &failed);
+    }
+    start = end + 1;
+  }
+  if (error != nullptr) *error = failed;
+  return path;
+}
+
+int BoardDirectory::MayFollow(const std::filesystem::path& path, const FileStatus& link) const {
+  if (link.owner == ::geteuid()) return 0;
+  const std::filesystem::path directory = path.parent_path();
+  FileStatus holder;
+  if (int error = files_->StatTarget(handle(), directory, &holder)) return error;
+  // The board directory itself is its own parent here: an empty path.
+  if (!directory.empty() && !SharedDirectory(holder)) return 0;
+  return link.owner == holder.owner ? 0 : EACCES;
+}
+
+int BoardDirectory::OpenForReading(const std::filesystem::path& path, OpenFile* file,
+                                   FileStatus* status) const {
+  // The directories on the way: a symlink among them is followed only as the rule allows.
+  FileStatus entry;
+  std::filesystem::path walked;
+  for (auto part = path.begin(); part != path.end() && std::next(part) != path.end(); ++part) {
+    walked /= *part;
+    if (part->has_root_directory() || *part == "..") continue;
+    if (int error = files_->StatEntry(handle(), walked, &entry)) return error;
+    if (entry.link()) {
+      if (int error = MayFollow(walked, entry)) return error;
+    }
+  }
+
+  if (int error = files_->StatEntry(handle(), path, &entry)) return error;
+  FileStatus checked = entry;
+  if (entry.link()) {
+    if (int error = MayFollow(path, entry)) return error;
+    if (int error = files_->StatTarget(handle(), path, &checked)) return error;
+  }
+  // A pipe, device or socket is refused before it is opened.
+  if (!checked.regular()) return EACCES;
+  int fd = -1;
+  if (int error = files_->OpenRead(handle(), path, entry.link(), &fd)) return error;
+  OpenFile opened(*files_, fd);
+  FileStatus got;
+  if (int error = files_->StatOpen(fd, &got)) return error;
+  // What was opened is what was checked: a file or link swapped in meanwhile is refused.
+  if (!got.regular() || !got.SameFileAs(checked)) return EACCES;
+  if (entry.link()) {
+    FileStatus again;
+    if (int error = files_->StatEntry(handle(), path, &again)) return error;
+    if (!again.link() || !again.SameFileAs(entry)) return EACCES;
+  }
+  *file = std::move(opened);
+  *status = got;
+  return 0;
+}
+
+bool BoardDirectory::Exists(std::string_view dos_name) const {
+  int error = 0;
+  const std::filesystem::path path = Resolve(dos_name, &error);
+  return error == 0 && HasEntry(*files_, handle(), path);
+}
+
+bool BoardDirectory::SameFile(std::string_view a, std::string_view b) const {
+  int error_a = 0;
+  int error_b = 0;
+  const std::filesystem::path path_a = Resolve(a, &error_a);
+  const std::filesystem::path path_b = Resolve(b, &error_b);
+  FileStatus status_a;
+  FileStatus status_b;
+  return error_a == 0 && error_b == 0 && files_->StatTarget(handle(), path_a, &status_a) == 0 &&
+         files_->StatTarget(handle(), path_b, &status_b) == 0 && status_a.SameFileAs(status_b);
+}
+
+bool BoardDirectory::CanRead(std::string_view dos_name) const {
+  int error = 0;
+  const std::filesystem::path path = Resolve(dos_name, &error);
+  if (error != 0) return false;
+  OpenFile file;
+  FileStatus status;
+  return OpenForReading(path, &file, &status) == 0;
+}
+
+bool BoardDirectory::SameName(std::string_view a, std::string_view b) const {
+  int error = 0;
+  const std::filesystem::path path_a = Resolve(a, &error);
+  if (error != 0) return false;
+  return path_a == Resolve(b, &error) && error == 0;
+}
+
+bool BoardDirectory::Replaceable(std::string_view dos_name) const {
+  int error = 0;
+  const std::filesystem::path path = Resolve(dos_name, &error);
+  if (error != 0) return false;
+  return !HasEntry(*files_, handle(), path) ||
+         (!IsSpecialFile(*files_, handle(), path) && !IsReadOnly(*files_, handle(), path));
+}
+
+}  // namespace kesmor

@@ -1,0 +1,147 @@
+#ifndef KESMOR_STORE_BOARD_DIRECTORY_H_
+#define KESMOR_STORE_BOARD_DIRECTORY_H_
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/file_system.h"
+
+namespace kesmor {
+
+// True when the file exists and has no write permission bits, the DOS read-only attribute, which
+// protects it whoever runs the program, root included; or when this user may not write it. A
+// symlink is never read-only: it is replaced, never followed. A file the file system fails to
+// tell of (an I/O error) counts as read-only: it is left alone. The name is relative to the open
+// directory `at`.
+bool IsReadOnly(FileSystem& files, int at, const std::filesystem::path& path);
+
+// True when the name leads, through symlinks, to something other than a regular file: a directory,
+// a named pipe, a device or a socket. Such a file is refused as a directory is (error 5): never
+// opened for its data, never replaced, never deleted. False when nothing is there; true when the
+// file system fails to tell.
+bool IsSpecialFile(FileSystem& files, int at, const std::filesystem::path& path);
+
+// True when anything at all is under the name, a symlink included (never followed), or when the
+// file system fails to tell (an I/O error); false when the name leads nowhere.
+bool HasEntry(FileSystem& files, int at, const std::filesystem::path& path);
+
+// What the entry under a name is to a step that would replace or delete it.
+enum class EntryState {
+  kNone,         // nothing is there
+  kReplaceable,  // a regular file that is not read-only, or a symlink (replaced, never followed)
+  kLeftAlone,    // read-only, or not a regular file: the step refuses it
+  kUnknown,      // the file system failed to tell
+};
+EntryState StateOf(FileSystem& files, int at, const std::filesystem::path& path);
+
+// The board directory, held open from the start: every name the program uses is resolved in it
+// the way DOS resolves names, and every call on a board file is made relative to its descriptor.
+// Whatever happens to the path it was opened by (renamed, replaced by a link, removed), the
+// program works on the directory it opened and nowhere else.
+class BoardDirectory {
+ public:
+  // A directory that is not open: every call on it fails (EBADF).
+  BoardDirectory() = default;
+  // Opens `root` as the kernel resolves it, for a caller that has checked the path or made the
+  // directory itself (the open itself goes to the file system, never to a test's twin). A failure
+  // to open it is kept (open_error()). Files are changed through `files`: the file system itself
+  // unless a test gives its twin.
+  explicit BoardDirectory(const std::filesystem::path& root, FileSystem& files = PosixFiles());
+  BoardDirectory(BoardDirectory&&) noexcept = default;
+  BoardDirectory& operator=(BoardDirectory&&) noexcept = default;
+  BoardDirectory(const BoardDirectory&) = delete;
+  BoardDirectory& operator=(const BoardDirectory&) = delete;
+
+  // Opens the directory an operator names (empty: the working directory) with each component
+  // checked by the protected-symlinks rule OpenForReading applies: a symlink in a directory
+  // others may write is followed only when it is this user's or the directory's owner's. Gives 0
+  // or the errno value (EACCES, with the link's path in `refused_link` when given, for a link
+  // refused; ENOTDIR for a component that is no directory). On a failure `board` is left not open,
+  // with the error as its open_error(). The path shown for an empty one is the working
+  // directory's.
+  static int Open(const std::filesystem::path& given, BoardDirectory* board,
+                  std::filesystem::path* refused_link = nullptr, FileSystem& files = PosixFiles());
+
+  // The directory's descriptor, the `at` of every call on a board file; -1 when it is not open.
+  int handle() const { return handle_.fd(); }
+  // 0, or why the directory could not be opened.
+  int open_error() const { return open_error_; }
+  // The path the directory was opened by, for telling the operator only: it is never resolved
+  // again.
+  const std::filesystem::path& shown_path() const { return shown_; }
+  // 0 while the directory is still there; ENOENT once it has been removed (it keeps no name), or
+  // the failure to tell.
+  int CheckPresent() const;
+
+  FileSystem& files() const { return *files_; }
+  void set_files(FileSystem& files) { files_ = &files; }
+  // True when the path names an entry directly in the board directory: the only places the
+  // program writes.
+  bool Contains(const std::filesystem::path& path) const;
+
+  // The path, relative to the board directory (absolute only when the name is), that a DOS name
+  // stands for. "\" and "/" both separate directories; a relative name lies in the board
+  // directory. Each part of the name matches an existing entry: the entry in DOS upper-case form
+  // first, then the spelling given, then one that differs only in letter case; failing those, the
+  // same for the UTF-8 form of the code page 437 bytes given. A held entry (Hold) wins over all of
+  // them, there or not. A part that matches nothing keeps the spelling given, so a new file gets
+  // the name as spelled. A directory listing that fails on the way stores its errno value in
+  // `error` (when given; 0 otherwise): the path is then not to be used.
+  std::filesystem::path Resolve(std::string_view dos_name, int* error = nullptr) const;
+
+  // Opens the file under `path` (as Resolve gives it) for reading, a regular file only (a pipe,
+  // device or socket is never opened: EACCES). A symlink is followed only as Linux's
+  // protected-symlinks rule would: in the board directory, and in any directory others may write
+  // (sticky, or writable by group or others), only a link owned by this user or by the directory's
+  // owner; any other is refused (EACCES), as is a file that changed between the checks and the
+  // open. Gives 0 or the errno value; on success the descriptor is in `file` and what it is in
+  // `status`.
+  int OpenForReading(const std::filesystem::path& path, OpenFile* file, FileStatus* status) const;
+  // 0 when the symlink under `path` (whose lstat is `link`) may be followed by that rule, else
+  // EACCES or the failure to stat its directory.
+  int MayFollow(const std::filesystem::path& path, const FileStatus& link) const;
+
+  // Until ReleaseAll, a name differing from `path`'s only in case stands for `path`, there or not:
+  // while the program has a board file out of the way, another entry whose name differs only in
+  // case must not pass for it. `path` is one that Resolve gave.
+  void Hold(const std::filesystem::path& path);
+  void ReleaseAll() { held_.clear(); }
+
+  // The questions the operations ask about names; none of them fails, an unreachable name is
+  // simply not there. Exists: anything at all is under the name (a file that cannot be read, a
+  // directory, a dangling link). SameFile: both names lead to one existing file. CanRead: the name
+  // is a regular file that OpenForReading opens (a named pipe is not, and never blocks the
+  // question).
+  bool Exists(std::string_view dos_name) const;
+  bool SameFile(std::string_view a, std::string_view b) const;
+  bool CanRead(std::string_view dos_name) const;
+  // Both names resolve to one path, whether or not anything is there.
+  bool SameName(std::string_view a, std::string_view b) const;
+  // Nothing is under the name, or what is there may be replaced or deleted: a regular file (or a
+  // symlink, replaced never followed) that is not read-only.
+  bool Replaceable(std::string_view dos_name) const;
+
+ private:
+  BoardDirectory(OpenFile handle, std::filesystem::path shown, FileSystem& files);
+  static int OpenChecked(const std::filesystem::path& given, BoardDirectory* board,
+                         std::filesystem::path* refused_link, FileSystem& files);
+
+  std::string HeldOrMatchingEntry(const std::filesystem::path& directory, const std::string& part,
+                                  int* error) const;
+  std::optional<std::string> FindEntry(const std::filesystem::path& directory,
+                                       const std::string& spelling, int* error) const;
+
+  OpenFile handle_;
+  int open_error_ = EBADF;
+  std::filesystem::path shown_;
+  FileSystem* files_ = &PosixFiles();
+  std::vector<std::filesystem::path> held_;
+};
+
+}  // namespace kesmor
+
+#endif  // KESMOR_STORE_BOARD_DIRECTORY_H_
