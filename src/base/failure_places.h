@@ -48,6 +48,8 @@ inline constexpr ListedPlace kFailurePlaces[] = {
     {part::kStartup, step::kOpen, 0, "KESMOR.DAT could not be opened at start-up"},
     {part::kStartup, step::kOpen | 1, 0,
      "the board's lock is taken: another copy of the program is working on the board"},
+    {part::kStartup, step::kOpen | 2, 0,
+     "the board directory is gone, or its owner's rights could not be taken"},
     {part::kStartup, step::kClose, 0, "KESMOR.DAT could not be closed at exit"},
 
     {part::kConfiguration, step::kOpen, 0, "KESMOR.CFG could not be opened"},

@@ -98,7 +98,13 @@ std::string_view EntryKind(const FileStatus& status) {
 int OpenBoard(const SubcommandContext& context, BoardDirectory* board) {
   std::filesystem::path refused;
   const int error = BoardDirectory::Open(context.directory, board, &refused);
-  if (error == 0) return 0;
+  if (error == 0) {
+    const int rights = board->TakeOwnersRights();
+    if (rights == 0) return 0;
+    Say(context, "cannot take the rights of the owner of the board directory " +
+                     PrintableName(board->shown_path().string()) + ": " + std::strerror(rights));
+    return DosErrorFromErrno(rights);
+  }
   if (!refused.empty()) {
     Say(context, "the board directory " + PrintableName(context.directory.string()) +
                      " is reached through " + PrintableName(refused.string()) +

@@ -185,6 +185,18 @@ int BoardDirectory::OpenChecked(const std::filesystem::path& given, BoardDirecto
   return 0;
 }
 
+int BoardDirectory::TakeOwnersRights() {
+  if (open_error_ != 0) return open_error_;
+  FileStatus directory;
+  if (int error = files_->StatOpen(handle(), &directory)) return error;
+  return rights_.TakeOwners(directory.owner, directory.group);
+}
+
+bool BoardDirectory::HasEntryAt(const std::filesystem::path& path) const {
+  const OperatorRights rights(path.is_absolute() ? &rights_ : nullptr);
+  return rights.error() == 0 && HasEntry(*files_, handle(), path);
+}
+
 int BoardDirectory::CheckPresent() const {
   if (open_error_ != 0) return open_error_;
   FileStatus status;
@@ -252,6 +264,8 @@ std::filesystem::path BoardDirectory::Resolve(std::string_view dos_name, int* er
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
+  const OperatorRights rights(!name.empty() && name[0] == '/' ? &rights_ : nullptr);
+  failed = rights.error();
   std::filesystem::path path =
       (!name.empty() && name[0] == '/') ? std::filesystem::path("/") : std::filesystem::path();
   std::size_t start = 0;
@@ -280,6 +294,8 @@ int BoardDirectory::MayFollow(const std::filesystem::path& path, const FileStatu
 
 int BoardDirectory::OpenForReading(const std::filesystem::path& path, OpenFile* file,
                                    FileStatus* status) const {
+  const OperatorRights rights(path.is_absolute() ? &rights_ : nullptr);
+  if (rights.error() != 0) return rights.error();
   // The directories on the way: a symlink among them is followed only as the rule allows.
   FileStatus entry;
   std::filesystem::path walked;
@@ -320,7 +336,7 @@ int BoardDirectory::OpenForReading(const std::filesystem::path& path, OpenFile* 
 bool BoardDirectory::Exists(std::string_view dos_name) const {
   int error = 0;
   const std::filesystem::path path = Resolve(dos_name, &error);
-  return error == 0 && HasEntry(*files_, handle(), path);
+  return error == 0 && HasEntryAt(path);
 }
 
 bool BoardDirectory::SameFile(std::string_view a, std::string_view b) const {
@@ -328,10 +344,14 @@ bool BoardDirectory::SameFile(std::string_view a, std::string_view b) const {
   int error_b = 0;
   const std::filesystem::path path_a = Resolve(a, &error_a);
   const std::filesystem::path path_b = Resolve(b, &error_b);
+  auto stat = [this](const std::filesystem::path& path, FileStatus* status) {
+    const OperatorRights rights(path.is_absolute() ? &rights_ : nullptr);
+    return rights.error() == 0 && files_->StatTarget(handle(), path, status) == 0;
+  };
   FileStatus status_a;
   FileStatus status_b;
-  return error_a == 0 && error_b == 0 && files_->StatTarget(handle(), path_a, &status_a) == 0 &&
-         files_->StatTarget(handle(), path_b, &status_b) == 0 && status_a.SameFileAs(status_b);
+  return error_a == 0 && error_b == 0 && stat(path_a, &status_a) && stat(path_b, &status_b) &&
+         status_a.SameFileAs(status_b);
 }
 
 bool BoardDirectory::CanRead(std::string_view dos_name) const {
@@ -354,6 +374,8 @@ bool BoardDirectory::Replaceable(std::string_view dos_name) const {
   int error = 0;
   const std::filesystem::path path = Resolve(dos_name, &error);
   if (error != 0) return false;
+  const OperatorRights rights(path.is_absolute() ? &rights_ : nullptr);
+  if (rights.error() != 0) return false;
   return !HasEntry(*files_, handle(), path) ||
          (!IsSpecialFile(*files_, handle(), path) && !IsReadOnly(*files_, handle(), path));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/file_system.h"
+#include "store/working_rights.h"
 
 namespace kesmor {
 
@@ -77,12 +78,24 @@ class BoardDirectory {
   // the failure to tell.
   int CheckPresent() const;
 
+  // Run by root on a directory that belongs to another user: from here on the board is worked
+  // with that user's rights (WorkingRights), until the BoardDirectory goes. Gives 0 or the errno
+  // value of the failure (the operator's rights then stay).
+  int TakeOwnersRights();
+  // The rights the board is worked with; null when not open.
+  WorkingRights* rights() const { return &rights_; }
+
   FileSystem& files() const { return *files_; }
   void set_files(FileSystem& files) { files_ = &files; }
   // True when the path names an entry directly in the board directory: the only places the
   // program writes.
   bool Contains(const std::filesystem::path& path) const;
 
+  // A name is the board's, and is looked up and read with the rights the board is worked with,
+  // unless it is an absolute path: that is a file of the operator's, looked up and read with the
+  // operator's own rights (naming it is the intent to publish it). Nothing is ever written
+  // outside the board directory.
+  //
   // The path, relative to the board directory (absolute only when the name is), that a DOS name
   // stands for. "\" and "/" both separate directories; a relative name lies in the board
   // directory. Each part of the name matches an existing entry: the entry in DOS upper-case form
@@ -124,6 +137,9 @@ class BoardDirectory {
   // Nothing is under the name, or what is there may be replaced or deleted: a regular file (or a
   // symlink, replaced never followed) that is not read-only.
   bool Replaceable(std::string_view dos_name) const;
+  // Whether anything is under the path that Resolve gave (HasEntry, with the rights its kind of
+  // name is read with).
+  bool HasEntryAt(const std::filesystem::path& path) const;
 
  private:
   BoardDirectory(OpenFile handle, std::filesystem::path shown, FileSystem& files);
@@ -136,6 +152,7 @@ class BoardDirectory {
                                        const std::string& spelling, int* error) const;
 
   OpenFile handle_;
+  mutable WorkingRights rights_;
   int open_error_ = EBADF;
   std::filesystem::path shown_;
   FileSystem* files_ = &PosixFiles();

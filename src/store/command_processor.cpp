@@ -212,7 +212,7 @@ CommandOutcome CommandProcessor::Write(const Command& command, std::string_view 
   for (const std::string& source : command.sources) {
     std::filesystem::path path = read_from.empty() ? board_.Resolve(source, &error) : read_from;
     if (error != 0) return CommandOutcome::kFailed;
-    if (HasEntry(files, board_.handle(), path)) present.push_back(path);
+    if (board_.HasEntryAt(path)) present.push_back(path);
   }
   if (present.empty()) return CommandOutcome::kNoSource;
 

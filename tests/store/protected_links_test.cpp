@@ -82,6 +82,8 @@ TEST(ProtectedLinksTest, ALinkByThisUserOrByTheBoardsOwnerIsFollowed) {
   for (const bool board_owner : {false, true}) {
     SCOPED_TRACE(board_owner ? "the board's owner" : "this user");
     TempDirectory outside;
+    // Open to the board's owner too, whose rights root works the board with.
+    ASSERT_EQ(::chmod(outside.path().c_str(), 0755), 0);
     const std::filesystem::path table = outside.path() / "table";
     { std::ofstream(table, std::ios::binary) << testing::DataFileOf({"Linked table"}); }
     HeadlessMachine machine;
