@@ -147,5 +147,33 @@ TEST_F(OwnersBoardTest, ARelativeSourceIsTheBoardsAndReadWithTheOwnersRights) {
   EXPECT_EQ(board_.Files(), before);
 }
 
+// In a sticky directory open to all, another user's files planted under the board's names pass on
+// neither their owner nor their mode to the files that replace them.
+TEST_F(OwnersBoardTest, FilesPlantedUnderBoardNamesInAStickyBoardPassOnNothing) {
+  TempBoard board;
+  board.WriteFile("KESMOR.CFG", "No\r\nNo\r\nSticky\r\n0;33;44;\r\n0;30;47;\r\n");
+  std::string table;
+  for (int n = 1; n <= 20; ++n) table += std::string(30, '.') + "\r\n";
+  board.WriteFile("KESMOR.DAT", table);
+  board.WriteFile("NEWS.TXT", "news\r\n");
+  ASSERT_EQ(::chmod(board.board_path().c_str(), 01777), 0);
+  for (const char* name : {"BULLET5.BBS", "BULLETIN.BBS"}) {
+    board.WriteFile(name, "planted");
+    const std::filesystem::path path = board.board_path() / name;
+    ASSERT_EQ(::chown(path.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  }
+  const mode_t umask_before = ::umask(022);
+  const SubcommandEnd add =
+      RunSubcommand(KESMOR_BINARY, board.board_path(), {"add", "5", "News", "NEWS.TXT", "--menus"});
+  ::umask(umask_before);
+  ASSERT_EQ(add.status, 0) << add.errors;
+  EXPECT_EQ(board.ReadFile("BULLET5.BBS"), "\x0c\r\nnews\r\n");
+  for (const char* name : {"BULLET5.BBS", "BULLETIN.BBS", "KESMOR.DAT"}) {
+    EXPECT_EQ(OwnerOf(board.board_path() / name).owner, 0u) << name;
+    EXPECT_EQ(OwnerOf(board.board_path() / name).mode, 0644u) << name;
+  }
+}
+
 }  // namespace
 }  // namespace kesmor::testing
