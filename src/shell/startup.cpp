@@ -21,7 +21,8 @@ constexpr const char* kRegistrationNames[] = {"CGA",    "EGA/VGA",   "Herc",  "A
 
 void StartUp(Program& program) {
   // One program at a time per board: a second one ends here, before it has changed anything.
-  CheckIo(program.lock.Acquire(program.board.root()), Place(part::kStartup, step::kOpen | 1));
+  const LockResult lock = program.lock.Acquire(program.board.root(), program.board.files());
+  if (!lock.taken()) EndForLock(lock);
   // Whatever stopped the last run, the board is as before or as after its last unit from here on.
   RecoverBoard(program.board);
   DetectVideo(program.screen);

@@ -67,7 +67,7 @@ TEST(SubcommandLockTest, ABoardInUseIsRefusedAtOnceInOneLine) {
   WriteBoard(board, {{1, 1}, {2, 2}});
   const Files before = board.Files();
   BoardLock other;
-  ASSERT_EQ(other.Acquire(board.board_path()), 0);
+  ASSERT_TRUE(other.Acquire(board.board_path()).taken());
   const auto start = std::chrono::steady_clock::now();
   const SubcommandEnd run = RunSubcommand(KESMOR_BINARY, board.board_path(), {"swap", "1", "2"});
   EXPECT_EQ(run.status, 75);
@@ -89,7 +89,7 @@ TEST(SubcommandLockTest, WithWaitItTakesTheBoardOnceItIsFree) {
   TempBoard board;
   WriteBoard(board, {{1, 1}, {2, 2}});
   auto other = std::make_unique<BoardLock>();
-  ASSERT_EQ(other->Acquire(board.board_path()), 0);
+  ASSERT_TRUE(other->Acquire(board.board_path()).taken());
   RunningSubcommand run(KESMOR_BINARY, board.board_path(), {"swap", "1", "2", "--wait", "60"});
   // It sleeps between its tries for the lock.
   ASSERT_TRUE(WaitUntil([&] { return WaitingIn(run.pid()) == SYS_clock_nanosleep; }));

@@ -134,4 +134,17 @@ int FaultyFileSystem::SyncDirectory(const std::filesystem::path& directory) {
   return real_.SyncDirectory(directory);
 }
 
+int FaultyFileSystem::OpenLockFile(const std::filesystem::path& path, mode_t mode, int* fd,
+                                   bool* created) {
+  *created = false;
+  if (int error = Next("openlock " + path.filename().string())) return error;
+  return real_.OpenLockFile(path, mode, fd, created);
+}
+
+int FaultyFileSystem::LockFile(int fd, LockHolder* holder) {
+  if (int error = Next("lock")) return error;
+  if (lock_error_ != 0) return lock_error_;
+  return real_.LockFile(fd, holder);
+}
+
 }  // namespace kesmor::testing
