@@ -70,6 +70,11 @@ LockResult BoardLock::Acquire(const std::filesystem::path& directory, FileSystem
   if (int error = files.StatTarget(directory, &result.board)) {
     return Failed(LockState::kCannotOpen, error, result);
   }
+  // A device is not even opened (a tape would rewind); the open's own checks catch one put there
+  // after this look.
+  if (files.StatEntry(result.file, &result.found) == 0 && !result.found.regular()) {
+    return Failed(LockState::kNotOurs, EACCES, result);
+  }
   const mode_t mode = LockFileMode(result.board);
   int fd = -1;
   bool created = false;
@@ -99,7 +104,8 @@ LockResult BoardLock::Acquire(const std::filesystem::path& directory, FileSystem
     // This user's own file, made when the board's group could write the board, or by hand.
     const mode_t narrowed =
         (result.found.mode & S_IRWXU) |
-        (result.found.group == result.board.group ? (mode & kGroupReadWrite) : 0);
+        (result.found.group == result.board.group ? (result.found.mode & mode & kGroupReadWrite)
+                                                  : 0);
     if (files.SetOwnerAndMode(fd, result.found.owner, result.found.group, narrowed) == 0 &&
         files.StatOpen(fd, &result.found) == 0) {
       fault = LockFileFaultOf(result.found, result.board, user);
