@@ -116,14 +116,14 @@ LockResult BoardLock::Acquire(const std::filesystem::path& directory, FileSystem
   if (error == EAGAIN || error == EACCES) return give_up(LockState::kBusy, error);
   if (error != 0) return give_up(LockState::kNoLocks, error);
   // The descriptor stays open, and the lock with it, until Release.
-  files_ = &files;
   fd_ = fd;
   return result;
 }
 
 void BoardLock::Release() {
+  // Closed directly: a test's file system may be gone before the program that held the lock.
   if (fd_ >= 0) {
-    files_->Close(fd_);
+    ::close(fd_);
     fd_ = -1;
   }
 }

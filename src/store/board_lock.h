@@ -71,7 +71,6 @@ class BoardLock {
   void Release();
 
  private:
-  FileSystem* files_ = nullptr;
   int fd_ = -1;
 };
 
