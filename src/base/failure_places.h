@@ -48,7 +48,13 @@ inline constexpr ListedPlace kFailurePlaces[] = {
     {part::kStartup, step::kOpen, 0, "KESMOR.DAT could not be opened at start-up"},
     {part::kStartup, step::kOpen | 1, 0,
      "the board's lock is taken: another copy of the program is working on the board"},
-    {part::kStartup, step::kOpen | 2, 0,
+    {part::kStartup, step::kOpen | 2, 0, "the board's lock file could not be opened or made"},
+    {part::kStartup, step::kOpen | 3, 0,
+     "the board's file system offers no locks: the board could not be locked"},
+    {part::kStartup, step::kOpen | 4, 0,
+     "the board's lock file is not the program's own (another user's, not a regular file, a "
+     "second name, or open to users who may not write the board)"},
+    {part::kStartup, step::kOpen | 5, 0,
      "the board directory is gone, or its owner's rights could not be taken"},
     {part::kStartup, step::kClose, 0, "KESMOR.DAT could not be closed at exit"},
 

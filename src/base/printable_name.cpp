@@ -1,10 +1,12 @@
 #include "base/printable_name.h"
 
 #include <langinfo.h>
+#include <pwd.h>
 
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace kesmor {
 namespace {
@@ -99,5 +101,15 @@ std::string PrintableName(std::string_view bytes, bool utf8) {
 }
 
 std::string PrintableName(std::string_view bytes) { return PrintableName(bytes, LocaleIsUtf8()); }
+
+std::string PrintableUserName(uid_t user) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return PrintableName(found->pw_name);
+  }
+  return std::to_string(user);
+}
 
 }  // namespace kesmor

@@ -1,6 +1,8 @@
 #ifndef KESMOR_BASE_PRINTABLE_NAME_H_
 #define KESMOR_BASE_PRINTABLE_NAME_H_
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,10 @@ std::string PrintableName(std::string_view bytes, bool utf8);
 // PrintableName for the terminal the current locale describes: UTF-8 is kept only when the
 // locale's character type is UTF-8.
 std::string PrintableName(std::string_view bytes);
+
+// A user's name from the user database as PrintableName shows it; the user's number when it has
+// none.
+std::string PrintableUserName(uid_t user);
 
 }  // namespace kesmor
 

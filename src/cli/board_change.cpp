@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "cli/board_scan.h"
 #include "cli/subcommand_output.h"
 #include "session/board_session.h"
+#include "store/board_lock.h"
 #include "store/board_recovery.h"
 
 namespace kesmor {
@@ -21,28 +23,38 @@ namespace {
 constexpr auto kLockPoll = std::chrono::milliseconds(50);
 
 // Takes the board's lock, polling while another program holds it for up to `wait`. Gives 0 or
-// the status to end with.
+// the status to end with; a lock file that is not the program's, or cannot be opened, ends with
+// its runtime error report.
 int TakeLock(const SubcommandContext& context, BoardSession& session,
              std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
+  const std::string board = PrintableName(session.board.shown_path().string());
+  LockHolder holder;
   for (;;) {
-    bool held_elsewhere = false;
-    const int error = session.lock.Acquire(session.board, &held_elsewhere);
-    if (error == 0) return 0;
-    if (!held_elsewhere) {
-      FatalError(error, Place(part::kStartup, step::kOpen | 1));
+    // Who holds it is looked for once, at the last try.
+    const bool last = std::chrono::steady_clock::now() >= deadline;
+    const LockResult lock = session.lock.Acquire(session.board, last);
+    if (lock.taken()) return 0;
+    if (lock.state == LockState::kNoLocks) {
+      Say(context, "the file system of the board " + board + " offers no locks (" +
+                       std::strerror(lock.error) + "): nothing done");
+      return exit_status::kNoLocks;
     }
-    if (std::chrono::steady_clock::now() >= deadline) break;
+    if (lock.state != LockState::kBusy) EndForLock(lock);
+    if (last) {
+      holder = lock.holder;
+      break;
+    }
     std::this_thread::sleep_for(kLockPoll);
   }
-  std::string waited;
+  std::string after;
+  if (const std::string text = HolderText(holder); !text.empty()) after = ", " + text;
   if (wait.count() > 0) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, " (waited %g s)", wait.count() / 1000.0);
-    waited = seconds;
+    after += seconds;
   }
-  Say(context, "the board " + PrintableName(session.board.shown_path().string()) +
-                   " is in use by another program" + waited);
+  Say(context, "the board " + board + " is in use by another program" + after);
   return exit_status::kBoardBusy;
 }
 

@@ -27,13 +27,14 @@ struct BoardChange {
 };
 
 // Runs the change on the board in context.directory as the keys would, without a terminal: takes
-// the board's lock (or says in one line that another program holds it and gives kBoardBusy, after
-// waiting up to change.wait), finishes what a stopped run left (RecoverBoard), loads the board and
-// calls the session's verb, then with `menus` writes the menu files as the exit's Y does. A board
-// that refuses the command gets one line on context.err, its status (kRefused, kNoSource), and is
-// left untouched; a failed file command puts the unit back and gives kFileWorkFailed. A runtime
-// error writes its report to context.err and gives the DOS error number. Signals that would end
-// the program wait until the work is done.
+// the board's lock (or says in one line that another program holds it, naming it where the system
+// can tell, and gives kBoardBusy, after waiting up to change.wait; or says that the board's file
+// system offers no locks and gives kNoLocks), finishes what a stopped run left (RecoverBoard),
+// loads the board and calls the session's verb, then with `menus` writes the menu files as the
+// exit's Y does. A board that refuses the command gets one line on context.err, its status
+// (kRefused, kNoSource), and is left untouched; a failed file command puts the unit back and gives
+// kFileWorkFailed. A runtime error writes its report to context.err and gives the DOS error number.
+// Signals that would end the program wait until the work is done.
 int RunBoardChange(const SubcommandContext& context, const BoardChange& change);
 
 }  // namespace kesmor

@@ -1,5 +1,7 @@
 #include "cli/board_check.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "board/configuration.h"
 #include "cli/board_scan.h"
 #include "cli/subcommand_output.h"
+#include "store/board_lock.h"
 #include "store/hidden_names.h"
 
 namespace kesmor {
@@ -112,6 +115,7 @@ class Checker {
       for (int n = 1; n <= kSlotCount; ++n) CheckSlot(*table, n, ansi_files);
     }
     CheckHiddenFiles();
+    CheckLockFile();
     return std::move(findings_);
   }
 
@@ -191,6 +195,33 @@ class Checker {
     for (const std::string& entry : leftovers) {
       Report("a file left by an unfinished unit: " + PrintableName(entry));
     }
+  }
+
+  // The lock file is the program's own, and no finding, while BoardLock would take it.
+  void CheckLockFile() {
+    FileStatus file;
+    FileStatus board;
+    if (board_.files().StatEntry(board_.handle(), kLockFileName, &file) != 0) return;
+    if (board_.files().StatEntry(board_.handle(), "", &board) != 0) return;
+    std::string why;
+    switch (LockFileFaultOf(file, board, ::geteuid())) {
+      case LockFileFault::kNone:
+        return;
+      case LockFileFault::kNotRegular:
+        why = "it is a " + std::string(EntryKind(file));
+        break;
+      case LockFileFault::kLinks:
+        why = "it has a second name (a hard link)";
+        break;
+      case LockFileFault::kOwner:
+        why = "it belongs to user " + PrintableUserName(file.owner) +
+              ", neither the board directory's owner nor the user running the check";
+        break;
+      case LockFileFault::kOpenToOthers:
+        why = "users who may not write the board may open it";
+        break;
+    }
+    Report(std::string(kLockFileName) + " is not the program's lock file: " + why);
   }
 
   const BoardDirectory& board_;

@@ -18,6 +18,9 @@ namespace kesmor {
 //   slot N: free, but BULLETN.BBS is there        (and .CLR; the entry's own name)
 //   an unfinished unit's journal: <entry>
 //   a file left by an unfinished unit: <entry>    (the program's hidden new and kept files)
+//   .KESMOR.kesmor-lock is not the program's lock file: <why>   (LockFileFaultOf: it is a
+//                                                 <kind>, a second name, another user's, or
+//                                                 open to users who may not write the board)
 // A KESMOR.CFG that is missing, unreadable or not a regular file counts ANSI files off; without a
 // KESMOR.DAT that is a readable regular file no slot is checked. Gives kOk when there is nothing to
 // report, kFindings when there is; a directory that cannot be listed gives one line on `err` and

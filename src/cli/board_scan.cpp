@@ -99,6 +99,7 @@ int OpenBoard(const SubcommandContext& context, BoardDirectory* board) {
   std::filesystem::path refused;
   const int error = BoardDirectory::Open(context.directory, board, &refused);
   if (error == 0) {
+    board->set_files(*context.files);
     const int rights = board->TakeOwnersRights();
     if (rights == 0) return 0;
     Say(context, "cannot take the rights of the owner of the board directory " +

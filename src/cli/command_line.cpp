@@ -57,8 +57,9 @@ constexpr std::string_view kHelp =
     "that starts with a dash.\n"
     "\n"
     "Exit status: 0 done, 1 check found something, 64 wrong arguments, 65 the board refused\n"
-    "the command, 66 a source file cannot be read, 74 a file command failed and was put back,\n"
-    "75 the board is in use; a runtime error ends with its DOS error number.\n"
+    "the command, 66 a source file cannot be read, 69 the board's file system offers no\n"
+    "locks, 74 a file command failed and was put back, 75 the board is in use; a runtime\n"
+    "error ends with its DOS error number.\n"
     "\n"
     "It needs a terminal of at least 80 x 25 that can address the cursor. See kesmor(1).\n";
 

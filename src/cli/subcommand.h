@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "store/file_system.h"
+
 namespace kesmor {
 
 // What every subcommand runs with: the board directory (the current one, or the one -C names) and
@@ -12,6 +14,8 @@ struct SubcommandContext {
   std::filesystem::path directory;
   std::FILE* out = stdout;
   std::FILE* err = stderr;
+  // The board's file calls go through this file system: the real one unless a test gives its twin.
+  FileSystem* files = &PosixFiles();
 };
 
 // The exit statuses of the subcommands (sysexits.h's numbers where one fits). A runtime error met
@@ -22,7 +26,10 @@ inline constexpr int kFindings = 1;  // check: the board has findings, one line 
 inline constexpr int kUsage = 64;    // the arguments are wrong: nothing was read or changed
 inline constexpr int kRefused =
     65;  // the board refuses the command as the keys would: nothing changed
-inline constexpr int kNoSource = 66;        // a source file names no readable file: nothing changed
+inline constexpr int kNoSource = 66;  // a source file names no readable file: nothing changed
+// The board's file system offers no locks (sysexits' EX_UNAVAILABLE: a service the command needs
+// is not there, and trying again does not help, unlike kBoardBusy's EX_TEMPFAIL): nothing done.
+inline constexpr int kNoLocks = 69;
 inline constexpr int kFileWorkFailed = 74;  // a file command failed: the board was put back
 inline constexpr int kBoardBusy = 75;       // another program holds the board's lock
 }  // namespace exit_status

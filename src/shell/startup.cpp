@@ -23,13 +23,14 @@ constexpr const char* kRegistrationNames[] = {"CGA",    "EGA/VGA",   "Herc",  "A
 void StartUp(Program& program) {
   // A board directory that could not be opened, or was removed before the start, is no path.
   // From here on the board's files are worked with the rights of the directory's owner.
-  constexpr FailurePlace kBoardDirectory = Place(part::kStartup, step::kOpen | 2);
+  constexpr FailurePlace kBoardDirectory = Place(part::kStartup, step::kOpen | 5);
   if (const int error = program.board.CheckPresent()) {
     FatalError(DosErrorFromErrno(error == ENOENT ? ENOTDIR : error), kBoardDirectory);
   }
   CheckIo(DosErrorFromErrno(program.board.TakeOwnersRights()), kBoardDirectory);
   // One program at a time per board: a second one ends here, before it has changed anything.
-  CheckIo(program.lock.Acquire(program.board), Place(part::kStartup, step::kOpen | 1));
+  const LockResult lock = program.lock.Acquire(program.board);
+  if (!lock.taken()) EndForLock(lock);
   // Whatever stopped the last run, the board is as before or as after its last unit from here on.
   RecoverBoard(program.board);
   DetectVideo(program.screen);

@@ -1,13 +1,60 @@
 #ifndef KESMOR_STORE_BOARD_LOCK_H_
 #define KESMOR_STORE_BOARD_LOCK_H_
 
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+#include "store/file_system.h"
+
 namespace kesmor {
 
 class BoardDirectory;
 
-// Keeps a second program away from a board directory while this one runs. The lock is held on
-// the directory itself, not on a file: saves replace KESMOR.DAT by rename, which would drop a lock
-// on the file's inode.
+// How a try for the board's lock ended.
+enum class LockState {
+  kTaken,       // held until Release, or until the BoardLock goes
+  kBusy,        // another program holds it; `holder` names it where the system can tell
+  kNoLocks,     // the board's file system offers no such lock; `error` is the lock call's errno
+  kNotOurs,     // the entry under the lock file's name is not the program's own; `found` is it
+  kCannotOpen,  // the lock file could not be opened or made; `error` is the failing call's errno
+};
+
+struct LockResult {
+  LockState state = LockState::kTaken;
+  int error = 0;
+  LockHolder holder;
+  std::filesystem::path file;  // the lock file, as the operator would name it
+  FileStatus found;            // kNotOurs: what is under its name
+  FileStatus board;            // the board directory, when it could be looked at
+
+  bool taken() const { return state == LockState::kTaken; }
+};
+
+// Why an entry is not the program's lock file.
+enum class LockFileFault {
+  kNone,
+  kNotRegular,    // a symlink, directory, named pipe, socket or device
+  kLinks,         // it has a second name (a hard link)
+  kOwner,         // neither `user`'s nor the board directory's owner's
+  kOpenToOthers,  // users who may not write the board may open it (LockFileMode)
+};
+
+// The lock file's permission bits: 0600, or 0660 on a board directory its group may write, the
+// group then the directory's. A user who may only read the board can neither open it for writing
+// nor take a read lock that would hold the program off.
+mode_t LockFileMode(const FileStatus& board);
+
+// What is wrong with `file` (an lstat or fstat) as the lock file of the board directory `board`
+// for the effective user `user`; kNone when nothing.
+LockFileFault LockFileFaultOf(const FileStatus& file, const FileStatus& board, uid_t user);
+
+// Keeps a second program away from a board directory while this one runs: a write lock on the
+// whole of the board's lock file (kLockFileName), held by this open of it (an open file
+// description lock, which network file systems with locking pass to their server). A lock on
+// the directory itself would be open to anyone who may read it; a lock on KESMOR.DAT would be
+// lost when a save renames a new file over it.
 class BoardLock {
  public:
   BoardLock() = default;
@@ -15,15 +62,33 @@ class BoardLock {
   BoardLock(const BoardLock&) = delete;
   BoardLock& operator=(const BoardLock&) = delete;
 
-  // Takes the lock without waiting. Gives 0, or the DOS error number: 5 when another program holds
-  // the board, as a sharing violation would (and `*held_elsewhere`, when given, says it was that
-  // and not a directory this user may not open).
-  int Acquire(const BoardDirectory& board, bool* held_elsewhere = nullptr);
+  // Takes the lock without waiting, all calls through the board's files and relative to its
+  // directory. The lock file is opened for
+  // writing, never through a symlink; a missing one is made with LockFileMode and the directory's
+  // owner and group (where this user may give files away). One that LockFileFaultOf finds wrong
+  // is refused (kNotOurs) and left as it is, but for this user's own file open to more users than
+  // LockFileMode allows, whose mode is narrowed. `find_holder`: when busy, look for the holder
+  // (FindLockHolder, a search of /proc).
+  LockResult Acquire(const BoardDirectory& board, bool find_holder = true);
   void Release();
 
  private:
   int fd_ = -1;
 };
+
+// "process 4242 of user alice", "process 4242", or empty when the system cannot tell.
+std::string HolderText(const LockHolder& holder);
+
+// The runtime error report of a lock not taken, and its error number: busy, error 005 at
+// 0110:0101 and a line naming the holder when known; a lock file that could not be opened, the
+// open's error at 0110:0102; a file system without locks, 162 at 0110:0103; a lock file not the
+// program's own, 005 at 0110:0104, with lines naming the file, what is wrong and its owner when
+// that is another user. Names are escaped (PrintableName).
+std::string LockReport(const LockResult& result);
+int LockErrorNumber(const LockResult& result);
+
+// Ends the program with LockReport and LockErrorNumber as its status.
+[[noreturn]] void EndForLock(const LockResult& result);
 
 }  // namespace kesmor
 

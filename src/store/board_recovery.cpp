@@ -1,6 +1,5 @@
 #include "store/board_recovery.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,14 +113,8 @@ std::string RecoveryReport(int error, FailurePlace place, const std::filesystem:
 }
 
 std::string OwnerReport(uid_t owner) {
-  std::string name = std::to_string(owner);
-  passwd entry{};
-  passwd* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-    name = PrintableName(found->pw_name);
-  }
-  return "It belongs to user " + name + ", not to the user running the program.\r\n";
+  return "It belongs to user " + PrintableUserName(owner) +
+         ", not to the user running the program.\r\n";
 }
 
 void RecoverBoard(const BoardDirectory& board) {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "store/lock_holder.h"
+
 namespace kesmor {
 namespace {
 
@@ -235,6 +237,48 @@ int PosixFileSystem::SyncDirectory(int at, const std::filesystem::path& director
   if (int error = OpenDirectory(at, directory, true, &fd)) return error;
   int error = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
+  return error;
+}
+
+int PosixFileSystem::OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,
+                                  bool* created) {
+  *created = false;
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  // The file there, else a new one: a name that comes or goes between the two opens is tried again.
+  for (int tries = 0; tries < 16; ++tries) {
+    int opened;
+    do {
+      opened = ::openat(at, AtName(path), kFlags);
+    } while (opened < 0 && errno == EINTR);
+    if (opened >= 0) {
+      *fd = opened;
+      return 0;
+    }
+    if (errno != ENOENT) return errno;
+    do {
+      opened = ::openat(at, AtName(path), kFlags | O_CREAT | O_EXCL, mode);
+    } while (opened < 0 && errno == EINTR);
+    if (opened >= 0) {
+      *fd = opened;
+      *created = true;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int PosixFileSystem::LockFile(int fd, LockHolder* holder) {
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;  // from byte 0, length 0: the whole file, however it grows
+  int result;
+  do {
+    result = ::fcntl(fd, F_OFD_SETLK, &whole);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return 0;
+  const int error = errno;
+  if ((error == EAGAIN || error == EACCES) && holder != nullptr) *holder = FindLockHolder(fd);
   return error;
 }
 

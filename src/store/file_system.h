@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ struct FileStatus {
   bool SameFileAs(const FileStatus& other) const {
     return device == other.device && inode == other.inode;
   }
+};
+
+// Who holds a lock that LockFile found taken, as far as the system tells: the process (0 when it
+// cannot tell) and that process's user (none when it cannot tell).
+struct LockHolder {
+  pid_t pid = 0;
+  std::optional<uid_t> user;
 };
 
 // Every call through which the program reads or changes files on disk. A file is named by a
@@ -103,6 +111,17 @@ class FileSystem {
   virtual int Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Makes the directory's entries durable (fsync on the directory). An empty path is `at`.
   virtual int SyncDirectory(int at, const std::filesystem::path& directory) = 0;
+
+  // Opens the file under the name for writing, never through a symlink (ELOOP) and never waiting
+  // (O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY): the existing file, else a new one
+  // made exclusively with `mode` (before the umask), `*created` then true.
+  virtual int OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,
+                           bool* created) = 0;
+  // Takes a write lock on the whole open file, held by its open file description (F_OFD_SETLK),
+  // without waiting: 0; EAGAIN or EACCES when another open of the file holds a lock on it, and
+  // then, when `holder` is given, who that is (LockHolder); any other errno value where the file
+  // system offers no such lock (ENOLCK, EINVAL, EOPNOTSUPP, ENOSYS, EBADF, ...).
+  virtual int LockFile(int fd, LockHolder* holder) = 0;
 };
 
 // The file system itself, through POSIX calls. It holds no state.
@@ -132,6 +151,9 @@ class PosixFileSystem : public FileSystem {
   int Unlink(int at, const std::filesystem::path& path) override;
   int Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) override;
   int SyncDirectory(int at, const std::filesystem::path& directory) override;
+  int OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,
+                   bool* created) override;
+  int LockFile(int fd, LockHolder* holder) override;
 };
 
 // The mode a new board file is created with, before the umask: what any program's new file gets.

@@ -22,6 +22,10 @@ std::filesystem::path HiddenPath(const std::filesystem::path& of, HiddenKind kin
 // The base name journals are named after: ".KESMOR.kesmor-journal-<n>".
 inline constexpr char kJournalBase[] = "KESMOR";
 
+// The board's lock file (BoardLock): empty, made once and never removed, so no recovery or
+// clean-up touches it. No HiddenKind's name has this form.
+inline constexpr char kLockFileName[] = ".KESMOR.kesmor-lock";
+
 // What a directory entry's name says about it, when it is one of the program's hidden names.
 struct HiddenEntry {
   HiddenKind kind;

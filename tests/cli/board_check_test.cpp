@@ -1,11 +1,16 @@
 #include "cli/board_check.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "store/board_directory.h"
+#include "store/board_lock.h"
+#include "store/hidden_names.h"
 #include "support/captured_output.h"
 #include "support/headless.h"
 #include "support/non_regular_files.h"
@@ -103,6 +108,32 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "BULLET2.CLR is a directory, not a regular file\n"
                   "TFILE is a symlink, not a regular file\n"},
+        CheckCase{"the_lock_file_of_a_run",
+                  [](CheckedBoard& b) {
+                    ASSERT_TRUE(BoardLock().Acquire(BoardDirectory(b.board_path())).taken());
+                  },
+                  ""},
+        CheckCase{"a_lock_file_that_is_not_the_programs",
+                  [](CheckedBoard& b) {
+                    b.WriteFile(kLockFileName, "");
+                    std::filesystem::permissions(b.board_path() / kLockFileName,
+                                                 std::filesystem::perms(0644));
+                  },
+                  ".KESMOR.kesmor-lock is not the program's lock file: users who may not write "
+                  "the board may open it\n"},
+        CheckCase{"a_lock_file_with_a_second_name",
+                  [](CheckedBoard& b) {
+                    ASSERT_TRUE(BoardLock().Acquire(BoardDirectory(b.board_path())).taken());
+                    std::filesystem::create_hard_link(b.board_path() / kLockFileName,
+                                                      b.board_path() / "LOCK.BAK");
+                  },
+                  ".KESMOR.kesmor-lock is not the program's lock file: it has a second name (a "
+                  "hard link)\n"},
+        CheckCase{"a_symlink_as_the_lock_file",
+                  [](CheckedBoard& b) {
+                    std::filesystem::create_symlink("NOTES.TXT", b.board_path() / kLockFileName);
+                  },
+                  ".KESMOR.kesmor-lock is not the program's lock file: it is a symlink\n"},
         CheckCase{"a_named_pipe",
                   [](CheckedBoard& b) {
                     testing::MakeSpecialFile(b.board_path() / "BULLET1.BBS",
@@ -167,6 +198,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "KESMOR.DAT is not twenty lines of 30 characters, each ending CR LF: 1 bytes "
                   "follow line 20\n"}),
     CaseName());
+
+TEST(BoardCheckLockFileTest, AnotherUsersLockFileIsReportedWithItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  CheckedBoard board;
+  ASSERT_TRUE(BoardLock().Acquire(BoardDirectory(board.board_path())).taken());
+  ASSERT_EQ(::chown((board.board_path() / kLockFileName).c_str(), 65534, 65534), 0);
+  CapturedOutput output;
+  EXPECT_EQ(CheckBoard(output.Context(board.board_path())), exit_status::kFindings);
+  EXPECT_EQ(output.out(),
+            ".KESMOR.kesmor-lock is not the program's lock file: it belongs to user nobody, "
+            "neither the board directory's owner nor the user running the check\n");
+}
 
 TEST(BoardCheckDirectoryTest, ADirectoryThatCannotBeListedIsOneLineOnStandardError) {
   TempBoard board;

@@ -1,10 +1,12 @@
 // Subcommands beside other programs on one board: a board in use refuses a script at once or
 // after --wait; two scripts at once lose nothing; a script killed in the middle of its unit leaves
 // a board the full-screen program recovers; and the full-screen program meeting a board that a
-// script holds ends as it always has.
+// script holds ends as it always has, naming the script's process.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +57,12 @@ Files BoardFiles(const std::map<int, int>& bulletin_at) {
   return board.Files();
 }
 
+// The name of the user running the tests, who runs the scripts too.
+std::string UserName() {
+  const passwd* entry = ::getpwuid(::geteuid());
+  return entry != nullptr ? entry->pw_name : std::to_string(::geteuid());
+}
+
 // The number of the system call the process waits in, -1 when it runs or is gone.
 long WaitingIn(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
@@ -68,12 +76,14 @@ TEST(SubcommandLockTest, ABoardInUseIsRefusedAtOnceInOneLine) {
   WriteBoard(board, {{1, 1}, {2, 2}});
   const Files before = board.Files();
   BoardLock other;
-  ASSERT_EQ(other.Acquire(BoardDirectory(board.board_path())), 0);
+  ASSERT_TRUE(other.Acquire(BoardDirectory(board.board_path())).taken());
   const auto start = std::chrono::steady_clock::now();
   const SubcommandEnd run = RunSubcommand(KESMOR_BINARY, board.board_path(), {"swap", "1", "2"});
   EXPECT_EQ(run.status, 75);
-  EXPECT_EQ(run.errors,
-            "kesmor: the board " + board.board_path().string() + " is in use by another program\n");
+  // This test's own process holds it.
+  const std::string holder = ", process " + std::to_string(::getpid()) + " of user " + UserName();
+  EXPECT_EQ(run.errors, "kesmor: the board " + board.board_path().string() +
+                            " is in use by another program" + holder + "\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(board.Files(), before);
 
@@ -81,7 +91,7 @@ TEST(SubcommandLockTest, ABoardInUseIsRefusedAtOnceInOneLine) {
       RunSubcommand(KESMOR_BINARY, board.board_path(), {"swap", "1", "2", "--wait", "0.3"});
   EXPECT_EQ(waited.status, 75);
   EXPECT_EQ(waited.errors, "kesmor: the board " + board.board_path().string() +
-                               " is in use by another program (waited 0.3 s)\n");
+                               " is in use by another program" + holder + " (waited 0.3 s)\n");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ(board.Files(), before);
 }
@@ -90,7 +100,7 @@ TEST(SubcommandLockTest, WithWaitItTakesTheBoardOnceItIsFree) {
   TempBoard board;
   WriteBoard(board, {{1, 1}, {2, 2}});
   auto other = std::make_unique<BoardLock>();
-  ASSERT_EQ(other->Acquire(BoardDirectory(board.board_path())), 0);
+  ASSERT_TRUE(other->Acquire(BoardDirectory(board.board_path())).taken());
   RunningSubcommand run(KESMOR_BINARY, board.board_path(), {"swap", "1", "2", "--wait", "60"});
   // It sleeps between its tries for the lock.
   ASSERT_TRUE(WaitUntil([&] { return WaitingIn(run.pid()) == SYS_clock_nanosleep; }));
@@ -188,7 +198,8 @@ TEST(SubcommandLockTest, TheFullScreenProgramMeetsAScriptsLock) {
                               [](const std::string& journal) { return !journal.empty(); }));
   const ProgramEnd end = machine.Run();
   EXPECT_EQ(end.status, 5);
-  EXPECT_EQ(end.report, "Runtime error 005 at 0110:0101.\r\n");
+  EXPECT_EQ(end.report, "Runtime error 005 at 0110:0101.\r\nThe board is in use by process " +
+                            std::to_string(run.pid()) + " of user " + UserName() + ".\r\n");
   ::kill(run.pid(), SIGCONT);
   EXPECT_EQ(run.Wait().status, 0);
   EXPECT_EQ(machine.Files(), BoardFiles({{1, 2}, {2, 4}}));

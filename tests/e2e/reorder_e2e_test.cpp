@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store/hidden_names.h"
 #include "support/demo_in_tmux.h"
 
 namespace kesmor::testing {
@@ -78,7 +79,8 @@ TEST(ReorderInTerminalTest, SwapAndPackMoveTheDemoBulletinFiles) {
   EXPECT_EQ(demo.ReadFile("KESMOR.DAT"), data_file);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(demo.board())) {
-    names.push_back(entry.path().filename().string());
+    // The lock file stays, made by the program's first start.
+    if (entry.path().filename() != kLockFileName) names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   std::sort(expected_names.begin(), expected_names.end());

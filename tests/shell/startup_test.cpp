@@ -1,6 +1,8 @@
 #include "shell/startup.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "support/headless.h"
 #include "support/non_regular_files.h"
@@ -147,7 +149,11 @@ TEST_F(StartupTest, SecondProgramOnTheSameBoardEndsWithError5) {
                   BoardDirectory(machine_.board_path()));
     ProgramEnd end = RunProgram(other);
     EXPECT_EQ(end.status, 5);
-    EXPECT_EQ(end.report, "Runtime error 005 at 0110:0101.\r\n");
+    // The first program, in this process, holds it.
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(end.report, "Runtime error 005 at 0110:0101.\r\nThe board is in use by process " +
+                              std::to_string(::getpid()) + " of user " + user->pw_name + ".\r\n");
     EXPECT_EQ(machine_.ReadFile("KESMOR.DAT"), before);
   });
   machine_.keyboard().Type("X");

@@ -12,6 +12,7 @@
 #include <string>
 #include <tuple>
 
+#include "store/hidden_names.h"
 #include "store/unit_journal.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
@@ -49,12 +50,14 @@ Board Picture(const TempBoard& board) {
   return files;
 }
 
-// Every entry of the board with its bytes (a link: what it points to), mode and owner.
+// Every entry of the board with its bytes (a link: what it points to), mode and owner; but the
+// lock file, which the start makes before recovery and leaves (as TempBoard::Files does).
 using Entry = std::tuple<std::string, mode_t, uid_t>;
 std::map<std::string, Entry> Snapshot(const TempBoard& board) {
   std::map<std::string, Entry> entries;
   for (const auto& item : std::filesystem::directory_iterator(board.board_path())) {
     const std::string name = item.path().filename().string();
+    if (name == kLockFileName) continue;
     struct stat info;
     EXPECT_EQ(::lstat(item.path().c_str(), &info), 0);
     const std::string bytes = S_ISLNK(info.st_mode)

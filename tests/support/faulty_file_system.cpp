@@ -149,4 +149,17 @@ int FaultyFileSystem::SyncDirectory(int at, const std::filesystem::path& directo
   return real_.SyncDirectory(at, directory);
 }
 
+int FaultyFileSystem::OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,
+                                   bool* created) {
+  *created = false;
+  if (int error = Next("openlock " + path.filename().string())) return error;
+  return real_.OpenLockFile(at, path, mode, fd, created);
+}
+
+int FaultyFileSystem::LockFile(int fd, LockHolder* holder) {
+  if (int error = Next("lock")) return error;
+  if (lock_error_ != 0) return lock_error_;
+  return real_.LockFile(fd, holder);
+}
+
 }  // namespace kesmor::testing

@@ -31,6 +31,8 @@ class FaultyFileSystem : public FileSystem {
   void EndAtCall(int k) { end_at_ = k; }
   // Every hard link fails, as on a file system without them.
   void RefuseLinks(int error) { link_error_ = error; }
+  // Every lock call fails, as on a file system that offers no locks.
+  void RefuseLocks(int error) { lock_error_ = error; }
   // Runs `action` once, just before the first call whose log line is `line` is made: another user
   // changing the board at that moment.
   void BeforeCall(std::string line, std::function<void()> action) {
@@ -72,6 +74,9 @@ class FaultyFileSystem : public FileSystem {
   int Unlink(int at, const std::filesystem::path& path) override;
   int Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) override;
   int SyncDirectory(int at, const std::filesystem::path& directory) override;
+  int OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,
+                   bool* created) override;
+  int LockFile(int fd, LockHolder* holder) override;
 
  private:
   // Counts the call; gives the error it is to fail with (0: make it).
@@ -83,6 +88,7 @@ class FaultyFileSystem : public FileSystem {
   bool fail_on_ = false;
   int put_back_error_ = 0;
   int link_error_ = 0;
+  int lock_error_ = 0;
   int end_at_ = 0;
   std::size_t listing_batch_ = 0;
   int listing_error_ = 0;

@@ -1,5 +1,7 @@
 #include "support/headless.h"
 
+#include "store/hidden_names.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -60,7 +62,8 @@ void TempBoard::MakeReadOnly(std::string_view name) const {
 std::vector<std::string> TempBoard::FileNames() const {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(board_path())) {
-    names.push_back(entry.path().filename().string());
+    std::string name = entry.path().filename().string();
+    if (name != kLockFileName) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -46,7 +46,8 @@ class TempBoard {
   void RemoveFile(std::string_view name) const;
   // Takes every write permission bit away, as the DOS read-only attribute would.
   void MakeReadOnly(std::string_view name) const;
-  // The names of the entries in the board directory, sorted, hidden ones included.
+  // The names of the entries in the board directory, sorted, hidden ones included, but for the
+  // board's lock file, which the program makes once and leaves (a test looks at it by name).
   std::vector<std::string> FileNames() const;
   // Every entry with its bytes, sorted by name: a picture of the whole board to compare.
   std::vector<std::pair<std::string, std::string>> Files() const;
