@@ -113,15 +113,19 @@ std::string RecoveryReport(int error, FailurePlace place, const std::filesystem:
          PrintableName(file.string()) + "\r\n";
 }
 
-std::string OwnerReport(uid_t owner) {
-  std::string name = std::to_string(owner);
+std::string ShownUserName(uid_t user) {
   passwd entry{};
   passwd* found = nullptr;
   std::vector<char> buffer(16384);
-  if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-    name = PrintableName(found->pw_name);
+  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return PrintableName(found->pw_name);
   }
-  return "It belongs to user " + name + ", not to the user running the program.\r\n";
+  return std::to_string(user);
+}
+
+std::string OwnerReport(uid_t owner) {
+  return "It belongs to user " + ShownUserName(owner) +
+         ", not to the user running the program.\r\n";
 }
 
 void RecoverBoard(const BoardDirectory& board) {

@@ -38,6 +38,9 @@ std::string RecoveryReport(int error, FailurePlace place, const std::filesystem:
 // name (its number when it has none).
 std::string OwnerReport(uid_t owner);
 
+// A user's name as a report shows it (escaped), or the number when the user has none.
+std::string ShownUserName(uid_t user);
+
 }  // namespace kesmor
 
 #endif  // KESMOR_STORE_BOARD_RECOVERY_H_
