@@ -157,7 +157,7 @@ struct AllTaken {
   std::string name;
   Operation operation;
   Plant plant;
-  std::string report;  // after the board's path, which the report names the file by
+  std::string report;  // up to the board's path, by which the report names the file
   std::string owner_line;
 };
 
