@@ -11,8 +11,9 @@ namespace part {
 inline constexpr uint16_t kStartup = 0x0110;
 inline constexpr uint16_t kConfiguration = 0x0120;
 inline constexpr uint16_t kDataFile = 0x0130;
-inline constexpr uint16_t kJournal = 0x0140;   // a running unit's journal, commit and put-back
-inline constexpr uint16_t kRecovery = 0x0150;  // finishing a unit left unfinished, at start-up
+inline constexpr uint16_t kJournal = 0x0140;      // a running unit's journal, commit and put-back
+inline constexpr uint16_t kRecovery = 0x0150;     // finishing a unit left unfinished, at start-up
+inline constexpr uint16_t kHiddenNames = 0x0160;  // the names the program gives its own files
 inline constexpr uint16_t kCommands = 0x0210;
 inline constexpr uint16_t kHeaders = 0x0211;
 inline constexpr uint16_t kPlainMenu = 0x0410;
@@ -100,6 +101,12 @@ inline constexpr ListedPlace kFailurePlaces[] = {
     {part::kRecovery, step::kRename, 0, "an original could not be put back"},
     {part::kRecovery, step::kRename | 2, 0, "a work file set aside could not be returned"},
     {part::kRecovery, step::kSync, 0, "the directory could not be synced after the playback"},
+
+    // Every number of a hidden name taken, up to kHiddenNameTries, by entries the program did
+    // not make.
+    {part::kHiddenNames, step::kCreate | 1, 0, "no free name for a new file beside a board file"},
+    {part::kHiddenNames, step::kCreate | 2, 0, "no free name to keep an original under"},
+    {part::kHiddenNames, step::kCreate | 3, 0, "no free name for a unit's journal"},
 
     {part::kCommands, step::kSync, 0,
      "the directory could not be synced after a copy replaced its target"},

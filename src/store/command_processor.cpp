@@ -4,6 +4,7 @@
 #include <string>
 
 #include "store/hidden_names.h"
+#include "store/taken_names.h"
 
 namespace kesmor {
 namespace {
@@ -148,7 +149,7 @@ int CommandProcessor::LinkInPlace(const std::filesystem::path& from,
   const int at = board_.handle();
   FileStatus linked;
   if (int error = files.StatEntry(at, from, &linked)) return error;
-  for (unsigned n = 1; n <= 1000; ++n) {
+  for (unsigned n = 1; n <= kHiddenNameTries; ++n) {
     const std::filesystem::path beside = HiddenPath(to, HiddenKind::kNew, n);
     const int error = files.Link(at, from, beside);
     if (error == EEXIST) continue;
@@ -168,7 +169,7 @@ int CommandProcessor::LinkInPlace(const std::filesystem::path& from,
     }
     return 0;
   }
-  return EEXIST;
+  EndForTakenNames(board_, taken_name::kNew, HiddenPath(to, HiddenKind::kNew, kHiddenNameTries));
 }
 
 bool CommandProcessor::AppendFile(int in, ReplacementFile& out) {
@@ -245,7 +246,10 @@ CommandOutcome CommandProcessor::Write(const Command& command, std::string_view 
   }
 
   ReplacementFile out;
-  if (out.Open(files, board_.handle(), target) != 0) return CommandOutcome::kFailed;
+  if (out.Open(files, board_.handle(), target) != 0) {
+    if (!out.taken().empty()) EndForTakenNames(board_, taken_name::kNew, out.taken());
+    return CommandOutcome::kFailed;
+  }
   running_ = &command;
   done_ = prefix.size();
   total_ = size;

@@ -60,6 +60,8 @@ class ProgressObserver {
 // processor as its ReplaceObserver replaces or deletes is handed to the unit's engine (UnitEngine),
 // which records it in the journal and keeps its original aside; CommitUnit and RollBackUnit are the
 // engine's commit and rollback. After a failed command the unit's remaining commands are skipped.
+// A command that finds every hidden name it would use taken (kHiddenNameTries of them) ends the
+// program (EndForTakenNames), the unit put back on the way out, rather than failing unexplained.
 class CommandProcessor : public ReplaceObserver {
  public:
   // The processor holds (BoardDirectory::Hold) every name its running unit touches.

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 
+#include "store/taken_names.h"
 #include "store/utf8_file_name.h"
 
 namespace kesmor {
@@ -158,8 +159,10 @@ int DosTextFile::Create(const BoardDirectory& directory, std::string_view name,
   if (IsSpecialFile(*files_, directory.handle(), target_) ||
       IsReadOnly(*files_, directory.handle(), target_))
     return kDosAccessDenied;
-  if (int opened = out_.Open(*files_, directory.handle(), target_))
+  if (int opened = out_.Open(*files_, directory.handle(), target_)) {
+    if (!out_.taken().empty()) EndForTakenNames(directory, taken_name::kNew, out_.taken());
     return DosErrorFromErrno(opened);
+  }
   observer_ = observer;
   return 0;
 }

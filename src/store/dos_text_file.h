@@ -56,7 +56,8 @@ class DosTextFile {
 
   // Creates the file anew for writing. An existing file that is read-only gives error 5 and stays
   // untouched, as does a name outside the board directory. `observer` is told just before the new
-  // file replaces the named one (a running unit keeps the original).
+  // file replaces the named one (a running unit keeps the original). When no hidden name is free
+  // for the new file it ends the program (EndForTakenNames, 0160:0201).
   int Create(const BoardDirectory& directory, std::string_view name,
              ReplaceObserver* observer = nullptr);
   // Writes the bytes, then CR LF.

@@ -16,6 +16,12 @@ enum class HiddenKind {
   kJournal,  // a unit's journal
 };
 
+// How many numbers of one hidden name the program tries, from 1, before it gives up: a number taken
+// by anything at all (a directory, a pipe, a link, another user's file) is passed over, one call
+// each. Someone able to write the board directory must plant this many entries to stop a command,
+// and the command then ends naming the last of them (EndForTakenNames).
+inline constexpr unsigned kHiddenNameTries = 100000;
+
 // The n-th hidden name of the given kind for the file `of` (in the same directory).
 std::filesystem::path HiddenPath(const std::filesystem::path& of, HiddenKind kind, unsigned n);
 

@@ -9,9 +9,6 @@
 namespace kesmor {
 namespace {
 
-// Enough tries to step over any names planted in the way.
-constexpr unsigned kMaxTries = 1000;
-
 // Gives the new file open at `fd` the permission bits and group of the regular file it is about
 // to replace, as a rewrite in place would keep them, when that file is this user's own; never the
 // set-user-ID, set-group-ID or sticky bits. Nothing when there is no such file, when it is another
@@ -50,7 +47,8 @@ int ReplacementFile::Open(FileSystem& files, int at, const std::filesystem::path
   files_ = &files;
   at_ = at;
   target_ = target;
-  for (unsigned n = 1; n <= kMaxTries; ++n) {
+  taken_.clear();
+  for (unsigned n = 1; n <= kHiddenNameTries; ++n) {
     const std::filesystem::path beside = HiddenPath(target, HiddenKind::kNew, n);
     int fd = -1;
     const int error = files.CreateExclusive(at, beside, kNewFileMode, &fd);
@@ -61,6 +59,7 @@ int ReplacementFile::Open(FileSystem& files, int at, const std::filesystem::path
     KeepAttributesOf(files, at, target, fd);
     return 0;
   }
+  taken_ = HiddenPath(target, HiddenKind::kNew, kHiddenNameTries);
   return EEXIST;
 }
 

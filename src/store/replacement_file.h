@@ -35,7 +35,8 @@ class ReplacementFile {
   // belongs to the user doing the work; it keeps the permission bits and group of the file it
   // will replace only when that file was this user's too (never its set-ID bits), and otherwise
   // has the mode any new file gets (0666 less the umask): another user's file left in the way
-  // passes on neither its owner nor its mode.
+  // passes on neither its owner nor its mode. When every hidden name up to kHiddenNameTries is
+  // taken it gives EEXIST, and `taken()` is the last one tried.
   int Open(FileSystem& files, int at, const std::filesystem::path& target);
   int Write(std::string_view bytes);
   // Appends up to `max` bytes read from `in` at its offset (FileSystem::CopyRange); `*copied` is
@@ -55,6 +56,8 @@ class ReplacementFile {
   const std::filesystem::path& target() const { return target_; }
   // The directory the file is written in.
   int directory() const { return at_; }
+  // After an Open that found no free hidden name: the last name tried; empty otherwise.
+  const std::filesystem::path& taken() const { return taken_; }
 
  private:
   void Abandon();
@@ -68,6 +71,7 @@ class ReplacementFile {
   bool replaced_ = false;
   std::filesystem::path target_;
   std::filesystem::path beside_;
+  std::filesystem::path taken_;
 };
 
 }  // namespace kesmor

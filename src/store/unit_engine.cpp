@@ -8,11 +8,10 @@
 #include <string>
 
 #include "store/hidden_names.h"
+#include "store/taken_names.h"
 
 namespace kesmor {
 namespace {
-
-constexpr unsigned kMaxKeptTries = 100000;
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -275,15 +274,15 @@ std::optional<std::filesystem::path> UnitEngine::KeptOf(const std::filesystem::p
   return std::nullopt;
 }
 
-std::filesystem::path UnitEngine::KeptName(const std::filesystem::path& path, int* error) {
-  for (unsigned tries = 0; tries < kMaxKeptTries; ++tries) {
-    std::filesystem::path kept = HiddenPath(path, HiddenKind::kKept, ++kept_count_);
+std::filesystem::path UnitEngine::KeptName(const std::filesystem::path& path) {
+  std::filesystem::path kept;
+  for (unsigned tries = 0; tries < kHiddenNameTries; ++tries) {
+    kept = HiddenPath(path, HiddenKind::kKept, ++kept_count_);
     // Free, or not to be told of: the exclusive rename decides.
     FileStatus status;
     if (board_.files().StatEntry(board_.handle(), kept, &status) != 0) return kept;
   }
-  *error = EEXIST;
-  return {};
+  EndForTakenNames(board_, taken_name::kKept, kept);
 }
 
 int UnitEngine::Keep(const std::filesystem::path& path, const std::filesystem::path& also,
@@ -301,15 +300,17 @@ int UnitEngine::Keep(const std::filesystem::path& path, const std::filesystem::p
       records.push_back({JournalRecord::Kind::kNew, name, ""});
       continue;
     }
-    int error = 0;
-    const std::filesystem::path kept = KeptName(*each, &error);
-    if (error != 0) return error;
+    const std::filesystem::path kept = KeptName(*each);
     const JournalRecord::Kind kind =
         set_aside ? JournalRecord::Kind::kSetAside : JournalRecord::Kind::kKept;
     records.push_back({kind, name, kept.filename().string(), status.owner, status.mode});
   }
   if (records.empty()) return 0;
-  if (int error = journal_->Append(records)) return error;
+  if (int error = journal_->Append(records)) {
+    if (!journal_->taken().empty())
+      EndForTakenNames(board_, taken_name::kJournal, journal_->taken());
+    return error;
+  }
   for (JournalRecord& record : records) {
     const std::filesystem::path named = record.name;
     // Listed before the rename: a rename that fails halfway is still put back.

@@ -99,7 +99,9 @@ class UnitEngine {
   // new when nothing is under the name, as kept (set aside: to return at the commit too)
   // otherwise; then renames each existing one to its kept name. A path outside the board
   // directory or not one of the board's names gives EACCES and records nothing; otherwise 0 or the
-  // errno value of the failed step (what was recorded stays recorded and is played back).
+  // errno value of the failed step (what was recorded stays recorded and is played back). When no
+  // kept name or journal name is free it ends the program (EndForTakenNames, 0160:0202 or 0203)
+  // before anything more is recorded.
   int Keep(const std::filesystem::path& path, const std::filesystem::path& also, bool set_aside);
   // Writes the synced commit record, then plays the records forward, removes the journal and ends
   // the unit. A failed commit record gives 0140:0400 and leaves the unit open for RollBack; a later
@@ -113,7 +115,9 @@ class UnitEngine {
   bool open() const { return journal_.has_value(); }
 
  private:
-  std::filesystem::path KeptName(const std::filesystem::path& path, int* error);
+  // The next kept name of the path that nothing is under; ends the program (EndForTakenNames)
+  // when kHiddenNameTries of them in a row are taken.
+  std::filesystem::path KeptName(const std::filesystem::path& path);
   void End() noexcept;
 
   BoardDirectory& board_;

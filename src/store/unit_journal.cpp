@@ -16,7 +16,6 @@ namespace {
 constexpr std::string_view kHeaderStart = "KESMOR UNIT 2 ";
 constexpr std::size_t kNonceDigits = 16;
 constexpr std::size_t kHeaderSize = kHeaderStart.size() + kNonceDigits + 1;
-constexpr unsigned kMaxTries = 1000;
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
@@ -183,7 +182,7 @@ int UnitJournal::Append(const std::vector<JournalRecord>& records) {
 int UnitJournal::AppendLine(std::string bytes) {
   bool first = false;
   if (fd_ < 0) {
-    for (unsigned n = 1; n <= kMaxTries && fd_ < 0; ++n) {
+    for (unsigned n = 1; n <= kHiddenNameTries && fd_ < 0; ++n) {
       const std::filesystem::path path = HiddenPath(kJournalBase, HiddenKind::kJournal, n);
       int fd = -1;
       // Only its maker may write it: a journal anyone else could change is never played.
@@ -193,7 +192,10 @@ int UnitJournal::AppendLine(std::string bytes) {
       fd_ = fd;
       path_ = path;
     }
-    if (fd_ < 0) return EEXIST;
+    if (fd_ < 0) {
+      taken_ = HiddenPath(kJournalBase, HiddenKind::kJournal, kHiddenNameTries);
+      return EEXIST;
+    }
     bytes.insert(0, JournalHeader(nonce_));
     first = true;
   }

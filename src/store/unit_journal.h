@@ -52,7 +52,9 @@ class UnitJournal {
   UnitJournal(const UnitJournal&) = delete;
   UnitJournal& operator=(const UnitJournal&) = delete;
 
-  // After a failed append every later one fails too (EIO): the unit must not go on.
+  // After a failed append every later one fails too (EIO): the unit must not go on. When every
+  // journal name up to kHiddenNameTries is taken the first append gives EEXIST, and `taken()` is
+  // the last name tried.
   int Append(const JournalRecord& record);
   // Several records in one write and one sync.
   int Append(const std::vector<JournalRecord>& records);
@@ -62,6 +64,7 @@ class UnitJournal {
   void Abandon();
   bool made() const { return !path_.empty(); }
   const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& taken() const { return taken_; }
 
  private:
   int AppendLine(std::string bytes);
@@ -69,6 +72,7 @@ class UnitJournal {
   FileSystem& files_;
   int at_;
   std::filesystem::path path_;
+  std::filesystem::path taken_;
   std::uint64_t nonce_ = 0;
   int fd_ = -1;
   bool broken_ = false;

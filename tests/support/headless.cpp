@@ -84,8 +84,9 @@ std::vector<std::pair<std::string, std::string>> TempBoard::FilesButTable() cons
   return files;
 }
 
-HeadlessMachine::HeadlessMachine(PlatformFacts facts)
-    : platform_(std::move(facts)),
+HeadlessMachine::HeadlessMachine(PlatformFacts facts, const std::filesystem::path& base)
+    : TempBoard(base),
+      platform_(std::move(facts)),
       program_(std::make_unique<Program>(platform_.platform(), BoardDirectory(board_path()))) {}
 
 ProgramEnd HeadlessMachine::Run() { return RunProgram(*program_); }

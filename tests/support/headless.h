@@ -61,7 +61,9 @@ class TempBoard {
 // A whole headless machine with a program on a board in a temporary directory.
 class HeadlessMachine : public TempBoard {
  public:
-  explicit HeadlessMachine(PlatformFacts facts = {});
+  // The board is made in `base` (TempDirectory).
+  explicit HeadlessMachine(PlatformFacts facts = {}, const std::filesystem::path& base =
+                                                         std::filesystem::temp_directory_path());
 
   ScreenMemory& screen() { return platform_.screen; }
   WatchedKeyboard& keyboard() { return platform_.keyboard; }

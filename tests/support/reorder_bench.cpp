@@ -20,8 +20,6 @@ std::string AnsiContent(std::string_view bulletin) {
   return "\x1b[1;33mANSI text of " + std::string(bulletin) + "\r\n";
 }
 
-namespace {
-
 std::filesystem::path StorageBase(BoardStorage storage) {
   std::error_code ec;
   if (storage == BoardStorage::kMemory && std::filesystem::is_directory("/dev/shm", ec) &&
@@ -30,8 +28,6 @@ std::filesystem::path StorageBase(BoardStorage storage) {
   }
   return std::filesystem::temp_directory_path();
 }
-
-}  // namespace
 
 ReorderBench::ReorderBench(bool ansi_files, BoardStorage storage)
     : TempBoard(StorageBase(storage)),

@@ -1,6 +1,7 @@
 #ifndef KESMOR_TESTS_SUPPORT_REORDER_BENCH_H_
 #define KESMOR_TESTS_SUPPORT_REORDER_BENCH_H_
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ std::string AnsiContent(std::string_view bulletin);
 // Where a bench keeps its board: the system's temporary directory, or memory (/dev/shm where the
 // machine has it) for long runs, where syncing every copy to disk would only cost time.
 enum class BoardStorage { kDisk, kMemory };
+
+// The directory a board of that storage is made in.
+std::filesystem::path StorageBase(BoardStorage storage);
 
 // A program on a board in a temporary directory, set up as the command loop leaves it (screen
 // blank, cursor hidden), for calling one operation at a time. It records every command run, and
