@@ -69,6 +69,8 @@ inline constexpr ListedPlace kFailurePlaces[] = {
     {part::kDataFile, step::kWrite, 20, "KESMOR.DAT: a line could not be written"},
     {part::kDataFile, step::kFlush, 0, "KESMOR.DAT: the new file could not be flushed"},
 
+    {part::kJournal, step::kOpen, 0,
+     "a unit could not begin: the board directory has been removed"},
     {part::kJournal, step::kWrite, 0, "the commit line could not be written: the unit is put back"},
     {part::kJournal, step::kDelete | 2, 0, "the journal could not be removed"},
 

@@ -153,8 +153,11 @@ int BoardDirectory::OpenChecked(const std::filesystem::path& given, BoardDirecto
       walked = "/";
       continue;
     }
+    // The owner checked and the target followed are the one link's, however fast another user
+    // swaps links under the name.
     FileStatus entry;
-    if (int error = files.StatEntry(current.fd(), part, &entry)) return error;
+    std::string target;
+    if (int error = files.StatAndReadLink(current.fd(), part, &entry, &target)) return error;
     if (entry.link()) {
       if (++links > kMaxLinks) return ELOOP;
       FileStatus holder;
@@ -163,8 +166,6 @@ int BoardDirectory::OpenChecked(const std::filesystem::path& given, BoardDirecto
         if (refused_link != nullptr) *refused_link = walked / part;
         return EACCES;
       }
-      std::string target;
-      if (int error = files.ReadLink(current.fd(), part, &target)) return error;
       PushParts(target, &parts);
       continue;
     }

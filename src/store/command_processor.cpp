@@ -3,11 +3,23 @@
 #include <cerrno>
 #include <string>
 
+#include "base/printable_name.h"
+#include "base/program_end.h"
 #include "store/hidden_names.h"
 #include "store/taken_names.h"
 
 namespace kesmor {
 namespace {
+
+// Ends the program before a unit on a board directory that has been removed: a file created in it
+// would only be "not found", and none of the unit's work could reach the board.
+[[noreturn]] void BoardDirectoryRemoved(const BoardDirectory& board) {
+  throw ProgramEnd{kDosPathNotFound,
+                   RuntimeErrorReport(kDosPathNotFound, Place(part::kJournal, step::kOpen)) +
+                       "The board directory " + PrintableName(board.shown_path().string()) +
+                       " has been removed: nothing more is written.\r\n",
+                   true};
+}
 
 // The most one call copies: a piece of data between two progress reports.
 constexpr std::size_t kPiece = 8 << 20;
@@ -293,6 +305,8 @@ CommandOutcome CommandProcessor::Delete(std::string_view name) {
 }
 
 void CommandProcessor::BeginUnit() {
+  // Any other failure to tell is met by the unit's own calls.
+  if (board_.CheckPresent() == ENOENT) BoardDirectoryRemoved(board_);
   in_unit_ = true;
   failed_ = false;
   moved_ = false;

@@ -90,7 +90,9 @@ class CommandProcessor : public ReplaceObserver {
   // reported) after a failure, as Run would.
   CommandOutcome ReportDone(const Command& command);
 
-  // Opens a unit: from now on replaced and deleted files are kept aside.
+  // Opens a unit: from now on replaced and deleted files are kept aside. A board directory that
+  // has been removed ends the program (error 3 at 0140:0100, with a line saying so) before
+  // anything is done.
   void BeginUnit();
   bool unit_failed() const { return failed_; }
   // Marks the unit failed, as a failed command does: its remaining commands are skipped.

@@ -40,13 +40,33 @@ int PosixFileSystem::OpenDirectory(int at, const std::filesystem::path& path, bo
   return 0;
 }
 
-int PosixFileSystem::ReadLink(int at, const std::filesystem::path& path, std::string* target) {
-  char text[4096];
-  const ssize_t length = ::readlinkat(at, AtName(path), text, sizeof text);
-  if (length < 0) return errno;
-  if (static_cast<std::size_t>(length) == sizeof text) return ENAMETOOLONG;
-  target->assign(text, static_cast<std::size_t>(length));
-  return 0;
+int PosixFileSystem::StatAndReadLink(int at, const std::filesystem::path& path, FileStatus* status,
+                                     std::string* target) {
+  int fd;
+  do {
+    fd = ::openat(at, AtName(path), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  struct stat info;
+  int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+  target->clear();
+  if (error == 0) {
+    *status = StatusOf(info);
+    // An empty name reads the link the descriptor holds.
+    if (S_ISLNK(info.st_mode)) {
+      char text[4096];
+      const ssize_t length = ::readlinkat(fd, "", text, sizeof text);
+      if (length < 0) {
+        error = errno;
+      } else if (static_cast<std::size_t>(length) == sizeof text) {
+        error = ENAMETOOLONG;
+      } else {
+        target->assign(text, static_cast<std::size_t>(length));
+      }
+    }
+  }
+  ::close(fd);
+  return error;
 }
 
 int PosixFileSystem::OpenRead(int at, const std::filesystem::path& path, bool follow_links,

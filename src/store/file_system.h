@@ -53,8 +53,11 @@ class FileSystem {
   // `follow_links`: a symlink then fails (ELOOP or ENOTDIR). An empty path is `at` itself.
   virtual int OpenDirectory(int at, const std::filesystem::path& path, bool follow_links,
                             int* fd) = 0;
-  // What the symlink under the name points at (readlink).
-  virtual int ReadLink(int at, const std::filesystem::path& path, std::string* target) = 0;
+  // What the entry under the name is (lstat) and, when it is a symlink, what it points at, both
+  // from the one entry opened once (O_PATH | O_NOFOLLOW): a link swapped in between cannot lend
+  // its target to another link's owner. `target` is left empty for an entry that is no link.
+  virtual int StatAndReadLink(int at, const std::filesystem::path& path, FileStatus* status,
+                              std::string* target) = 0;
   // Opens a file for reading (O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, so that a named pipe
   // cannot hold the program), with O_NOFOLLOW unless `follow_links`: a symlink then fails (ELOOP).
   // The descriptor is stored in `fd`; it stays non-blocking.
@@ -128,7 +131,8 @@ class FileSystem {
 class PosixFileSystem : public FileSystem {
  public:
   int OpenDirectory(int at, const std::filesystem::path& path, bool follow_links, int* fd) override;
-  int ReadLink(int at, const std::filesystem::path& path, std::string* target) override;
+  int StatAndReadLink(int at, const std::filesystem::path& path, FileStatus* status,
+                      std::string* target) override;
   int OpenRead(int at, const std::filesystem::path& path, bool follow_links, int* fd) override;
   int Read(int fd, char* bytes, std::size_t max, std::size_t* got) override;
   int Seek(int fd, std::uint64_t offset) override;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "store/command_processor.h"
 #include "store/commands.h"
+#include "support/faulty_file_system.h"
 #include "support/headless.h"
 
 namespace kesmor {
@@ -148,6 +150,42 @@ TEST(ProtectedLinksTest, ANamedSourceThroughAnotherUsersLinkInASharedDirectoryIs
               c.followed ? CommandOutcome::kDone : CommandOutcome::kFailed);
     EXPECT_EQ(HoldsNoSecret(files.board_path()), !c.followed);
     EXPECT_EQ(processor.RollBackUnit().error, 0);
+  }
+}
+
+// The board directory an operator names through a link of this user's in a directory the group
+// may write: another member swapping in a link of their own between the owner's check and the
+// link's read gets no say in where the board is.
+TEST(ProtectedLinksTest, ABoardLinkSwappedForAnotherUsersDuringTheWalkIsNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's symlink";
+  TempDirectory parent;
+  const std::filesystem::path real = parent.path() / "real";
+  const std::filesystem::path elsewhere = parent.path() / "private";
+  const std::filesystem::path shared = parent.path() / "shared";
+  for (const auto& directory : {real, elsewhere, shared})
+    std::filesystem::create_directory(directory);
+  ASSERT_EQ(::chmod(shared.c_str(), 0775), 0);
+  LinkAs(real, shared / "board", ::geteuid());
+
+  testing::FaultyFileSystem files;
+  // Right after the link under the name was looked at, before the walk goes on from it.
+  files.BeforeCall("lstat ", [&] {
+    std::filesystem::remove(shared / "board");
+    LinkAs(elsewhere, shared / "board", kNobody);
+  });
+  BoardDirectory board;
+  std::filesystem::path refused;
+  const int error = BoardDirectory::Open(shared / "board", &board, &refused, files);
+
+  ASSERT_TRUE(std::filesystem::is_symlink(shared / "board"));  // the swap was made
+  struct stat opened {};
+  struct stat other {};
+  ASSERT_EQ(::stat(elsewhere.c_str(), &other), 0);
+  if (error == 0) {
+    ASSERT_EQ(::fstat(board.handle(), &opened), 0);
+    EXPECT_FALSE(opened.st_ino == other.st_ino && opened.st_dev == other.st_dev);
+  } else {
+    EXPECT_EQ(error, EACCES);
   }
 }
 

@@ -20,9 +20,10 @@ int FaultyFileSystem::OpenDirectory(int at, const std::filesystem::path& path, b
   return real_.OpenDirectory(at, path, follow_links, fd);
 }
 
-int FaultyFileSystem::ReadLink(int at, const std::filesystem::path& path, std::string* target) {
-  if (int error = Next("readlink " + path.filename().string())) return error;
-  return real_.ReadLink(at, path, target);
+int FaultyFileSystem::StatAndReadLink(int at, const std::filesystem::path& path, FileStatus* status,
+                                      std::string* target) {
+  if (int error = Next("lstat+readlink " + path.filename().string())) return error;
+  return real_.StatAndReadLink(at, path, status, target);
 }
 
 int FaultyFileSystem::OpenRead(int at, const std::filesystem::path& path, bool follow_links,
