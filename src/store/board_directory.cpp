@@ -64,6 +64,68 @@ void PushParts(const std::string& path, std::deque<std::string>* parts) {
   parts->insert(parts->begin(), these.begin(), these.end());
 }
 
+// 0 when the symlink `link`, an entry of the directory open at `directory` (the board directory
+// when `is_board`, which counts as one others may write), may be followed by the protected-symlinks
+// rule: it is this user's, or the directory's owner's, or the directory is one only its owner may
+// write. Else EACCES, or the failure to look at the directory.
+int MayFollowIn(FileSystem& files, int directory, bool is_board, const FileStatus& link) {
+  if (link.owner == ::geteuid()) return 0;
+  FileStatus holder;
+  if (int error = files.StatTarget(directory, "", &holder)) return error;
+  if (!is_board && !SharedDirectory(holder)) return 0;
+  return link.owner == holder.owner ? 0 : EACCES;
+}
+
+// Walks `parts` from the directory open in `start` (the board directory when `start_is_board`),
+// each directory opened without following a link, so no name on the way is resolved twice. A
+// symlink on the way is looked at and read from one open of it and followed only as MayFollowIn
+// allows; "/" starts again at the root. Gives 0 with the directory reached in `*end`, or the errno
+// value: EACCES for a refused link (its path, as the operator would see it from `shown`, in
+// `refused` when given), ENOTDIR for a part that is no directory, ELOOP after too many links.
+int WalkDirectories(FileSystem& files, OpenFile start, bool start_is_board,
+                    const std::filesystem::path& shown, std::deque<std::string> parts,
+                    OpenFile* end, std::filesystem::path* refused) {
+  OpenFile current = std::move(start);
+  bool in_board = start_is_board;
+  std::filesystem::path walked = shown;
+  int links = 0;
+  int fd = -1;
+  while (!parts.empty()) {
+    const std::string part = std::move(parts.front());
+    parts.pop_front();
+    if (part == "/") {
+      if (int error = files.OpenDirectory(AT_FDCWD, "/", true, &fd)) return error;
+      current = OpenFile(files, fd);
+      in_board = false;
+      walked = "/";
+      continue;
+    }
+    // The owner checked and the target followed are the one link's, however fast another user
+    // swaps links under the name.
+    FileStatus entry;
+    std::string target;
+    if (int error = files.StatAndReadLink(current.fd(), part, &entry, &target)) return error;
+    if (entry.link()) {
+      if (++links > kMaxLinks) return ELOOP;
+      if (int error = MayFollowIn(files, current.fd(), in_board, entry)) {
+        if (error == EACCES && refused != nullptr) *refused = walked / part;
+        return error;
+      }
+      PushParts(target, &parts);
+      continue;
+    }
+    if (!entry.directory()) return ENOTDIR;
+    if (int error = files.OpenDirectory(current.fd(), part, /*follow_links=*/false, &fd)) {
+      return error;
+    }
+    current = OpenFile(files, fd);
+    in_board = false;
+    walked /= part;
+  }
+  *end = std::move(current);
+  return 0;
+}
+
 }  // namespace
 
 bool IsReadOnly(FileSystem& files, int at, const std::filesystem::path& path) {
@@ -140,41 +202,10 @@ int BoardDirectory::OpenChecked(const std::filesystem::path& given, BoardDirecto
   if (absolute) parts.pop_front();
   // The walk starts at the root or the working directory, which are the caller's own.
   if (int error = files.OpenDirectory(AT_FDCWD, absolute ? "/" : "", true, &fd)) return error;
-  OpenFile current(files, fd);
-  // The path walked so far, as the operator would see it.
-  std::filesystem::path walked = absolute ? "/" : "";
-  int links = 0;
-  while (!parts.empty()) {
-    const std::string part = std::move(parts.front());
-    parts.pop_front();
-    if (part == "/") {
-      if (int error = files.OpenDirectory(AT_FDCWD, "/", true, &fd)) return error;
-      current = OpenFile(files, fd);
-      walked = "/";
-      continue;
-    }
-    // The owner checked and the target followed are the one link's, however fast another user
-    // swaps links under the name.
-    FileStatus entry;
-    std::string target;
-    if (int error = files.StatAndReadLink(current.fd(), part, &entry, &target)) return error;
-    if (entry.link()) {
-      if (++links > kMaxLinks) return ELOOP;
-      FileStatus holder;
-      if (int error = files.StatEntry(current.fd(), "", &holder)) return error;
-      if (entry.owner != ::geteuid() && SharedDirectory(holder) && entry.owner != holder.owner) {
-        if (refused_link != nullptr) *refused_link = walked / part;
-        return EACCES;
-      }
-      PushParts(target, &parts);
-      continue;
-    }
-    if (!entry.directory()) return ENOTDIR;
-    if (int error = files.OpenDirectory(current.fd(), part, /*follow_links=*/false, &fd)) {
-      return error;
-    }
-    current = OpenFile(files, fd);
-    walked /= part;
+  OpenFile current;
+  if (int error = WalkDirectories(files, OpenFile(files, fd), /*start_is_board=*/false,
+                                  absolute ? "/" : "", std::move(parts), &current, refused_link)) {
+    return error;
   }
   std::filesystem::path shown = given;
   if (shown.empty()) {
@@ -286,10 +317,10 @@ std::filesystem::path BoardDirectory::Resolve(std::string_view dos_name, int* er
 int BoardDirectory::MayFollow(const std::filesystem::path& path, const FileStatus& link) const {
   if (link.owner == ::geteuid()) return 0;
   const std::filesystem::path directory = path.parent_path();
+  if (directory.empty()) return MayFollowIn(*files_, handle(), /*is_board=*/true, link);
   FileStatus holder;
   if (int error = files_->StatTarget(handle(), directory, &holder)) return error;
-  // The board directory itself is its own parent here: an empty path.
-  if (!directory.empty() && !SharedDirectory(holder)) return 0;
+  if (!SharedDirectory(holder)) return 0;
   return link.owner == holder.owner ? 0 : EACCES;
 }
 
@@ -297,28 +328,41 @@ int BoardDirectory::OpenForReading(const std::filesystem::path& path, OpenFile* 
                                    FileStatus* status) const {
   const OperatorRights rights(path.is_absolute() ? &rights_ : nullptr);
   if (rights.error() != 0) return rights.error();
-  // The directories on the way: a symlink among them is followed only as the rule allows.
-  FileStatus entry;
-  std::filesystem::path walked;
-  for (auto part = path.begin(); part != path.end() && std::next(part) != path.end(); ++part) {
-    walked /= *part;
-    if (part->has_root_directory() || *part == "..") continue;
-    if (int error = files_->StatEntry(handle(), walked, &entry)) return error;
-    if (entry.link()) {
-      if (int error = MayFollow(walked, entry)) return error;
+  // The directories on the way are walked by descriptor, a symlink among them followed only as the
+  // rule allows: the file opened lies in the very directory checked.
+  const std::filesystem::path parent = path.parent_path();
+  const std::filesystem::path leaf = path.filename();
+  if (leaf.empty() || leaf == "." || leaf == "..") return EISDIR;
+  OpenFile walked;
+  int at = handle();
+  if (!parent.empty()) {
+    std::deque<std::string> parts;
+    PushParts(parent.string(), &parts);
+    const bool absolute = path.is_absolute();
+    if (absolute) parts.pop_front();
+    int fd = -1;
+    if (int error =
+            files_->OpenDirectory(absolute ? AT_FDCWD : handle(), absolute ? "/" : "", true, &fd)) {
+      return error;
     }
+    if (int error = WalkDirectories(*files_, OpenFile(*files_, fd), !absolute, parent,
+                                    std::move(parts), &walked, nullptr)) {
+      return error;
+    }
+    at = walked.fd();
   }
 
-  if (int error = files_->StatEntry(handle(), path, &entry)) return error;
+  FileStatus entry;
+  if (int error = files_->StatEntry(at, leaf, &entry)) return error;
   FileStatus checked = entry;
   if (entry.link()) {
-    if (int error = MayFollow(path, entry)) return error;
-    if (int error = files_->StatTarget(handle(), path, &checked)) return error;
+    if (int error = MayFollowIn(*files_, at, parent.empty(), entry)) return error;
+    if (int error = files_->StatTarget(at, leaf, &checked)) return error;
   }
   // A pipe, device or socket is refused before it is opened.
   if (!checked.regular()) return EACCES;
   int fd = -1;
-  if (int error = files_->OpenRead(handle(), path, entry.link(), &fd)) return error;
+  if (int error = files_->OpenRead(at, leaf, entry.link(), &fd)) return error;
   OpenFile opened(*files_, fd);
   FileStatus got;
   if (int error = files_->StatOpen(fd, &got)) return error;
@@ -326,7 +370,7 @@ int BoardDirectory::OpenForReading(const std::filesystem::path& path, OpenFile* 
   if (!got.regular() || !got.SameFileAs(checked)) return EACCES;
   if (entry.link()) {
     FileStatus again;
-    if (int error = files_->StatEntry(handle(), path, &again)) return error;
+    if (int error = files_->StatEntry(at, leaf, &again)) return error;
     if (!again.link() || !again.SameFileAs(entry)) return EACCES;
   }
   *file = std::move(opened);

@@ -189,5 +189,41 @@ TEST(ProtectedLinksTest, ABoardLinkSwappedForAnotherUsersDuringTheWalkIsNeverFol
   }
 }
 
+// The same for a named source: the directory link on its way is checked and followed as one, so a
+// root-only file behind a link swapped in meanwhile is never read into the board.
+TEST(ProtectedLinksTest, ASourcesDirectoryLinkSwappedAfterItsCheckIsNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's symlink";
+  TempDirectory parent;
+  const std::filesystem::path news = parent.path() / "news";
+  const std::filesystem::path secrets = parent.path() / "secrets";
+  const std::filesystem::path shared = parent.path() / "shared";
+  for (const auto& directory : {news, secrets, shared}) {
+    std::filesystem::create_directory(directory);
+  }
+  ASSERT_EQ(::chmod(shared.c_str(), 0775), 0);
+  { std::ofstream(news / "TODAY.TXT", std::ios::binary) << "news"; }
+  { std::ofstream(secrets / "TODAY.TXT", std::ios::binary) << "secret"; }
+  LinkAs(news, shared / "dir", ::geteuid());
+
+  HeadlessMachine machine;
+  testing::FaultyFileSystem files;
+  // After the walk passed the link, just before the file itself is looked at.
+  files.BeforeCall("lstat TODAY.TXT", [&] {
+    std::filesystem::remove(shared / "dir");
+    LinkAs(secrets, shared / "dir", kNobody);
+  });
+  BoardDirectory& board = machine.program().board;
+  board.set_files(files);
+  OpenFile opened;
+  FileStatus status;
+  const int error = board.OpenForReading(shared / "dir" / "TODAY.TXT", &opened, &status);
+  board.set_files(PosixFiles());
+  ASSERT_TRUE(std::filesystem::is_symlink(shared / "dir"));  // the swap was made
+  ASSERT_EQ(error, 0);
+  char bytes[16] = {};
+  EXPECT_EQ(::read(opened.fd(), bytes, sizeof bytes), 4);
+  EXPECT_EQ(std::string(bytes), "news");
+}
+
 }  // namespace
 }  // namespace kesmor
