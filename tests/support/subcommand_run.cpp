@@ -91,4 +91,19 @@ SubcommandEnd RunSubcommand(const std::string& binary, const std::filesystem::pa
   return run.Wait();
 }
 
+int RunShell(const std::filesystem::path& directory, const std::string& command) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+std::string ShellQuoted(const std::string& text) { return "'" + text + "'"; }
+
 }  // namespace kesmor::testing

@@ -44,6 +44,13 @@ class RunningSubcommand {
 SubcommandEnd RunSubcommand(const std::string& binary, const std::filesystem::path& directory,
                             const std::vector<std::string>& arguments);
 
+// Runs a /bin/sh command line in `directory`, with this process's standard streams, and gives its
+// exit status (128 + the signal that ended it).
+int RunShell(const std::filesystem::path& directory, const std::string& command);
+
+// The text quoted for /bin/sh (it holds no single quote).
+std::string ShellQuoted(const std::string& text);
+
 }  // namespace kesmor::testing
 
 #endif  // KESMOR_TESTS_SUPPORT_SUBCOMMAND_RUN_H_
