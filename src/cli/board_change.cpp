@@ -142,16 +142,6 @@ Verdict RunVerb(BoardSession& session, const BoardChange& change) {
   return Verdict::kDone;
 }
 
-void WriteRuntimeReport(const SubcommandContext& context, const std::string& report) {
-  // The report's CR LF line ends are the terminal's; a script reads lines.
-  std::string text;
-  for (char byte : report) {
-    if (byte != '\r') text.push_back(byte);
-  }
-  std::fwrite(text.data(), 1, text.size(), context.err);
-  std::fflush(context.err);
-}
-
 }  // namespace
 
 int RunBoardChange(const SubcommandContext& context, const BoardChange& change) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/printable_name.h"
+#include "base/program_end.h"
 #include "board/bulletin_table.h"
 #include "cli/board_change.h"
 #include "cli/board_check.h"
@@ -21,6 +22,8 @@
 #include "cli/bulletin_view.h"
 #include "cli/outside_text.h"
 #include "cli/subcommand.h"
+#include "cli/subcommand_output.h"
+#include "store/working_directory.h"
 
 namespace kesmor {
 namespace {
@@ -278,11 +281,17 @@ int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
 
 int RunParsed(const Parsed& parsed, std::FILE* out, std::FILE* errors) {
   SubcommandContext context;
+  context.out = out;
+  context.err = errors;
+  if (!parsed.directory_given) {
+    if (const int error = WorkingDirectoryError()) {
+      WriteRuntimeReport(context, RuntimeErrorReport(error, kWorkingDirectoryPlace));
+      return error;
+    }
+  }
   std::error_code error;
   context.directory =
       parsed.directory_given ? parsed.directory : std::filesystem::current_path(error);
-  context.out = out;
-  context.err = errors;
   switch (parsed.rule->kind) {
     case Kind::kChange: {
       BoardChange change;
@@ -319,14 +328,19 @@ std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::FIL
   }
   // Names are shown in the locale's character set: UTF-8 only where it is UTF-8.
   std::setlocale(LC_CTYPE, "");
-  Parsed parsed;
-  const std::string problem =
-      Parse(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), parsed);
-  if (!problem.empty()) {
-    Put(errors, "kesmor: " + problem + " (kesmor --help for more)\n");
-    return exit_status::kUsage;
-  }
-  return RunParsed(parsed, out, errors);
+  SubcommandContext context;
+  context.out = out;
+  context.err = errors;
+  return RunGuarded(context, [&] {
+    Parsed parsed;
+    const std::string problem =
+        Parse(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), parsed);
+    if (!problem.empty()) {
+      Put(errors, "kesmor: " + problem + " (kesmor --help for more)\n");
+      return exit_status::kUsage;
+    }
+    return RunParsed(parsed, out, errors);
+  });
 }
 
 }  // namespace kesmor
