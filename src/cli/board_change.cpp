@@ -1,16 +1,17 @@
 #include "cli/board_change.h"
 
-#include <signal.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "base/printable_name.h"
 #include "base/program_end.h"
 #include "cli/subcommand_output.h"
+#include "platform/terminal_signals.h"
 #include "session/board_session.h"
 #include "store/board_recovery.h"
 
@@ -19,20 +20,31 @@ namespace {
 
 constexpr auto kLockPoll = std::chrono::milliseconds(50);
 
-// Takes the board's lock, polling while another program holds it for up to `wait`. Gives 0 or
-// the status to end with.
-int TakeLock(const SubcommandContext& context, BoardSession& session,
-             std::chrono::milliseconds wait) {
+// How a change ended, before anything is said: its status, and the one line (without "kesmor: ")
+// that tells it, empty for none. `signal` is the ending signal that came, 0 for none.
+struct ChangeEnd {
+  int status = exit_status::kOk;
+  std::string line;
+  int signal = 0;
+};
+
+// Takes the board's lock, trying again every 50 ms while another program holds it, for up to
+// `wait`. An ending signal that comes meanwhile ends the wait. Gives status 0 once the lock is
+// taken.
+ChangeEnd TakeLock(BoardSession& session, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     bool held_elsewhere = false;
     const int error = session.lock.Acquire(session.board.root(), &held_elsewhere);
-    if (error == 0) return 0;
+    if (error == 0) return {};
     if (!held_elsewhere) {
       FatalError(error, Place(part::kStartup, step::kOpen | 1));
     }
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(kLockPoll);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    if (const int signal =
+            TakeEndingSignal(std::min<std::chrono::nanoseconds>(kLockPoll, deadline - now)))
+      return {exit_status::kBoardBusy, "", signal};
   }
   std::string waited;
   if (wait.count() > 0) {
@@ -40,65 +52,39 @@ int TakeLock(const SubcommandContext& context, BoardSession& session,
     std::snprintf(seconds, sizeof seconds, " (waited %g s)", wait.count() / 1000.0);
     waited = seconds;
   }
-  Say(context, "the board " + PrintableName(session.board.root().string()) +
-                   " is in use by another program" + waited);
-  return exit_status::kBoardBusy;
+  return {exit_status::kBoardBusy, "the board " + PrintableName(session.board.root().string()) +
+                                       " is in use by another program" + waited};
 }
 
-// Holds back the signals that ask the program to end while the board's files change: they take
-// effect once the work is done and the mask is restored.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2})
-      sigaddset(&held, signal);
-    sigprocmask(SIG_BLOCK, &held, &before_);
-  }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t before_;
-};
-
-// The one line and the status for a verb the board refused; 0 for kDone.
-int Refusal(const SubcommandContext& context, const BoardChange& change, Verdict verdict) {
+// The status and the one line for a verb the board refused; status 0 for kDone.
+ChangeEnd Refusal(const BoardChange& change, Verdict verdict) {
   const std::string slot = "slot " + std::to_string(change.first);
   switch (verdict) {
     case Verdict::kDone:
-      return exit_status::kOk;
+      return {};
     case Verdict::kFailed:
-      Say(context,
-          "a file command failed (a read-only file, a full disk or an I/O error): the board is as "
-          "it was");
-      return exit_status::kFileWorkFailed;
+      return {exit_status::kFileWorkFailed,
+              "a file command failed (a read-only file, a full disk or an I/O error): the board "
+              "is as it was"};
     case Verdict::kNoSuchSlot:
-      Say(context, "there is no such slot: the slots are 1 to 20");
-      return exit_status::kRefused;
+      return {exit_status::kRefused, "there is no such slot: the slots are 1 to 20"};
     case Verdict::kSlotInUse:
-      Say(context, slot + " is in use: add takes a free slot");
-      return exit_status::kRefused;
+      return {exit_status::kRefused, slot + " is in use: add takes a free slot"};
     case Verdict::kSlotFree:
-      Say(context, slot + " is free");
-      return exit_status::kRefused;
+      return {exit_status::kRefused, slot + " is free"};
     case Verdict::kLastSlotInUse:
-      Say(context, "slot 20 is in use: an insert needs it free");
-      return exit_status::kRefused;
+      return {exit_status::kRefused, "slot 20 is in use: an insert needs it free"};
     case Verdict::kPlainUnreadable:
-      Say(context, "cannot read the plain file " + PrintableName(change.plain.value_or("")));
-      return exit_status::kNoSource;
+      return {exit_status::kNoSource,
+              "cannot read the plain file " + PrintableName(change.plain.value_or(""))};
     case Verdict::kAnsiUnreadable:
-      Say(context, "cannot read the ANSI file " + PrintableName(change.ansi.value_or("")));
-      return exit_status::kNoSource;
+      return {exit_status::kNoSource,
+              "cannot read the ANSI file " + PrintableName(change.ansi.value_or(""))};
     case Verdict::kSourceMoves:
-      Say(context,
-          "a source is one of the bulletin files the insert moves: copy it elsewhere first");
-      return exit_status::kRefused;
+      return {exit_status::kRefused,
+              "a source is one of the bulletin files the insert moves: copy it elsewhere first"};
   }
-  return exit_status::kRefused;
+  return {exit_status::kRefused, ""};
 }
 
 // The name a source file is opened by (BoardChange::names_from_caller); empty stays empty.
@@ -142,33 +128,59 @@ Verdict RunVerb(BoardSession& session, const BoardChange& change) {
   return Verdict::kDone;
 }
 
+// The change from the lock to the close of KESMOR.DAT. An ending signal that came before the verb
+// starts ends it there, nothing changed; one that comes later waits.
+ChangeEnd Change(BoardSession& session, const BoardChange& change) {
+  if (ChangeEnd busy = TakeLock(session, change.wait); busy.status != 0) return busy;
+  // Whatever stopped the last run, the board is as before or as after its last unit from here.
+  RecoverBoard(session.board);
+  session.Load();
+  if (change.ansi && !session.config.ansi_files) {
+    return {exit_status::kRefused,
+            "the board keeps no ANSI files (AnsiFiles is off in KESMOR.CFG)"};
+  }
+  if (const int signal = TakeEndingSignal()) return {exit_status::kRefused, "", signal};
+  if (ChangeEnd refused = Refusal(change, RunVerb(session, change)); refused.status != 0)
+    return refused;
+  if (change.menus || change.verb == BoardChange::Verb::kMenus) session.WriteMenusAndSave();
+  session.Close();
+  return {};
+}
+
 }  // namespace
 
 int RunBoardChange(const SubcommandContext& context, const BoardChange& change) {
-  BoardSession session{BoardDirectory(context.directory)};
-  try {
-    if (const int status = TakeLock(context, session, change.wait)) return status;
-    const HeldSignals held;
-    // Whatever stopped the last run, the board is as before or as after its last unit from here.
-    RecoverBoard(session.board);
-    session.Load();
-    if (change.ansi && !session.config.ansi_files) {
-      Say(context, "the board keeps no ANSI files (AnsiFiles is off in KESMOR.CFG)");
-      return exit_status::kRefused;
-    }
-    if (const int status = Refusal(context, change, RunVerb(session, change))) return status;
-    if (change.menus || change.verb == BoardChange::Verb::kMenus) session.WriteMenusAndSave();
-    session.Close();
-    return exit_status::kOk;
-  } catch (const ProgramEnd& end) {
-    const FileFailure& failure = session.commands.deferred_failure();
-    if (failure.error != 0) {
-      WriteRuntimeReport(context, RuntimeErrorReport(failure.error, failure.place));
-      return failure.error;
+  // From here to the exit a signal asking the program to end waits until it is looked at.
+  HoldEndingSignals();
+  std::optional<BoardSession> session;
+  ChangeEnd ended;
+  bool finished = false;
+  const ProgramEnd end = EndOf([&] {
+    session.emplace(BoardDirectory(context.directory));
+    ended = Change(*session, change);
+    finished = true;
+    return ProgramEnd{ended.status, ""};
+  });
+  if (!finished) {
+    // A runtime error tells more than a signal could: its report, whatever came meanwhile.
+    const FileFailure* failure = session ? &session->commands.deferred_failure() : nullptr;
+    if (failure != nullptr && failure->error != 0) {
+      WriteRuntimeReport(context, RuntimeErrorReport(failure->error, failure->place));
+      return failure->error;
     }
     WriteRuntimeReport(context, end.report);
     return end.status;
   }
+  if (ended.signal == 0) ended.signal = TakeEndingSignal();
+  if (ended.signal != 0) {
+    Say(context,
+        "ended by signal " + std::to_string(ended.signal) + " (" + SignalName(ended.signal) +
+            "): " +
+            (ended.status == exit_status::kOk ? "the command was done" : "nothing was changed"));
+    return exit_status::kEndedBySignal;
+  }
+  if (!ended.line.empty()) Say(context, ended.line);
+  return ended.status;
 }
 
 }  // namespace kesmor

@@ -23,6 +23,7 @@
 #include "cli/outside_text.h"
 #include "cli/subcommand.h"
 #include "cli/subcommand_output.h"
+#include "platform/terminal_signals.h"
 #include "store/working_directory.h"
 
 namespace kesmor {
@@ -61,7 +62,8 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 done, 1 check found something, 64 wrong arguments, 65 the board refused\n"
     "the command, 66 a source file cannot be read, 74 a file command failed and was put back,\n"
-    "75 the board is in use; a runtime error ends with its DOS error number.\n"
+    "75 the board is in use, 255 a signal ended it (one line says whether the command was\n"
+    "done); a runtime error ends with its DOS error number.\n"
     "\n"
     "It needs a terminal of at least 80 x 25 that can address the cursor. See kesmor(1).\n";
 
@@ -328,6 +330,8 @@ std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::FIL
   }
   // Names are shown in the locale's character set: UTF-8 only where it is UTF-8.
   std::setlocale(LC_CTYPE, "");
+  // A file grown past the size limit fails its write, a full disk, as at the keys.
+  IgnoreSignalsOfRoleIgnore();
   SubcommandContext context;
   context.out = out;
   context.err = errors;

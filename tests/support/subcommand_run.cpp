@@ -28,7 +28,8 @@ std::string ReadAll(std::FILE* file) {
 
 RunningSubcommand::RunningSubcommand(const std::string& binary,
                                      const std::filesystem::path& directory,
-                                     const std::vector<std::string>& arguments)
+                                     const std::vector<std::string>& arguments,
+                                     const std::vector<int>& pending)
     : out_(std::tmpfile()), errors_(std::tmpfile()) {
   if (out_ == nullptr || errors_ == nullptr) throw std::runtime_error("tmpfile failed");
   std::vector<std::string> environment;
@@ -50,6 +51,11 @@ RunningSubcommand::RunningSubcommand(const std::string& binary,
     ::dup2(::fileno(out_), 1);
     ::dup2(::fileno(errors_), 2);
     if (::chdir(where.c_str()) != 0) ::_exit(126);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal_number : pending) sigaddset(&blocked, signal_number);
+    ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    for (int signal_number : pending) ::raise(signal_number);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

@@ -20,11 +20,13 @@ struct SubcommandEnd {
 
 // The built program started as a script starts it: in `directory`, with `arguments`, standard
 // input /dev/null, standard output and error in files, and TERM unset, as under cron. No shell
-// reads the arguments.
+// reads the arguments. The `pending` signals are blocked and raised before the program starts, so
+// it starts with them blocked and pending, as if each had come at its first instruction.
 class RunningSubcommand {
  public:
   RunningSubcommand(const std::string& binary, const std::filesystem::path& directory,
-                    const std::vector<std::string>& arguments);
+                    const std::vector<std::string>& arguments,
+                    const std::vector<int>& pending = {});
   ~RunningSubcommand();
   RunningSubcommand(const RunningSubcommand&) = delete;
   RunningSubcommand& operator=(const RunningSubcommand&) = delete;
