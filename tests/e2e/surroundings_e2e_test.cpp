@@ -1,11 +1,13 @@
 // The real program where its surroundings are not what it expects: standard streams it was
-// started without, a working directory that was removed.
+// started without, a working directory that was removed, a bulletin that leaves the terminal's
+// colours set.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "support/demo_in_tmux.h"
+#include "support/pane_cells.h"
 #include "support/subcommand_run.h"
 
 namespace kesmor::testing {
@@ -86,6 +88,32 @@ TEST(SurroundingsTest, ARemovedWorkingDirectoryEndsTheFullScreenProgramWithItsRe
   EXPECT_EQ(session.WaitForExit(), 3) << session.Capture();
   ExpectUsableTerminal(session);
   EXPECT_EQ(session.Row(1), Padded("Runtime error 003 at 0110:0102."));
+}
+
+// A bulletin that ends black on black and without a line end: what the shell writes next is on
+// a line of its own, in the terminal's own colours.
+TEST(SurroundingsTest, ShowGivesTheTerminalBackWithItsColoursAtALineStart) {
+  REQUIRE_TMUX();
+  TempBoard board;
+  CopyBoard(KESMOR_DEMO_DIR, board.board_path().string());
+  board.WriteFile("BULLET1.CLR", "\x1b[1;33mNews\x1b[30;40m");
+  TmuxOptions options;
+  options.directory = board.board_path();
+  TmuxSession session("clear; " + ShellQuoted(KESMOR_BINARY) + " show 1 --ansi; echo next line",
+                      options);
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Capture();
+  ASSERT_TRUE(session.WaitForRow(2, Padded("next line"))) << session.Capture();
+  EXPECT_EQ(session.Row(1), Padded("News"));
+  // "News" in yellow (bold); the next line in the terminal's own colours, not black on black.
+  const auto cells = CellsOf(session.Capture(/*with_colours=*/true));
+  ASSERT_GE(cells.size(), 2u);
+  ASSERT_GE(cells[0].size(), 4u);
+  EXPECT_EQ(cells[0][0].foreground, 3);
+  ASSERT_GE(cells[1].size(), 9u);
+  for (std::size_t column = 0; column < 9; ++column) {
+    EXPECT_EQ(cells[1][column].foreground, -1) << column;
+    EXPECT_EQ(cells[1][column].background, -1) << column;
+  }
 }
 
 }  // namespace
