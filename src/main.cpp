@@ -5,22 +5,31 @@
 #include <string>
 #include <utility>
 
+#include "base/program_end.h"
 #include "cli/command_line.h"
 #include "operations/program.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal_session.h"
 #include "shell/startup.h"
 #include "shell/terminal_check.h"
 #include "store/board_directory.h"
+#include "store/working_directory.h"
 
-int main(int argc, char** argv) {
-  // --help, --version and the subcommands need no terminal; with no arguments the screen runs.
-  if (auto status = kesmor::HandleCommandLine(argc, argv, stdout, stderr)) return *status;
-  // Before the terminal or the board is touched: the screen and the keys need a terminal.
+namespace {
+
+// The full-screen program. Refused before the terminal or the board is touched when the screen
+// and the keys have no terminal or the board directory is gone; otherwise it runs, gives the
+// terminal back and writes its report. Gives how it ended, with the report still to write (only
+// a refusal's).
+kesmor::ProgramEnd RunFullScreen() {
   if (const std::string missing = kesmor::MissingTerminal(); !missing.empty()) {
     std::fputs(missing.c_str(), stderr);
-    return kesmor::kNoTerminalStatus;
+    return {kesmor::kNoTerminalStatus, ""};
   }
-  if (auto status = kesmor::RefuseUnusableTerminal(STDOUT_FILENO, stderr)) return *status;
+  if (auto status = kesmor::RefuseUnusableTerminal(STDOUT_FILENO, stderr)) return {*status, ""};
+  if (const int error = kesmor::WorkingDirectoryError()) {
+    return {error, kesmor::RuntimeErrorReport(error, kesmor::kWorkingDirectoryPlace), true};
+  }
   // The board is the working directory, held open from here on; a failure to open it is met at
   // start-up, on the screen.
   kesmor::BoardDirectory board;
@@ -38,5 +47,24 @@ int main(int argc, char** argv) {
   terminal.Restore();
   kesmor::WriteReport(end);
   terminal.HoldSignalsUntilExit();
+  return {end.status, ""};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before any file is opened: a standard stream the program was started without must not turn
+  // out to be a board file.
+  if (const int error = kesmor::OpenClosedStandardStreams()) {
+    return kesmor::DosErrorFromErrno(error);
+  }
+  // Nothing escapes: whatever goes wrong unforeseen unwinds the program, the terminal given back
+  // on the way, and ends with its runtime error report.
+  const kesmor::ProgramEnd end = kesmor::EndOf([&]() -> kesmor::ProgramEnd {
+    // --help, --version and the subcommands need no terminal; with no arguments the screen runs.
+    if (auto status = kesmor::HandleCommandLine(argc, argv, stdout, stderr)) return {*status, ""};
+    return RunFullScreen();
+  });
+  kesmor::WriteReport(end);
   return end.status;
 }

@@ -8,6 +8,7 @@ namespace kesmor {
 
 // The first half of a place: the part of the program that touches files.
 namespace part {
+inline constexpr uint16_t kProgram = 0x0100;  // the program itself, outside its file work
 inline constexpr uint16_t kStartup = 0x0110;
 inline constexpr uint16_t kConfiguration = 0x0120;
 inline constexpr uint16_t kDataFile = 0x0130;
@@ -23,6 +24,7 @@ inline constexpr uint16_t kAnsiMenu = 0x0420;
 // The second half: the file operation in the high byte; the low byte says which one, or counts
 // (a line number: step::kWrite | 12 is line 12).
 namespace step {
+inline constexpr uint16_t kNoFileOperation = 0x0000;
 inline constexpr uint16_t kOpen = 0x0100;
 inline constexpr uint16_t kCreate = 0x0200;
 inline constexpr uint16_t kRead = 0x0300;
@@ -46,6 +48,9 @@ struct ListedPlace {
 // Every place the program can name in a runtime error report, as the README and the manual page
 // list them. Place and PlaceSeries accept no other, so a place not listed here does not compile.
 inline constexpr ListedPlace kFailurePlaces[] = {
+    {part::kProgram, step::kNoFileOperation, 0,
+     "an unexpected failure outside the file work (an exception the program did not foresee)"},
+
     {part::kStartup, step::kOpen, 0, "KESMOR.DAT could not be opened at start-up"},
     {part::kStartup, step::kOpen | 1, 0,
      "the board's lock is taken: another copy of the program is working on the board"},
@@ -56,7 +61,9 @@ inline constexpr ListedPlace kFailurePlaces[] = {
      "the board's lock file is not the program's own (another user's, not a regular file, a "
      "second name, or open to users who may not write the board)"},
     {part::kStartup, step::kOpen | 5, 0,
-     "the board directory is gone, or its owner's rights could not be taken"},
+     "the board directory is gone (removed) or cannot be reached, or its owner's rights could not "
+     "be "
+     "taken"},
     {part::kStartup, step::kClose, 0, "KESMOR.DAT could not be closed at exit"},
 
     {part::kConfiguration, step::kOpen, 0, "KESMOR.CFG could not be opened"},

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <string_view>
+
+#include "base/printable_name.h"
 
 namespace kesmor {
 
@@ -28,6 +31,30 @@ void WriteReport(const ProgramEnd& end) {
     } else if (n == 0 || errno != EINTR) {
       return;
     }
+  }
+}
+
+ProgramEnd EndOf(const std::function<ProgramEnd()>& work) noexcept {
+  constexpr FailurePlace kPlace = Place(part::kProgram, step::kNoFileOperation);
+  try {
+    try {
+      return work();
+    } catch (const ProgramEnd& end) {
+      return end;
+    } catch (const std::exception& failure) {
+      return ProgramEnd{kUnexpectedFailure,
+                        RuntimeErrorReport(kUnexpectedFailure, kPlace) +
+                            "An unexpected failure: " + PrintableName(failure.what()) + "\r\n",
+                        true};
+    } catch (...) {
+      return ProgramEnd{kUnexpectedFailure,
+                        RuntimeErrorReport(kUnexpectedFailure, kPlace) +
+                            "An unexpected failure of no known kind\r\n",
+                        true};
+    }
+  } catch (...) {
+    // Even the report could not be made (no memory left for it): the error number alone.
+    return ProgramEnd{kUnexpectedFailure, {}, true};
   }
 }
 

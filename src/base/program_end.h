@@ -2,6 +2,7 @@
 #define KESMOR_BASE_PROGRAM_END_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/failure_places.h"
@@ -30,6 +31,17 @@ std::string RuntimeErrorReport(int error, FailurePlace place);
 inline void CheckIo(int error, FailurePlace place) {
   if (error != 0) FatalError(error, place);
 }
+
+// The error number of a failure nobody foresaw (an exception other than ProgramEnd): the DOS
+// general failure.
+inline constexpr int kUnexpectedFailure = 162;
+
+// The program's one error boundary, which main, the full-screen program and the subcommands all
+// end through: runs `work` and gives the end it returns or throws. Any other exception becomes
+// the runtime error report of an unexpected failure (kUnexpectedFailure at 0100:0000) and a line
+// naming it; nothing escapes. A thrown end always has a report; one `work` returns has whatever it
+// gave.
+ProgramEnd EndOf(const std::function<ProgramEnd()>& work) noexcept;
 
 // Ends the program as the keyboard break does: "^C", a line end, exit status 255.
 [[noreturn]] void KeyboardBreak();

@@ -1,18 +1,20 @@
 #include "cli/board_change.h"
 
-#include <signal.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <utility>
 
 #include "base/printable_name.h"
 #include "base/program_end.h"
 #include "cli/board_scan.h"
 #include "cli/subcommand_output.h"
+#include "platform/terminal_signals.h"
 #include "session/board_session.h"
 #include "store/board_lock.h"
 #include "store/board_recovery.h"
@@ -22,30 +24,41 @@ namespace {
 
 constexpr auto kLockPoll = std::chrono::milliseconds(50);
 
-// Takes the board's lock, polling while another program holds it for up to `wait`. Gives 0 or
-// the status to end with; a lock file that is not the program's, or cannot be opened, ends with
-// its runtime error report.
-int TakeLock(const SubcommandContext& context, BoardSession& session,
-             std::chrono::milliseconds wait) {
+// How a change ended, before anything is said: its status, and the one line (without "kesmor: ")
+// that tells it, empty for none. `signal` is the ending signal that came, 0 for none.
+struct ChangeEnd {
+  int status = exit_status::kOk;
+  std::string line;
+  int signal = 0;
+};
+
+// Takes the board's lock, trying again every 50 ms while another program holds it, for up to
+// `wait`. An ending signal that comes meanwhile ends the wait. Gives status 0 once the lock is
+// taken; a lock file that is not the program's, or cannot be opened, ends with its runtime error
+// report.
+ChangeEnd TakeLock(BoardSession& session, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   const std::string board = PrintableName(session.board.shown_path().string());
   LockHolder holder;
   for (;;) {
     // Who holds it is looked for once, at the last try.
-    const bool last = std::chrono::steady_clock::now() >= deadline;
+    const auto now = std::chrono::steady_clock::now();
+    const bool last = now >= deadline;
     const LockResult lock = session.lock.Acquire(session.board, last);
-    if (lock.taken()) return 0;
+    if (lock.taken()) return {};
     if (lock.state == LockState::kNoLocks) {
-      Say(context, "the file system of the board " + board + " offers no locks (" +
-                       std::strerror(lock.error) + "): nothing done");
-      return exit_status::kNoLocks;
+      return {exit_status::kNoLocks, "the file system of the board " + board +
+                                         " offers no locks (" + std::strerror(lock.error) +
+                                         "): nothing done"};
     }
     if (lock.state != LockState::kBusy) EndForLock(lock);
     if (last) {
       holder = lock.holder;
       break;
     }
-    std::this_thread::sleep_for(kLockPoll);
+    if (const int signal =
+            TakeEndingSignal(std::min<std::chrono::nanoseconds>(kLockPoll, deadline - now)))
+      return {exit_status::kBoardBusy, "", signal};
   }
   std::string after;
   if (const std::string text = HolderText(holder); !text.empty()) after = ", " + text;
@@ -54,64 +67,38 @@ int TakeLock(const SubcommandContext& context, BoardSession& session,
     std::snprintf(seconds, sizeof seconds, " (waited %g s)", wait.count() / 1000.0);
     after += seconds;
   }
-  Say(context, "the board " + board + " is in use by another program" + after);
-  return exit_status::kBoardBusy;
+  return {exit_status::kBoardBusy, "the board " + board + " is in use by another program" + after};
 }
 
-// Holds back the signals that ask the program to end while the board's files change: they take
-// effect once the work is done and the mask is restored.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2})
-      sigaddset(&held, signal);
-    sigprocmask(SIG_BLOCK, &held, &before_);
-  }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t before_;
-};
-
-// The one line and the status for a verb the board refused; 0 for kDone.
-int Refusal(const SubcommandContext& context, const BoardChange& change, Verdict verdict) {
+// The status and the one line for a verb the board refused; status 0 for kDone.
+ChangeEnd Refusal(const BoardChange& change, Verdict verdict) {
   const std::string slot = "slot " + std::to_string(change.first);
   switch (verdict) {
     case Verdict::kDone:
-      return exit_status::kOk;
+      return {};
     case Verdict::kFailed:
-      Say(context,
-          "a file command failed (a read-only file, a full disk or an I/O error): the board is as "
-          "it was");
-      return exit_status::kFileWorkFailed;
+      return {exit_status::kFileWorkFailed,
+              "a file command failed (a read-only file, a full disk or an I/O error): the board "
+              "is as it was"};
     case Verdict::kNoSuchSlot:
-      Say(context, "there is no such slot: the slots are 1 to 20");
-      return exit_status::kRefused;
+      return {exit_status::kRefused, "there is no such slot: the slots are 1 to 20"};
     case Verdict::kSlotInUse:
-      Say(context, slot + " is in use: add takes a free slot");
-      return exit_status::kRefused;
+      return {exit_status::kRefused, slot + " is in use: add takes a free slot"};
     case Verdict::kSlotFree:
-      Say(context, slot + " is free");
-      return exit_status::kRefused;
+      return {exit_status::kRefused, slot + " is free"};
     case Verdict::kLastSlotInUse:
-      Say(context, "slot 20 is in use: an insert needs it free");
-      return exit_status::kRefused;
+      return {exit_status::kRefused, "slot 20 is in use: an insert needs it free"};
     case Verdict::kPlainUnreadable:
-      Say(context, "cannot read the plain file " + PrintableName(change.plain.value_or("")));
-      return exit_status::kNoSource;
+      return {exit_status::kNoSource,
+              "cannot read the plain file " + PrintableName(change.plain.value_or(""))};
     case Verdict::kAnsiUnreadable:
-      Say(context, "cannot read the ANSI file " + PrintableName(change.ansi.value_or("")));
-      return exit_status::kNoSource;
+      return {exit_status::kNoSource,
+              "cannot read the ANSI file " + PrintableName(change.ansi.value_or(""))};
     case Verdict::kSourceMoves:
-      Say(context,
-          "a source is one of the bulletin files the insert moves: copy it elsewhere first");
-      return exit_status::kRefused;
+      return {exit_status::kRefused,
+              "a source is one of the bulletin files the insert moves: copy it elsewhere first"};
   }
-  return exit_status::kRefused;
+  return {exit_status::kRefused, ""};
 }
 
 // The name a source file is opened by (BoardChange::names_from_caller); empty stays empty.
@@ -155,45 +142,61 @@ Verdict RunVerb(BoardSession& session, const BoardChange& change) {
   return Verdict::kDone;
 }
 
-void WriteRuntimeReport(const SubcommandContext& context, const std::string& report) {
-  // The report's CR LF line ends are the terminal's; a script reads lines.
-  std::string text;
-  for (char byte : report) {
-    if (byte != '\r') text.push_back(byte);
+// The change from the lock to the close of KESMOR.DAT. An ending signal that came before the verb
+// starts ends it there, nothing changed; one that comes later waits.
+ChangeEnd Change(BoardSession& session, const BoardChange& change) {
+  if (ChangeEnd busy = TakeLock(session, change.wait); busy.status != 0) return busy;
+  // Whatever stopped the last run, the board is as before or as after its last unit from here.
+  RecoverBoard(session.board);
+  session.Load();
+  if (change.ansi && !session.config.ansi_files) {
+    return {exit_status::kRefused,
+            "the board keeps no ANSI files (AnsiFiles is off in KESMOR.CFG)"};
   }
-  std::fwrite(text.data(), 1, text.size(), context.err);
-  std::fflush(context.err);
+  if (const int signal = TakeEndingSignal()) return {exit_status::kRefused, "", signal};
+  if (ChangeEnd refused = Refusal(change, RunVerb(session, change)); refused.status != 0)
+    return refused;
+  if (change.menus || change.verb == BoardChange::Verb::kMenus) session.WriteMenusAndSave();
+  session.Close();
+  return {};
 }
 
 }  // namespace
 
 int RunBoardChange(const SubcommandContext& context, const BoardChange& change) {
+  // From here to the exit a signal asking the program to end waits until it is looked at.
+  HoldEndingSignals();
   BoardDirectory board;
   if (const int status = OpenBoard(context, &board)) return status;
-  BoardSession session{std::move(board)};
-  try {
-    if (const int status = TakeLock(context, session, change.wait)) return status;
-    const HeldSignals held;
-    // Whatever stopped the last run, the board is as before or as after its last unit from here.
-    RecoverBoard(session.board);
-    session.Load();
-    if (change.ansi && !session.config.ansi_files) {
-      Say(context, "the board keeps no ANSI files (AnsiFiles is off in KESMOR.CFG)");
-      return exit_status::kRefused;
-    }
-    if (const int status = Refusal(context, change, RunVerb(session, change))) return status;
-    if (change.menus || change.verb == BoardChange::Verb::kMenus) session.WriteMenusAndSave();
-    session.Close();
-    return exit_status::kOk;
-  } catch (const ProgramEnd& end) {
-    const FileFailure& failure = session.commands.deferred_failure();
-    if (failure.error != 0) {
-      WriteRuntimeReport(context, RuntimeErrorReport(failure.error, failure.place));
-      return failure.error;
+  std::optional<BoardSession> session;
+  ChangeEnd ended;
+  bool finished = false;
+  const ProgramEnd end = EndOf([&] {
+    session.emplace(std::move(board));
+    ended = Change(*session, change);
+    finished = true;
+    return ProgramEnd{ended.status, ""};
+  });
+  if (!finished) {
+    // A runtime error tells more than a signal could: its report, whatever came meanwhile.
+    const FileFailure* failure = session ? &session->commands.deferred_failure() : nullptr;
+    if (failure != nullptr && failure->error != 0) {
+      WriteRuntimeReport(context, RuntimeErrorReport(failure->error, failure->place));
+      return failure->error;
     }
     WriteRuntimeReport(context, end.report);
     return end.status;
   }
+  if (ended.signal == 0) ended.signal = TakeEndingSignal();
+  if (ended.signal != 0) {
+    Say(context,
+        "ended by signal " + std::to_string(ended.signal) + " (" + SignalName(ended.signal) +
+            "): " +
+            (ended.status == exit_status::kOk ? "the command was done" : "nothing was changed"));
+    return exit_status::kEndedBySignal;
+  }
+  if (!ended.line.empty()) Say(context, ended.line);
+  return ended.status;
 }
 
 }  // namespace kesmor

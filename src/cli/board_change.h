@@ -34,7 +34,11 @@ struct BoardChange {
 // exit's Y does. A board that refuses the command gets one line on context.err, its status
 // (kRefused, kNoSource), and is left untouched; a failed file command puts the unit back and gives
 // kFileWorkFailed. A runtime error writes its report to context.err and gives the DOS error number.
-// Signals that would end the program wait until the work is done.
+// The signals that ask the program to end (EndingSignals) are held from the start to the exit: one
+// that comes while the lock is awaited, or before the verb starts, ends the change there, nothing
+// changed; one that comes later waits until the work is done. Either way the change then ends with
+// kEndedBySignal and one line in place of the verdict's, saying whether the command was done or
+// nothing was changed. A runtime error met on the way is reported instead, as ever.
 int RunBoardChange(const SubcommandContext& context, const BoardChange& change);
 
 }  // namespace kesmor

@@ -29,6 +29,8 @@ constexpr uint8_t kEscape = 27;
 constexpr std::size_t kMaxParameters = 32;
 constexpr std::size_t kReadPiece = std::size_t{64} << 10;
 constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
+constexpr std::string_view kResetAttributes = "\x1b[0m";
+constexpr std::string_view kLineEnd = "\r\n";
 
 bool IsIntermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool IsFinal(uint8_t byte) { return byte >= 0x30 && byte <= 0x7E; }
@@ -81,15 +83,18 @@ bool BulletinFilter::Take(uint8_t byte, std::string* out) {
           break;
         case kFormFeed:
           out->append(kClearScreen);
+          at_line_start_ = true;
           break;
         case kBackspace:
         case kTab:
         case kLineFeed:
         case kCarriageReturn:
           out->push_back(static_cast<char>(byte));
+          at_line_start_ = byte == kLineFeed;
           break;
         default:
           AppendGlyph(byte, charset_, out);
+          at_line_start_ = false;
       }
       return true;
     case State::kEscape:
@@ -126,6 +131,7 @@ bool BulletinFilter::Take(uint8_t byte, std::string* out) {
           out->append("\x1b[");
           out->append(parameters_);
           out->push_back(static_cast<char>(byte));
+          if (byte != 'm') at_line_start_ = false;
         }
         state_ = State::kText;
       } else {
@@ -243,6 +249,8 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
     files.Close(fd);
     return Fail(context, exit_status::kRefused, shown_name + " changed while it was opened");
   }
+  // Only the filtered bulletin can reach a terminal (--raw is refused there above).
+  const bool to_terminal = ::isatty(::fileno(context.out)) == 1;
   BulletinFilter filter(charset);
   std::string buffer(kReadPiece, '\0');
   std::string shown;
@@ -265,6 +273,12 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
     }
   }
   files.Close(fd);
+  if (to_terminal && write_error == 0) {
+    // The terminal as the shell expects it back, whatever the bulletin left set.
+    std::string ending(kResetAttributes);
+    if (!filter.at_line_start()) ending.append(kLineEnd);
+    write_error = WriteAll(context.out, ending);
+  }
   if (read_error != 0) {
     return Fail(context, DosErrorFromErrno(read_error),
                 "cannot read " + shown_name + ": " + std::strerror(read_error));

@@ -33,6 +33,10 @@ class BulletinFilter {
   void Feed(std::string_view bytes, std::string* out);
   // True once byte 26 was met: later bytes show nothing.
   bool ended() const { return state_ == State::kEnded; }
+  // True while what was shown leaves the cursor at the start of a line, as far as the filter
+  // can tell: at first, after a line feed and after a form feed's clear; not after text, a CR, a
+  // TAB, a BS or a cursor move (colours change nothing).
+  bool at_line_start() const { return at_line_start_; }
 
  private:
   enum class State { kText, kEscape, kEscapeIntermediate, kCsi, kString, kStringEscape, kEnded };
@@ -45,6 +49,7 @@ class BulletinFilter {
   State state_ = State::kText;
   std::string parameters_;  // of the CSI being read
   bool csi_refused_ = false;
+  bool at_line_start_ = true;
 };
 
 // The whole of a bulletin through BulletinFilter.
@@ -52,6 +57,9 @@ std::string FilterBulletin(std::string_view bytes, Charset charset);
 
 // `kesmor show N`: slot n's bulletin on `out`, BULLET<n>.BBS, or BULLET<n>.CLR with `ansi`,
 // through BulletinFilter in the charset; with `raw` its bytes exactly as stored, all of them.
+// To a terminal the bulletin ends with the attributes reset (ESC [0m) and, where it did not leave
+// the cursor at the start of a line, CR LF, so the shell's prompt comes as it should; to a file or
+// a pipe the bytes are the filter's alone.
 // Reads KESMOR.DAT for the slot's state; changes nothing, takes no lock. A symlink is followed
 // only when this user or the board directory's owner made it.
 // Statuses, each failure one line on `err` (and nothing on `out` but where a read or a write

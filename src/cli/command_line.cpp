@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/printable_name.h"
+#include "base/program_end.h"
 #include "board/bulletin_table.h"
 #include "cli/board_change.h"
 #include "cli/board_check.h"
@@ -21,6 +22,9 @@
 #include "cli/bulletin_view.h"
 #include "cli/outside_text.h"
 #include "cli/subcommand.h"
+#include "cli/subcommand_output.h"
+#include "platform/terminal_signals.h"
+#include "store/working_directory.h"
 
 namespace kesmor {
 namespace {
@@ -58,8 +62,9 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 done, 1 check found something, 64 wrong arguments, 65 the board refused\n"
     "the command, 66 a source file cannot be read, 69 the board's file system offers no\n"
-    "locks, 74 a file command failed and was put back, 75 the board is in use; a runtime\n"
-    "error ends with its DOS error number.\n"
+    "locks, 74 a file command failed and was put back, 75 the board is in use, 255 a signal\n"
+    "ended it (one line says whether the command was done); a runtime error ends with its DOS\n"
+    "error number.\n"
     "\n"
     "It needs a terminal of at least 80 x 25 that can address the cursor. See kesmor(1).\n";
 
@@ -279,11 +284,17 @@ int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
 
 int RunParsed(const Parsed& parsed, std::FILE* out, std::FILE* errors) {
   SubcommandContext context;
+  context.out = out;
+  context.err = errors;
+  if (!parsed.directory_given) {
+    if (const int error = WorkingDirectoryError()) {
+      WriteRuntimeReport(context, RuntimeErrorReport(error, kWorkingDirectoryPlace));
+      return error;
+    }
+  }
   std::error_code error;
   context.directory =
       parsed.directory_given ? parsed.directory : std::filesystem::current_path(error);
-  context.out = out;
-  context.err = errors;
   switch (parsed.rule->kind) {
     case Kind::kChange: {
       BoardChange change;
@@ -320,14 +331,21 @@ std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::FIL
   }
   // Names are shown in the locale's character set: UTF-8 only where it is UTF-8.
   std::setlocale(LC_CTYPE, "");
-  Parsed parsed;
-  const std::string problem =
-      Parse(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), parsed);
-  if (!problem.empty()) {
-    Put(errors, "kesmor: " + problem + " (kesmor --help for more)\n");
-    return exit_status::kUsage;
-  }
-  return RunParsed(parsed, out, errors);
+  // A file grown past the size limit fails its write, a full disk, as at the keys.
+  IgnoreSignalsOfRoleIgnore();
+  SubcommandContext context;
+  context.out = out;
+  context.err = errors;
+  return RunGuarded(context, [&] {
+    Parsed parsed;
+    const std::string problem =
+        Parse(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), parsed);
+    if (!problem.empty()) {
+      Put(errors, "kesmor: " + problem + " (kesmor --help for more)\n");
+      return exit_status::kUsage;
+    }
+    return RunParsed(parsed, out, errors);
+  });
 }
 
 }  // namespace kesmor

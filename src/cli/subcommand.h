@@ -32,6 +32,8 @@ inline constexpr int kNoSource = 66;  // a source file names no readable file: n
 inline constexpr int kNoLocks = 69;
 inline constexpr int kFileWorkFailed = 74;  // a file command failed: the board was put back
 inline constexpr int kBoardBusy = 75;       // another program holds the board's lock
+// A signal asked it to end (SIGTERM, SIGINT, ...): one line says whether the command was done.
+inline constexpr int kEndedBySignal = 255;
 }  // namespace exit_status
 
 }  // namespace kesmor

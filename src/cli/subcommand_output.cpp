@@ -4,9 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <exception>
 
-#include "base/printable_name.h"
 #include "base/program_end.h"
 #include "store/dos_text_file.h"
 
@@ -32,16 +30,20 @@ void Say(const SubcommandContext& context, std::string_view line) {
   WriteAll(context.err, "kesmor: " + std::string(line) + "\n");
 }
 
-int RunGuarded(const SubcommandContext& context, const std::function<int()>& work) {
-  try {
-    return work();
-  } catch (const ProgramEnd& end) {
-    WriteAll(context.err, end.report);
-    return end.status;
-  } catch (const std::exception& failure) {
-    Say(context, PrintableName(failure.what()));
-    return kDosGeneralFailure;
+void WriteRuntimeReport(const SubcommandContext& context, std::string_view report) {
+  std::string text;
+  for (char byte : report) {
+    if (byte != '\r') text.push_back(byte);
   }
+  WriteAll(context.err, text);
+}
+
+static_assert(kUnexpectedFailure == kDosGeneralFailure);
+
+int RunGuarded(const SubcommandContext& context, const std::function<int()>& work) {
+  const ProgramEnd end = EndOf([&] { return ProgramEnd{work(), ""}; });
+  if (!end.report.empty()) WriteAll(context.err, end.report);
+  return end.status;
 }
 
 }  // namespace kesmor

@@ -24,9 +24,14 @@ int WriteAll(std::FILE* stream, std::string_view bytes);
 // line end.
 void Say(const SubcommandContext& context, std::string_view line);
 
-// Runs a subcommand's work and gives its status. Nothing escapes it: a ProgramEnd (the runtime
-// error report of a reader) puts its report on `err` and gives its status; any other exception
-// gives one line on `err` and the DOS general failure, 162.
+// A runtime error report on the context's error stream, its lines ended as a script reads them
+// (LF, not the terminal's CR LF).
+void WriteRuntimeReport(const SubcommandContext& context, std::string_view report);
+
+// Runs a subcommand's work through the program's error boundary (EndOf) and gives its status.
+// Nothing escapes it: a ProgramEnd (the runtime error report of a reader) puts its report on `err`
+// as it is and gives its status; any other exception the report of an unexpected failure and its
+// error number, 162.
 int RunGuarded(const SubcommandContext& context, const std::function<int()>& work);
 
 }  // namespace kesmor

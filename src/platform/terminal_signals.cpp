@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace kesmor {
 namespace {
@@ -128,6 +129,60 @@ std::vector<SignalPolicy> TerminatingSignals() {
   };
   for (int n = SIGRTMIN; n <= SIGRTMAX; ++n) signals.push_back({n, SignalRole::kBreak});
   return signals;
+}
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const SignalPolicy& policy : TerminatingSignals()) {
+    if (policy.role == SignalRole::kBreak) sigaddset(&set, policy.signal);
+  }
+  sigaddset(&set, SIGQUIT);
+  return set;
+}
+
+void HoldEndingSignals() {
+  const sigset_t set = EndingSignals();
+  ::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+int TakeEndingSignal(std::chrono::nanoseconds timeout) {
+  const sigset_t set = EndingSignals();
+  if (timeout < std::chrono::nanoseconds::zero()) timeout = std::chrono::nanoseconds::zero();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+  timespec wait{};
+  wait.tv_sec = static_cast<time_t>(seconds.count());
+  wait.tv_nsec = static_cast<long>((timeout - seconds).count());
+  // Another signal's handler (none of the ending ones) or a stop and resume cut the wait short:
+  // that is no ending signal.
+  const int taken = ::sigtimedwait(&set, nullptr, &wait);
+  return taken > 0 ? taken : 0;
+}
+
+void IgnoreSignalsOfRoleIgnore() {
+  for (const SignalPolicy& policy : TerminatingSignals()) {
+    if (policy.role != SignalRole::kIgnore) continue;
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(policy.signal, &ignore, nullptr);
+  }
+}
+
+std::string SignalName(int signal_number) {
+  // The real-time signals as kill -l names them: the lower half from SIGRTMIN up, the upper
+  // half from SIGRTMAX down.
+  if (signal_number >= SIGRTMIN && signal_number <= SIGRTMAX) {
+    const int up = signal_number - SIGRTMIN;
+    const int down = SIGRTMAX - signal_number;
+    if (up == 0) return "SIGRTMIN";
+    if (down == 0) return "SIGRTMAX";
+    return up <= down ? "SIGRTMIN+" + std::to_string(up) : "SIGRTMAX-" + std::to_string(down);
+  }
+  // The C library calls it POLL, its System V name.
+  if (signal_number == SIGIO) return "SIGIO";
+  if (const char* name = ::sigabbrev_np(signal_number)) return std::string("SIG") + name;
+  return "signal " + std::to_string(signal_number);
 }
 
 void EmergencyRestore::SetLeave(std::string_view bytes) {

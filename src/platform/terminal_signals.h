@@ -5,8 +5,10 @@
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +59,27 @@ struct SignalPolicy {
   SignalRole role;
 };
 std::vector<SignalPolicy> TerminatingSignals();
+
+// The signals that ask a subcommand to end: every break signal of TerminatingSignals(), and
+// SIGQUIT, which asks a process that has no terminal to give back to end as well. The crash
+// signals and SIGXFSZ are not among them.
+sigset_t EndingSignals();
+
+// Blocks the ending signals for the rest of the process, as a subcommand that changes the board
+// does for its whole run: one that arrives stays pending, so it ends neither a unit halfway nor
+// the wait for the lock, until TakeEndingSignal takes it or the process exits (which drops it).
+void HoldEndingSignals();
+
+// Takes one pending ending signal (it is pending no more), waiting up to `timeout` for one to
+// come; gives its number, or 0 when none came. Only a held signal stays pending to be taken.
+int TakeEndingSignal(std::chrono::nanoseconds timeout = std::chrono::nanoseconds::zero());
+
+// Ignores every signal of TerminatingSignals() whose role is kIgnore, as the full-screen program
+// does: a file grown past the size limit (SIGXFSZ) fails its write with EFBIG, a full disk.
+void IgnoreSignalsOfRoleIgnore();
+
+// The signal's name: "SIGTERM", "SIGRTMIN+3"; "signal 99" for one without a name.
+std::string SignalName(int signal_number);
 
 // The program's signal handlers, installed for the lifetime of the object (one at a time). Every
 // signal of TerminatingSignals() is handled by its role: the break signals are only recorded, and

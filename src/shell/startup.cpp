@@ -88,21 +88,24 @@ void AskExitQuestion(Program& program) {
 }
 
 ProgramEnd RunProgram(Program& program) {
-  try {
-    StartUp(program);
-    CommandLoop(program);
-    ShutDown(program);
-    return ProgramEnd{0, ""};
-  } catch (const ProgramEnd& end) {
-    program.console.Present();
-    const FileFailure& failure = program.commands.deferred_failure();
-    if (failure.error != 0)
-      return ProgramEnd{failure.error, RuntimeErrorReport(failure.error, failure.place)};
-    // A signal interrupts a wait on a slow file, which then fails: the operator asked for the end.
-    if (end.runtime_error && program.platform.keyboard.BreakPending())
-      return ProgramEnd{255, "^C\r\n"};
-    return end;
-  }
+  return EndOf([&program] {
+    try {
+      StartUp(program);
+      CommandLoop(program);
+      ShutDown(program);
+      return ProgramEnd{0, ""};
+    } catch (const ProgramEnd& end) {
+      program.console.Present();
+      const FileFailure& failure = program.commands.deferred_failure();
+      if (failure.error != 0)
+        return ProgramEnd{failure.error, RuntimeErrorReport(failure.error, failure.place)};
+      // A signal interrupts a wait on a slow file, which then fails: the operator asked for the
+      // end.
+      if (end.runtime_error && program.platform.keyboard.BreakPending())
+        return ProgramEnd{255, "^C\r\n"};
+      return end;
+    }
+  });
 }
 
 }  // namespace kesmor

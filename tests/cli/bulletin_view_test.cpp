@@ -1,7 +1,9 @@
 #include "cli/bulletin_view.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -240,6 +242,86 @@ TEST(ShowBulletinTest, AMissingDataFileGivesItsRuntimeError) {
   EXPECT_EQ(shown.status, 2);
   EXPECT_EQ(shown.err, "Runtime error 002 at 0110:0100.\r\n");
   EXPECT_EQ(shown.out, "");
+}
+
+// A pseudo-terminal whose slave side a subcommand writes to, unchanged by the line discipline
+// (raw: a LF stays a LF), and whose master side the test reads.
+class RawTerminal {
+ public:
+  RawTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    slave_ = std::fopen(::ptsname(master_), "w");
+    if (slave_ == nullptr) return;
+    termios modes{};
+    ::tcgetattr(::fileno(slave_), &modes);
+    ::cfmakeraw(&modes);
+    ::tcsetattr(::fileno(slave_), TCSANOW, &modes);
+  }
+  ~RawTerminal() {
+    if (slave_ != nullptr) std::fclose(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+
+  std::FILE* slave() const { return slave_; }
+  // Every byte written so far.
+  std::string Read() const {
+    std::string bytes;
+    pollfd ready{master_, POLLIN, 0};
+    while (::poll(&ready, 1, 50) == 1 && (ready.revents & POLLIN) != 0) {
+      char piece[4096];
+      const ssize_t got = ::read(master_, piece, sizeof piece);
+      if (got <= 0) break;
+      bytes.append(piece, static_cast<std::size_t>(got));
+    }
+    return bytes;
+  }
+
+ private:
+  int master_ = -1;
+  std::FILE* slave_ = nullptr;
+};
+
+// To a terminal the bulletin ends with the attributes reset and the cursor at the start of a line,
+// a line end added only where the bulletin did not leave one; to a file the bytes stay the
+// filter's alone (ShowsThePlainOrTheAnsiFileFiltered).
+TEST(ShowBulletinTest, ToATerminalItEndsWithTheAttributesResetAtALineStart) {
+  struct Case {
+    std::string stored;
+    std::string shown;  // on the terminal
+  };
+  const Case cases[] = {
+      // Black on black and no line end: the shell's prompt would be invisible, glued to "News".
+      {"\x1b[1;33mNews\x1b[30;40m", "\x1b[1;33mNews\x1b[30;40m\x1b[0m\r\n"},
+      {"\x1b[1;33mNews\r\n", "\x1b[1;33mNews\r\n\x1b[0m"},
+      // Colours after the last line end leave the cursor where the line end put it.
+      {"News\r\n\x1b[30;40m", "News\r\n\x1b[30;40m\x1b[0m"},
+      // A CR alone, a cursor move or a byte 26 after text: not a fresh line.
+      {"News\r", "News\r\x1b[0m\r\n"},
+      {"News\n\x1b[5;1H", "News\n\x1b[5;1H\x1b[0m\r\n"},
+      {"News\x1a\r\n", "News\x1b[0m\r\n"},
+      {"", "\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Printable(c.stored, 80));
+    ShownBoard board;
+    board.WriteFile("BULLET3.CLR", c.stored);
+    RawTerminal terminal;
+    ASSERT_NE(terminal.slave(), nullptr);
+    CapturedOutput output;
+    SubcommandContext context = output.Context(board.board_path());
+    context.out = terminal.slave();
+    EXPECT_EQ(ShowBulletin(context, 3, /*ansi=*/true, /*raw=*/false, Charset::kUtf8),
+              exit_status::kOk);
+    EXPECT_EQ(testing::Printable(terminal.Read(), 200), testing::Printable(c.shown, 200));
+    EXPECT_EQ(output.err(), "");
+
+    // The same bulletin to a file: its bytes as filtered, nothing added.
+    Shown to_file = Show(board, 3, /*ansi=*/true, /*raw=*/false);
+    EXPECT_EQ(to_file.out, FilterBulletin(c.stored, Charset::kUtf8));
+  }
 }
 
 }  // namespace

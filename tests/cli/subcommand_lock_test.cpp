@@ -102,8 +102,8 @@ TEST(SubcommandLockTest, WithWaitItTakesTheBoardOnceItIsFree) {
   auto other = std::make_unique<BoardLock>();
   ASSERT_TRUE(other->Acquire(BoardDirectory(board.board_path())).taken());
   RunningSubcommand run(KESMOR_BINARY, board.board_path(), {"swap", "1", "2", "--wait", "60"});
-  // It sleeps between its tries for the lock.
-  ASSERT_TRUE(WaitUntil([&] { return WaitingIn(run.pid()) == SYS_clock_nanosleep; }));
+  // Between its tries for the lock it waits for a signal asking it to end, and for nothing else.
+  ASSERT_TRUE(WaitUntil([&] { return WaitingIn(run.pid()) == SYS_rt_sigtimedwait; }));
   EXPECT_EQ(board.Files(), BoardFiles({{1, 1}, {2, 2}}));
   other.reset();
   const SubcommandEnd end = run.Wait();
@@ -166,7 +166,9 @@ TEST(SubcommandLockTest, AKilledScriptIsRecoveredByTheNextStart) {
   EXPECT_TRUE(recovered == before || recovered == after);
 }
 
-// SIGTERM in the middle of a script's unit ends it only once the unit is done.
+// SIGTERM in the middle of a script's unit ends it only once the unit is done, with the status
+// of a signal asking it to end and a line saying the command was done (every other such signal:
+// subcommand_signals_test.cpp).
 TEST(SubcommandLockTest, ASignalWaitsForTheWorkToBeDone) {
   TempBoard board;
   WriteBoard(board, {{2, 2}, {4, 4}, {6, 6}, {8, 8}});
@@ -177,7 +179,9 @@ TEST(SubcommandLockTest, ASignalWaitsForTheWorkToBeDone) {
   }));
   ::kill(run.pid(), SIGTERM);
   ::kill(run.pid(), SIGCONT);
-  EXPECT_EQ(run.Wait().status, 128 + SIGTERM);
+  const SubcommandEnd end = run.Wait();
+  EXPECT_EQ(end.status, 255);
+  EXPECT_EQ(end.errors, "kesmor: ended by signal 15 (SIGTERM): the command was done\n");
   // The pack and the menus after it, every file in place and nothing of the units left.
   Files files = board.Files();
   EXPECT_EQ(std::erase_if(files,

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <functional>
 
 #include <cerrno>
 #include <cstdlib>
@@ -152,6 +156,84 @@ TEST(TerminalSignalsTest, HungUpTerminalBecomesAKeyboardBreakWithoutHanging) {
                 hang_up)
                 .status,
             0);
+}
+
+// Runs `body` in a child process, so that what it does to the signal mask and dispositions stays
+// there; gives its exit status (128 + the signal that ended it), 0 when `body` gave true.
+int InChild(const std::function<bool()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body() ? 0 : 1);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+TEST(EndingSignalsTest, AreTheBreakSignalsAndSigquitWithoutTheCrashesOrTheSizeLimit) {
+  const sigset_t ending = EndingSignals();
+  for (const SignalPolicy& policy : TerminatingSignals()) {
+    SCOPED_TRACE(SignalName(policy.signal));
+    const bool expected = policy.role == SignalRole::kBreak || policy.signal == SIGQUIT;
+    EXPECT_EQ(sigismember(&ending, policy.signal) == 1, expected);
+  }
+  for (int other : {SIGKILL, SIGSTOP, SIGTSTP, SIGCONT, SIGCHLD, SIGWINCH}) {
+    EXPECT_EQ(sigismember(&ending, other), 0) << SignalName(other);
+  }
+}
+
+TEST(EndingSignalsTest, HeldTheyWaitToBeTakenInsteadOfEndingTheProcess) {
+  EXPECT_EQ(
+      InChild([] {
+        HoldEndingSignals();
+        ::raise(SIGTERM);
+        ::raise(SIGALRM);
+        ::raise(SIGRTMIN + 2);
+        std::set<int> taken;
+        for (int n = 0; n < 3; ++n) taken.insert(TakeEndingSignal());
+        return taken == std::set<int>{SIGTERM, SIGALRM, SIGRTMIN + 2} && TakeEndingSignal() == 0;
+      }),
+      0);
+}
+
+TEST(EndingSignalsTest, TakingWaitsUpToItsTimeoutForOneToCome) {
+  EXPECT_EQ(InChild([] {
+              HoldEndingSignals();
+              const auto start = std::chrono::steady_clock::now();
+              if (TakeEndingSignal(std::chrono::milliseconds(100)) != 0) return false;
+              if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(100))
+                return false;
+              // One sent by another process while it waits ends the wait at once.
+              const pid_t self = ::getpid();
+              if (::fork() == 0) {
+                ::usleep(50000);
+                ::kill(self, SIGHUP);
+                ::_exit(0);
+              }
+              const int taken = TakeEndingSignal(std::chrono::seconds(30));
+              ::wait(nullptr);
+              return taken == SIGHUP &&
+                     std::chrono::steady_clock::now() - start < std::chrono::seconds(20);
+            }),
+            0);
+}
+
+TEST(EndingSignalsTest, TheIgnoreRoleLeavesAFileOverTheSizeLimitToFailItsWrite) {
+  EXPECT_EQ(InChild([] {
+              IgnoreSignalsOfRoleIgnore();
+              ::raise(SIGXFSZ);
+              return true;
+            }),
+            0);
+}
+
+TEST(EndingSignalsTest, SignalNamesAreTheOnesKillGives) {
+  EXPECT_EQ(SignalName(SIGTERM), "SIGTERM");
+  EXPECT_EQ(SignalName(SIGINT), "SIGINT");
+  EXPECT_EQ(SignalName(SIGPIPE), "SIGPIPE");
+  EXPECT_EQ(SignalName(SIGRTMIN), "SIGRTMIN");
+  EXPECT_EQ(SignalName(SIGRTMIN + 3), "SIGRTMIN+3");
+  EXPECT_EQ(SignalName(SIGRTMAX - 2), "SIGRTMAX-2");
+  EXPECT_EQ(SignalName(SIGRTMAX), "SIGRTMAX");
+  EXPECT_EQ(SignalName(999), "signal 999");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -116,8 +115,13 @@ TEST(TitleScreenTest, StartUpShowsTheTitleThenTheMainScreen) {
                     "Yes\r\nYes\r\nHarbourlight Bulletins\r\n0;33;44;\r\n0;30;47;\r\n");
   machine.WriteFile("KESMOR.DAT", testing::DataFileOf({"Welcome to Harbourlight"}));
   machine.display().KeepFrames();
-  // The script holds no key: the run stops where the command loop waits for the first one.
-  EXPECT_THROW(machine.Run(), std::runtime_error);
+  // The script holds no key: the run stops where the command loop waits for the first one, the
+  // script's failure ending it as anything unforeseen does.
+  const ProgramEnd end = machine.Run();
+  EXPECT_EQ(end.status, 162);
+  EXPECT_EQ(end.report,
+            "Runtime error 162 at 0100:0000.\r\nAn unexpected failure: the keyboard script ran out "
+            "of keys\r\n");
 
   EXPECT_EQ(Pauses(machine.log()), (std::vector<int>{18, 18, 18, 18, 4000}));
   const auto& frames = machine.display().frames();

@@ -28,7 +28,8 @@ std::string ReadAll(std::FILE* file) {
 
 RunningSubcommand::RunningSubcommand(const std::string& binary,
                                      const std::filesystem::path& directory,
-                                     const std::vector<std::string>& arguments)
+                                     const std::vector<std::string>& arguments,
+                                     const std::vector<int>& pending)
     : out_(std::tmpfile()), errors_(std::tmpfile()) {
   if (out_ == nullptr || errors_ == nullptr) throw std::runtime_error("tmpfile failed");
   std::vector<std::string> environment;
@@ -50,6 +51,11 @@ RunningSubcommand::RunningSubcommand(const std::string& binary,
     ::dup2(::fileno(out_), 1);
     ::dup2(::fileno(errors_), 2);
     if (::chdir(where.c_str()) != 0) ::_exit(126);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal_number : pending) sigaddset(&blocked, signal_number);
+    ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    for (int signal_number : pending) ::raise(signal_number);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
@@ -90,5 +96,20 @@ SubcommandEnd RunSubcommand(const std::string& binary, const std::filesystem::pa
   RunningSubcommand run(binary, directory, arguments);
   return run.Wait();
 }
+
+int RunShell(const std::filesystem::path& directory, const std::string& command) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+std::string ShellQuoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace kesmor::testing

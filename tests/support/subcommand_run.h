@@ -20,11 +20,13 @@ struct SubcommandEnd {
 
 // The built program started as a script starts it: in `directory`, with `arguments`, standard
 // input /dev/null, standard output and error in files, and TERM unset, as under cron. No shell
-// reads the arguments.
+// reads the arguments. The `pending` signals are blocked and raised before the program starts, so
+// it starts with them blocked and pending, as if each had come at its first instruction.
 class RunningSubcommand {
  public:
   RunningSubcommand(const std::string& binary, const std::filesystem::path& directory,
-                    const std::vector<std::string>& arguments);
+                    const std::vector<std::string>& arguments,
+                    const std::vector<int>& pending = {});
   ~RunningSubcommand();
   RunningSubcommand(const RunningSubcommand&) = delete;
   RunningSubcommand& operator=(const RunningSubcommand&) = delete;
@@ -43,6 +45,13 @@ class RunningSubcommand {
 // Runs the program to its end (RunningSubcommand) and gives the end.
 SubcommandEnd RunSubcommand(const std::string& binary, const std::filesystem::path& directory,
                             const std::vector<std::string>& arguments);
+
+// Runs a /bin/sh command line in `directory`, with this process's standard streams, and gives its
+// exit status (128 + the signal that ended it).
+int RunShell(const std::filesystem::path& directory, const std::string& command);
+
+// The text quoted for /bin/sh (it holds no single quote).
+std::string ShellQuoted(const std::string& text);
 
 }  // namespace kesmor::testing
 
