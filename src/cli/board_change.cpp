@@ -30,7 +30,31 @@ struct ChangeEnd {
   int status = exit_status::kOk;
   std::string line;
   int signal = 0;
+  std::string said = {};  // what a done change tells on the standard output, a line end included
 };
+
+// One line of what a recovery did.
+std::string RecoveredLine(const Recovered& recovered) {
+  if (recovered.nothing()) return "nothing to recover: no stopped command and no leftovers\n";
+  auto count = [](int n, const char* one, const char* many) {
+    return n == 1 ? std::string(one) : std::to_string(n) + " " + many;
+  };
+  std::string line;
+  auto add = [&line](const std::string& part) { line += (line.empty() ? "" : "; ") + part; };
+  if (recovered.finished > 0) {
+    add("finished " + count(recovered.finished, "the stopped command", "stopped commands"));
+  }
+  if (recovered.rolled_back > 0) {
+    add("rolled back " + count(recovered.rolled_back, "the stopped command", "stopped commands"));
+  }
+  if (recovered.put_back > 0) {
+    add("put back " + count(recovered.put_back, "a kept original", "kept originals"));
+  }
+  if (recovered.removed > 0) {
+    add("removed " + count(recovered.removed, "a leftover file", "leftover files"));
+  }
+  return line + "\n";
+}
 
 // Takes the board's lock, trying again every 50 ms while another program holds it, for up to
 // `wait`. An ending signal that comes meanwhile ends the wait. Gives status 0 once the lock is
@@ -112,6 +136,9 @@ std::string SourceName(const BoardChange& change, const std::optional<std::strin
 
 Verdict RunVerb(BoardSession& session, const BoardChange& change) {
   using Verb = BoardChange::Verb;
+  // With --menus the menu files are written in the verb's own unit.
+  VerbEnding ending;
+  ending.menus = change.menus;
   switch (change.verb) {
     case Verb::kAdd:
     case Verb::kInsert: {
@@ -121,23 +148,29 @@ Verdict RunVerb(BoardSession& session, const BoardChange& change) {
       // As Enter at the question takes the plain name over.
       if (session.config.ansi_files)
         bulletin.ansi = change.ansi ? SourceName(change, change.ansi) : bulletin.plain;
-      return change.verb == Verb::kAdd ? session.Add(change.first, bulletin)
-                                       : session.Insert(change.first, bulletin);
+      return change.verb == Verb::kAdd ? session.Add(change.first, bulletin, ending)
+                                       : session.Insert(change.first, bulletin, ending);
     }
     case Verb::kRevise:
       return session.Revise(
-          change.first, Revision{change.description.value_or(""), SourceName(change, change.plain),
-                                 SourceName(change, change.ansi)});
+          change.first,
+          Revision{change.description.value_or(""), SourceName(change, change.plain),
+                   SourceName(change, change.ansi)},
+          ending);
     case Verb::kDelete:
-      return session.Delete(change.first);
+      return session.Delete(change.first, ending);
     case Verb::kSwap:
-      return session.Swap(change.first, change.second);
+      return session.Swap(change.first, change.second, ending);
     case Verb::kMove:
-      return session.Move(change.first, change.second);
+      return session.Move(change.first, change.second, ending);
     case Verb::kPack:
-      return session.Pack();
+      return session.Pack(ending);
     case Verb::kMenus:
+      // The menus and KESMOR.DAT as the exit's Y writes them, one unit.
+      session.WriteMenusAndSave();
       return Verdict::kDone;
+    case Verb::kRecover:
+      break;  // done at the start of every change
   }
   return Verdict::kDone;
 }
@@ -147,7 +180,9 @@ Verdict RunVerb(BoardSession& session, const BoardChange& change) {
 ChangeEnd Change(BoardSession& session, const BoardChange& change) {
   if (ChangeEnd busy = TakeLock(session, change.wait); busy.status != 0) return busy;
   // Whatever stopped the last run, the board is as before or as after its last unit from here.
-  RecoverBoard(session.board);
+  const Recovered recovered = RecoverBoard(session.board);
+  if (change.verb == BoardChange::Verb::kRecover)
+    return {exit_status::kOk, "", 0, RecoveredLine(recovered)};
   session.Load();
   if (change.ansi && !session.config.ansi_files) {
     return {exit_status::kRefused,
@@ -156,7 +191,6 @@ ChangeEnd Change(BoardSession& session, const BoardChange& change) {
   if (const int signal = TakeEndingSignal()) return {exit_status::kRefused, "", signal};
   if (ChangeEnd refused = Refusal(change, RunVerb(session, change)); refused.status != 0)
     return refused;
-  if (change.menus || change.verb == BoardChange::Verb::kMenus) session.WriteMenusAndSave();
   session.Close();
   return {};
 }
@@ -196,6 +230,7 @@ int RunBoardChange(const SubcommandContext& context, const BoardChange& change) 
     return exit_status::kEndedBySignal;
   }
   if (!ended.line.empty()) Say(context, ended.line);
+  if (!ended.said.empty()) WriteAll(context.out, ended.said);
   return ended.status;
 }
 

@@ -12,7 +12,7 @@ namespace kesmor {
 // A subcommand that changes the board, as its command line gave it: slot numbers already within
 // 1 to 20, the description already code page 437 of at most 30 bytes, file names as given.
 struct BoardChange {
-  enum class Verb { kAdd, kInsert, kRevise, kDelete, kSwap, kMove, kPack, kMenus };
+  enum class Verb { kAdd, kInsert, kRevise, kDelete, kSwap, kMove, kPack, kMenus, kRecover };
   Verb verb = Verb::kMenus;
   int first = 0;                           // N, or A and the source of a move
   int second = 0;                          // B, the target of a move

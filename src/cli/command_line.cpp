@@ -55,6 +55,7 @@ constexpr std::string_view kHelp =
     "  move A B                            takes slot A's bulletin to B\n"
     "  pack                                closes the gaps between the bulletins\n"
     "  menus                               writes BULLETIN.BBS (and BULLETIN.CLR)\n"
+    "  recover                             finishes or rolls back what a stopped run left\n"
     "The changing ones take --menus (write the menus afterwards, as the exit's Y does) and\n"
     "--wait SECONDS (wait that long for a board another program holds). ANSI defaults to\n"
     "PLAIN; a DESCRIPTION is at most 30 characters of code page 437. Put -- before an argument\n"
@@ -118,6 +119,7 @@ constexpr SubcommandRule kSubcommands[] = {
     {"move", "A B", 2, 2, 2, kChangeOptions, Kind::kChange, BoardChange::Verb::kMove},
     {"pack", "", 0, 0, 0, kChangeOptions, Kind::kChange, BoardChange::Verb::kPack},
     {"menus", "", 0, 0, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kMenus},
+    {"recover", "", 0, 0, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kRecover},
 };
 
 // The command line taken apart by the rules.

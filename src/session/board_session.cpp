@@ -181,7 +181,8 @@ Verdict BoardSession::Revise(int n, const Revision& revision, const VerbEnding& 
 
 Verdict BoardSession::Delete(int n, const VerbEnding& ending) {
   if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
-  if (!ending.keys && table.IsFree(n)) return Verdict::kSlotFree;
+  // A free slot is refused unless files were left under it: those go, as at the keys.
+  if (!ending.keys && table.IsFree(n) && !HoldsFiles(*this, n)) return Verdict::kSlotFree;
   SessionUnit unit(*this);
   commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kPlain)));
   if (config.ansi_files) commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kAnsi)));

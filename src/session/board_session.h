@@ -54,6 +54,10 @@ struct VerbEnding {
   // Called once the verb's file commands have ended (put back when they failed) and before the
   // table is saved, with the verdict so far: the screen's redraw and tone go here.
   std::function<void(Verdict)> before_save;
+  // A script's --menus: a verb that is done writes the menu files too, in its own unit, so the
+  // command and its menus are done together or not at all (a failure of the menus puts the
+  // command back as well).
+  bool menus = false;
 };
 
 // The board as one program works on it, without a screen: its directory, the lock, the
@@ -98,7 +102,7 @@ struct BoardSession {
   Verdict Insert(int n, const NewBulletin& bulletin, const VerbEnding& ending = {});
   Verdict Revise(int n, const Revision& revision, const VerbEnding& ending = {});
   // Removes slot n's files and frees it. The keys accept a free slot (its files go); scripts
-  // refuse one.
+  // refuse one that has no files left under it.
   Verdict Delete(int n, const VerbEnding& ending = {});
   Verdict Swap(int a, int b, const VerbEnding& ending = {});
   // Takes the bulletin out of slot `source` and puts it at `target`: into a free target simply,

@@ -30,6 +30,8 @@ Verdict SessionUnit::End(Verdict verdict, const VerbEnding& ending) {
   const bool done = EndCommands();
   if (!done && verdict == Verdict::kDone) verdict = Verdict::kFailed;
   if (ending.before_save) ending.before_save(verdict);
+  // The menus as the exit's Y writes them, then KESMOR.DAT: one unit with the verb's files.
+  if (done && verdict == Verdict::kDone && ending.menus) session_.WriteMenus();
   session_.SaveTable();
   // A commit that fails before its record is synced is still rolled back on the way out.
   if (done) session_.commands.CommitUnit();

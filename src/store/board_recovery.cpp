@@ -117,7 +117,8 @@ std::string OwnerReport(uid_t owner) {
          ", not to the user running the program.\r\n";
 }
 
-void RecoverBoard(const BoardDirectory& board) {
+Recovered RecoverBoard(const BoardDirectory& board) {
+  Recovered recovered;
   FileSystem& files = board.files();
   const int at = board.handle();
 
@@ -157,6 +158,10 @@ void RecoverBoard(const BoardDirectory& board) {
 
   for (const Journal& journal : journals) {
     StopForJournal(board, PlayBack(files, at, journal.records), journal);
+    const bool committed = std::any_of(
+        journal.records.begin(), journal.records.end(),
+        [](const JournalRecord& r) { return r.kind == JournalRecord::Kind::kCommitted; });
+    ++(committed ? recovered.finished : recovered.rolled_back);
   }
 
   // The journals go last: until then a stop here leaves them to play again, which changes nothing
@@ -184,10 +189,12 @@ void RecoverBoard(const BoardDirectory& board) {
         board.Contains(original)) {
       if (int error = files.Rename(at, path, original))
         Stop(board, error, Place(part::kRecovery, step::kRename | 1), path);
+      ++recovered.put_back;
     } else {
       const int error = files.Unlink(at, path);
       if (error != 0 && error != ENOENT)
         Stop(board, error, Place(part::kRecovery, step::kDelete | 4), path);
+      ++recovered.removed;
     }
     changed = true;
   }
@@ -200,6 +207,7 @@ void RecoverBoard(const BoardDirectory& board) {
     if (error != 0 && error != ENOENT)
       Stop(board, error, unit_step::kRemoveJournal.recovering(), journal.path);
   }
+  return recovered;
 }
 
 }  // namespace kesmor

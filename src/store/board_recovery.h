@@ -28,7 +28,18 @@ namespace kesmor {
 // (0150:07xx, 08xx, 09xx), the journal left. The journals are removed last, so a stop on the way
 // leaves them to be played again. The report names the file to look at (RecoveryReport,
 // OwnerReport).
-void RecoverBoard(const BoardDirectory& board);
+//
+// Gives what it did: the stopped units finished (their commit line was written) and rolled back,
+// and the program's other hidden files put back under their names or removed.
+struct Recovered {
+  int finished = 0;
+  int rolled_back = 0;
+  int put_back = 0;
+  int removed = 0;
+
+  bool nothing() const { return finished + rolled_back + put_back + removed == 0; }
+};
+Recovered RecoverBoard(const BoardDirectory& board);
 
 // The runtime error report of a recovery that could not finish, with a line naming the file
 // (escaped as PrintableName shows it).
