@@ -1,7 +1,8 @@
 // Resolves arbitrary operator text in a small board directory. The resolver's promise: a name
-// that is not absolute and has no ".." part lies in the board directory, one path part for each
-// part of the name, each the name's part or an existing entry that differs from it only in the
-// case of its letters; an absolute name stays absolute. Anything else: no crash.
+// that is not absolute and has no ".." part lies in the board directory (a path relative to it),
+// one path part for each part of the name, each the name's part or an existing entry that differs
+// from it only in the case of its letters; an absolute name stays absolute. Anything else: no
+// crash.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -62,18 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (climbs) return 0;
 
-  std::filesystem::path expected_base = Board();
-  auto base = std::distance(expected_base.begin(), expected_base.end());
   std::vector<std::string> got;
   for (const auto& piece : resolved) got.push_back(piece.string());
-  if (static_cast<std::size_t>(base) + parts.size() != got.size()) std::abort();
-  auto it = resolved.begin();
-  for (const auto& piece : expected_base) {
-    if (*it != piece) std::abort();
-    ++it;
-  }
+  if (resolved.is_absolute() || parts.size() != got.size()) std::abort();
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (!SameIgnoringAsciiCase(got[static_cast<std::size_t>(base) + i], parts[i])) std::abort();
+    if (!SameIgnoringAsciiCase(got[i], parts[i])) std::abort();
   }
   return 0;
 }
