@@ -136,9 +136,8 @@ std::string SourceName(const BoardChange& change, const std::optional<std::strin
 
 Verdict RunVerb(BoardSession& session, const BoardChange& change) {
   using Verb = BoardChange::Verb;
-  // With --menus the menu files are written in the verb's own unit.
-  VerbEnding ending;
-  ending.menus = change.menus;
+  // A refused verb touches nothing; with --menus the menu files go in the verb's own unit.
+  const VerbPolicy ending = ScriptPolicy(change.menus);
   switch (change.verb) {
     case Verb::kAdd:
     case Verb::kInsert: {

@@ -12,28 +12,26 @@ bool Refused(Verdict verdict) { return verdict != Verdict::kDone && !PutBack(ver
 
 }  // namespace
 
-VerbEnding KeysEnding(Program& program, Redraw redraw, int n, CursorAtEnd cursor) {
-  VerbEnding ending;
-  ending.keys = true;
-  ending.before_save = [&program, redraw, n, cursor](Verdict verdict) {
-    if (PutBack(verdict)) SoundRefusalTone(program.console);
-    const bool done = verdict == Verdict::kDone;
-    switch (Refused(verdict) ? Redraw::kNothing : redraw) {
-      case Redraw::kNothing:
-        break;
-      case Redraw::kDescriptionIfDone:
-        if (done) RedrawDescription(program.console, program.table, n);
-        break;
-      case Redraw::kSlotListIfDone:
-        if (done) RedrawSlotList(program.console, program.table);
-        break;
-      case Redraw::kSlotList:
-        RedrawSlotList(program.console, program.table);
-        break;
-    }
-    if (cursor == CursorAtEnd::kHiddenBeforeSave) HideCursor(program);
-  };
-  return ending;
+KeysEnding::KeysEnding(Program& program, Redraw redraw, int n, CursorAtEnd cursor)
+    : program_(program), redraw_(redraw), n_(n), cursor_(cursor), policy_(KeysPolicy(this)) {}
+
+void KeysEnding::FileWorkEnded(Verdict verdict) {
+  if (PutBack(verdict)) SoundRefusalTone(program_.console);
+  const bool done = verdict == Verdict::kDone;
+  switch (Refused(verdict) ? Redraw::kNothing : redraw_) {
+    case Redraw::kNothing:
+      break;
+    case Redraw::kDescriptionIfDone:
+      if (done) RedrawDescription(program_.console, program_.table, n_);
+      break;
+    case Redraw::kSlotListIfDone:
+      if (done) RedrawSlotList(program_.console, program_.table);
+      break;
+    case Redraw::kSlotList:
+      RedrawSlotList(program_.console, program_.table);
+      break;
+  }
+  if (cursor_ == CursorAtEnd::kHiddenBeforeSave) HideCursor(program_);
 }
 
 OperationUnit::OperationUnit(Program& program) : program_(program), unit_(program.session) {}

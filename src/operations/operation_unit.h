@@ -20,12 +20,29 @@ enum class Redraw {
 // (Insert), or never (Pack, which never shows it).
 enum class CursorAtEnd { kHiddenAfterSave, kHiddenBeforeSave, kUntouched };
 
-// The screen's part of a session verb's ending, for the keys: a verb put back sounds the refusal
-// tone; a verb that was not refused redraws what `redraw` names (slot n's description for
-// kDescriptionIfDone); with kHiddenBeforeSave the cursor is hidden before the save. The caller
-// hides it after the save itself (HideCursor) for kHiddenAfterSave.
-VerbEnding KeysEnding(Program& program, Redraw redraw, int n = 0,
-                      CursorAtEnd cursor = CursorAtEnd::kHiddenAfterSave);
+// The screen's part of a session verb run from the keys, told before the save: a verb put back
+// sounds the refusal tone; a verb that was not refused redraws what `redraw` names (slot n's
+// description for kDescriptionIfDone); with kHiddenBeforeSave the cursor is hidden before the
+// save. The caller hides it after the save itself (HideCursor) for kHiddenAfterSave. Made where a
+// verb is called, it lives as long as that call: `program.session.Add(n, b, KeysEnding(...))`.
+class KeysEnding : public VerbWatcher {
+ public:
+  KeysEnding(Program& program, Redraw redraw, int n = 0,
+             CursorAtEnd cursor = CursorAtEnd::kHiddenAfterSave);
+  KeysEnding(const KeysEnding&) = delete;
+  KeysEnding& operator=(const KeysEnding&) = delete;
+
+  // The keys' policy (KeysPolicy) with this screen as its watcher.
+  operator const VerbPolicy&() const { return policy_; }
+  void FileWorkEnded(Verdict verdict) override;
+
+ private:
+  Program& program_;
+  Redraw redraw_;
+  int n_;
+  CursorAtEnd cursor_;
+  VerbPolicy policy_;
+};
 
 // Makes file work done straight on the program's session one unit, from construction to End, as
 // the verbs' units do (SessionUnit); the exit's saves (the menu files and KESMOR.DAT) are one.

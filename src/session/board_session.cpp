@@ -49,10 +49,10 @@ void InsertAt(BoardSession& session, int source, int target) {
 }
 
 // A verb refused before its unit: the keys still save the table in a unit of its own.
-Verdict Refuse(BoardSession& session, Verdict verdict, const VerbEnding& ending) {
-  if (!ending.keys) return verdict;
+Verdict Refuse(BoardSession& session, Verdict verdict, const VerbPolicy& policy) {
+  if (!policy.save_when_refused) return verdict;
   SessionUnit unit(session);
-  return unit.End(verdict, ending);
+  return unit.End(verdict, policy);
 }
 
 }  // namespace
@@ -63,6 +63,21 @@ bool PutBack(Verdict verdict) {
 }
 
 bool IsSlotNumber(int n) { return n >= 1 && n <= kSlotCount; }
+
+VerbPolicy KeysPolicy(VerbWatcher* watcher) {
+  VerbPolicy policy;
+  policy.save_when_refused = true;
+  policy.unreadable_source_in_unit = true;
+  policy.clears_empty_free_slot = true;
+  policy.watcher = watcher;
+  return policy;
+}
+
+VerbPolicy ScriptPolicy(bool menus) {
+  VerbPolicy policy;
+  policy.menus = menus;
+  return policy;
+}
 
 BoardSession::BoardSession(BoardDirectory board_in) : board(std::move(board_in)), commands(board) {}
 
@@ -87,10 +102,10 @@ void BoardSession::WriteMenus() {
   data_changed = false;
 }
 
-void BoardSession::WriteMenusAsUnit(const VerbEnding& ending) {
+void BoardSession::WriteMenusAsUnit(const VerbPolicy& policy) {
   SessionUnit unit(*this);
   WriteMenuFiles(board, config, table, &commands);
-  unit.EndWithoutSave(ending);
+  unit.EndWithoutSave(policy);
   data_changed = false;
 }
 
@@ -102,12 +117,12 @@ void BoardSession::WriteMenusAndSave() {
 
 void BoardSession::Close() { CheckIo(data_file.Close(), Place(part::kStartup, step::kClose)); }
 
-Verdict BoardSession::Add(int n, const NewBulletin& bulletin, const VerbEnding& ending) {
-  if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
-  if (!table.IsFree(n)) return Refuse(*this, Verdict::kSlotInUse, ending);
+Verdict BoardSession::Add(int n, const NewBulletin& bulletin, const VerbPolicy& policy) {
+  if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, policy);
+  if (!table.IsFree(n)) return Refuse(*this, Verdict::kSlotInUse, policy);
   // A name that opens no file refuses the bulletin before anything is copied.
   const Verdict sources = SourcesVerdict(*this, bulletin.plain, bulletin.ansi);
-  if (sources != Verdict::kDone && !ending.keys) return sources;
+  if (sources != Verdict::kDone && !policy.unreadable_source_in_unit) return sources;
   SessionUnit unit(*this);
   StoreNewDescription(*this, n, bulletin.description);
   if (sources == Verdict::kDone) {
@@ -115,12 +130,12 @@ Verdict BoardSession::Add(int n, const NewBulletin& bulletin, const VerbEnding& 
   } else {
     unit.Fail();
   }
-  return unit.End(sources, ending);
+  return unit.End(sources, policy);
 }
 
-Verdict BoardSession::Insert(int n, const NewBulletin& bulletin, const VerbEnding& ending) {
-  if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
-  if (!table.IsFree(kSlotCount)) return Refuse(*this, Verdict::kLastSlotInUse, ending);
+Verdict BoardSession::Insert(int n, const NewBulletin& bulletin, const VerbPolicy& policy) {
+  if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, policy);
+  if (!table.IsFree(kSlotCount)) return Refuse(*this, Verdict::kLastSlotInUse, policy);
   // Every answer is checked before anything moves, so a refused name leaves the board as it was.
   // A name among the files the move shifts is refused too: it would be read only after the move
   // had put another bulletin, or nothing, in its place.
@@ -130,7 +145,7 @@ Verdict BoardSession::Insert(int n, const NewBulletin& bulletin, const VerbEndin
                                     (ansi && NamesAShiftedFile(*this, bulletin.ansi, n)))) {
     verdict = Verdict::kSourceMoves;
   }
-  if (verdict != Verdict::kDone && !ending.keys) return verdict;
+  if (verdict != Verdict::kDone && !policy.unreadable_source_in_unit) return verdict;
   SessionUnit unit(*this);
   if (verdict == Verdict::kDone) {
     // Files left under the free slot 20 have no slot to go to: they leave with the unit, and
@@ -144,12 +159,12 @@ Verdict BoardSession::Insert(int n, const NewBulletin& bulletin, const VerbEndin
   } else {
     unit.Fail();
   }
-  return unit.End(verdict, ending);
+  return unit.End(verdict, policy);
 }
 
-Verdict BoardSession::Revise(int n, const Revision& revision, const VerbEnding& ending) {
-  if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
-  if (table.IsFree(n)) return Refuse(*this, Verdict::kSlotFree, ending);
+Verdict BoardSession::Revise(int n, const Revision& revision, const VerbPolicy& policy) {
+  if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, policy);
+  if (table.IsFree(n)) return Refuse(*this, Verdict::kSlotFree, policy);
   const std::string& plain = revision.plain;
   const std::string ansi = config.ansi_files ? revision.ansi : std::string();
   // A name that opens no file refuses the whole revision before anything is copied.
@@ -159,12 +174,12 @@ Verdict BoardSession::Revise(int n, const Revision& revision, const VerbEnding& 
   } else if (!ansi.empty() && !board.CanRead(ansi)) {
     verdict = Verdict::kAnsiUnreadable;
   }
-  if (verdict != Verdict::kDone && !ending.keys) return verdict;
+  if (verdict != Verdict::kDone && !policy.unreadable_source_in_unit) return verdict;
   SessionUnit unit(*this);
   if (!revision.description.empty()) table.SetSlot(n, revision.description);
   if (verdict != Verdict::kDone) {
     unit.Fail();
-    return unit.End(verdict, ending);
+    return unit.End(verdict, policy);
   }
   if (!plain.empty()) {
     const bool written =
@@ -176,33 +191,35 @@ Verdict BoardSession::Revise(int n, const Revision& revision, const VerbEnding& 
         CopyInBulletin(*this, n, BulletinKind::kAnsi, ansi, HeaderInOnePass(*this, n, ansi));
     FinishHeader(*this, n, BulletinKind::kAnsi, written);
   }
-  return unit.End(Verdict::kDone, ending);
+  return unit.End(Verdict::kDone, policy);
 }
 
-Verdict BoardSession::Delete(int n, const VerbEnding& ending) {
-  if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
+Verdict BoardSession::Delete(int n, const VerbPolicy& policy) {
+  if (!IsSlotNumber(n)) return Refuse(*this, Verdict::kNoSuchSlot, policy);
   // A free slot is refused unless files were left under it: those go, as at the keys.
-  if (!ending.keys && table.IsFree(n) && !HoldsFiles(*this, n)) return Verdict::kSlotFree;
+  if (!policy.clears_empty_free_slot && table.IsFree(n) && !HoldsFiles(*this, n)) {
+    return Verdict::kSlotFree;
+  }
   SessionUnit unit(*this);
   commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kPlain)));
   if (config.ansi_files) commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kAnsi)));
   table.SetSlot(n, kEmptySlotMarker);
-  return unit.End(Verdict::kDone, ending);
+  return unit.End(Verdict::kDone, policy);
 }
 
-Verdict BoardSession::Swap(int a, int b, const VerbEnding& ending) {
-  if (!IsSlotNumber(a) || !IsSlotNumber(b)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
+Verdict BoardSession::Swap(int a, int b, const VerbPolicy& policy) {
+  if (!IsSlotNumber(a) || !IsSlotNumber(b)) return Refuse(*this, Verdict::kNoSuchSlot, policy);
   SessionUnit unit(*this);
   // From here on slot a is in use unless both are free.
   if (table.IsFree(a)) std::swap(a, b);
   ExchangeSlots(*this, a, b);
-  return unit.End(Verdict::kDone, ending);
+  return unit.End(Verdict::kDone, policy);
 }
 
-Verdict BoardSession::Move(int source, int target, const VerbEnding& ending) {
-  if (!IsSlotNumber(source)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
-  if (table.IsFree(source)) return Refuse(*this, Verdict::kSlotFree, ending);
-  if (!IsSlotNumber(target)) return Refuse(*this, Verdict::kNoSuchSlot, ending);
+Verdict BoardSession::Move(int source, int target, const VerbPolicy& policy) {
+  if (!IsSlotNumber(source)) return Refuse(*this, Verdict::kNoSuchSlot, policy);
+  if (table.IsFree(source)) return Refuse(*this, Verdict::kSlotFree, policy);
+  if (!IsSlotNumber(target)) return Refuse(*this, Verdict::kNoSuchSlot, policy);
   SessionUnit unit(*this);
   if (table.IsFree(target)) {
     // The bulletin simply goes there. Exchanging the two slots gives the same table, and files
@@ -211,10 +228,10 @@ Verdict BoardSession::Move(int source, int target, const VerbEnding& ending) {
   } else {
     InsertAt(*this, source, target);
   }
-  return unit.End(Verdict::kDone, ending);
+  return unit.End(Verdict::kDone, policy);
 }
 
-Verdict BoardSession::Pack(const VerbEnding& ending) {
+Verdict BoardSession::Pack(const VerbPolicy& policy) {
   SessionUnit unit(*this);
   int filling = 1;   // the slot being filled
   int searched = 1;  // the slot last searched for a bulletin to move into it
@@ -235,12 +252,12 @@ Verdict BoardSession::Pack(const VerbEnding& ending) {
       ++filling;
     }
   } while (searched != kSlotCount && filling != kSlotCount);
-  return unit.End(Verdict::kDone, ending);
+  return unit.End(Verdict::kDone, policy);
 }
 
-void BoardSession::SaveAsIs(const VerbEnding& ending) {
+void BoardSession::SaveAsIs(const VerbPolicy& policy) {
   SessionUnit unit(*this);
-  unit.End(Verdict::kDone, ending);
+  unit.End(Verdict::kDone, policy);
 }
 
 }  // namespace kesmor

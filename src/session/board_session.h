@@ -45,20 +45,38 @@ enum class Verdict {
 // found wanting once the keys had asked for it): the keys sound the refusal tone for these.
 bool PutBack(Verdict verdict);
 
-// How a verb ends, for the one who called it.
-struct VerbEnding {
-  // Scripts (false): a refused verb returns before anything is touched, KESMOR.DAT included. The
-  // keys (true): a refused verb saves the table as every command key does, and an unreadable
-  // source fails the unit after the table took the new description, as the keys always have.
-  bool keys = false;
-  // Called once the verb's file commands have ended (put back when they failed) and before the
-  // table is saved, with the verdict so far: the screen's redraw and tone go here.
-  std::function<void(Verdict)> before_save;
-  // A script's --menus: a verb that is done writes the menu files too, in its own unit, so the
-  // command and its menus are done together or not at all (a failure of the menus puts the
-  // command back as well).
-  bool menus = false;
+// Told how a verb's file work ended, with the verdict so far, once its files are done (put back
+// when they failed) and before the table is saved: the screen's redraw and refusal tone go here.
+class VerbWatcher {
+ public:
+  virtual ~VerbWatcher() = default;
+  virtual void FileWorkEnded(Verdict verdict) = 0;
 };
+
+// What differs between the two front ends when a verb runs, stated at the call: which refusals
+// touch nothing, and what happens before the save.
+struct VerbPolicy {
+  // A verb refused before its unit still saves the table, in a unit of its own, as every command
+  // key ends with a save (the keys); otherwise it returns with nothing touched, KESMOR.DAT
+  // included (scripts).
+  bool save_when_refused = false;
+  // A source that opens no file fails the unit after the table took the new description, as the
+  // keys always have; otherwise the verb is refused before anything is touched (scripts).
+  bool unreadable_source_in_unit = false;
+  // Delete takes a free slot with no files under it as one to clear, saving the table (the keys);
+  // otherwise it is refused (scripts). Files left under a free slot go either way.
+  bool clears_empty_free_slot = false;
+  // The menu files written in the verb's own unit, so the command and its menus are done together
+  // or not at all (a script's --menus).
+  bool menus = false;
+  // Told before the save (the keys' screen); none for scripts.
+  VerbWatcher* watcher = nullptr;
+};
+
+// The keys' policy: as the command keys always have, with `watcher` the screen.
+VerbPolicy KeysPolicy(VerbWatcher* watcher);
+// A script's: a refused verb touches nothing; with `menus` the menu files go in the verb's unit.
+VerbPolicy ScriptPolicy(bool menus = false);
 
 // The board as one program works on it, without a screen: its directory, the lock, the
 // configuration, the table and KESMOR.DAT, and the command processor whose units make each verb
@@ -89,29 +107,29 @@ struct BoardSession {
   // it), and clears data_changed. A failure ends the program with the flag still set.
   void WriteMenus();
   // The menu files alone as one unit (the C key): both old menus or both new, KESMOR.DAT left as
-  // it is; clears data_changed. `ending.before_save` hears how the unit ended.
-  void WriteMenusAsUnit(const VerbEnding& ending = {});
+  // it is; clears data_changed. the policy's watcher hears how the unit ended.
+  void WriteMenusAsUnit(const VerbPolicy& policy = {});
   // The exit's Y as one unit: the menu files, then KESMOR.DAT.
   void WriteMenusAndSave();
   // Closes KESMOR.DAT; a failure ends the program through FatalError.
   void Close();
 
   // The verbs. Each runs as one unit and saves the table, and gives its verdict.
-  Verdict Add(int n, const NewBulletin& bulletin, const VerbEnding& ending = {});
+  Verdict Add(int n, const NewBulletin& bulletin, const VerbPolicy& policy = {});
   // Moves slots n to 19 one slot up, then adds the bulletin in slot n.
-  Verdict Insert(int n, const NewBulletin& bulletin, const VerbEnding& ending = {});
-  Verdict Revise(int n, const Revision& revision, const VerbEnding& ending = {});
+  Verdict Insert(int n, const NewBulletin& bulletin, const VerbPolicy& policy = {});
+  Verdict Revise(int n, const Revision& revision, const VerbPolicy& policy = {});
   // Removes slot n's files and frees it. The keys accept a free slot (its files go); scripts
   // refuse one that has no files left under it.
-  Verdict Delete(int n, const VerbEnding& ending = {});
-  Verdict Swap(int a, int b, const VerbEnding& ending = {});
+  Verdict Delete(int n, const VerbPolicy& policy = {});
+  Verdict Swap(int a, int b, const VerbPolicy& policy = {});
   // Takes the bulletin out of slot `source` and puts it at `target`: into a free target simply,
   // otherwise the slots between close up behind it.
-  Verdict Move(int source, int target, const VerbEnding& ending = {});
+  Verdict Move(int source, int target, const VerbPolicy& policy = {});
   // Moves every bulletin up into the free slots before it, keeping their order.
-  Verdict Pack(const VerbEnding& ending = {});
+  Verdict Pack(const VerbPolicy& policy = {});
   // Saves the table as a refused verb of the keys does (a unit of its own), changing nothing else.
-  void SaveAsIs(const VerbEnding& ending = {});
+  void SaveAsIs(const VerbPolicy& policy = {});
 };
 
 // True for a slot number of the board, 1 to 20.

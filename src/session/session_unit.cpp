@@ -26,12 +26,12 @@ bool SessionUnit::EndCommands() {
   return false;
 }
 
-Verdict SessionUnit::End(Verdict verdict, const VerbEnding& ending) {
+Verdict SessionUnit::End(Verdict verdict, const VerbPolicy& policy) {
   const bool done = EndCommands();
   if (!done && verdict == Verdict::kDone) verdict = Verdict::kFailed;
-  if (ending.before_save) ending.before_save(verdict);
+  if (policy.watcher != nullptr) policy.watcher->FileWorkEnded(verdict);
   // The menus as the exit's Y writes them, then KESMOR.DAT: one unit with the verb's files.
-  if (done && verdict == Verdict::kDone && ending.menus) session_.WriteMenus();
+  if (done && verdict == Verdict::kDone && policy.menus) session_.WriteMenus();
   session_.SaveTable();
   // A commit that fails before its record is synced is still rolled back on the way out.
   if (done) session_.commands.CommitUnit();
@@ -39,10 +39,10 @@ Verdict SessionUnit::End(Verdict verdict, const VerbEnding& ending) {
   return verdict;
 }
 
-Verdict SessionUnit::EndWithoutSave(const VerbEnding& ending) {
+Verdict SessionUnit::EndWithoutSave(const VerbPolicy& policy) {
   const bool done = EndCommands();
   const Verdict verdict = done ? Verdict::kDone : Verdict::kFailed;
-  if (ending.before_save) ending.before_save(verdict);
+  if (policy.watcher != nullptr) policy.watcher->FileWorkEnded(verdict);
   if (done) session_.commands.CommitUnit();
   ended_ = true;
   return verdict;

@@ -22,11 +22,11 @@ class SessionUnit {
   // The ending every verb shares, on every path. The file commands end: when the unit failed,
   // every file is put back and the table returns to what it held when the unit began (a put-back
   // that fails ends the program through FatalError), and a kDone verdict becomes kFailed. Then
-  // `ending.before_save` hears the verdict, the table is saved as part of the unit and the unit
+  // the policy's watcher hears the verdict, the table is saved as part of the unit and the unit
   // committed (CommandProcessor::CommitUnit). Gives the verdict.
-  Verdict End(Verdict verdict, const VerbEnding& ending = {});
+  Verdict End(Verdict verdict, const VerbPolicy& policy = {});
   // The ending of a unit that leaves KESMOR.DAT out (the menus alone): as End, without the save.
-  Verdict EndWithoutSave(const VerbEnding& ending = {});
+  Verdict EndWithoutSave(const VerbPolicy& policy = {});
 
  private:
   // The file commands end; when the unit failed, everything is put back (End).
