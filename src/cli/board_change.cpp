@@ -1,6 +1,5 @@
 #include "cli/board_change.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,8 +20,6 @@
 
 namespace kesmor {
 namespace {
-
-constexpr auto kLockPoll = std::chrono::milliseconds(50);
 
 // How a change ended, before anything is said: its status, and the one line (without "kesmor: ")
 // that tells it, empty for none. `signal` is the ending signal that came, 0 for none.
@@ -56,36 +53,31 @@ std::string RecoveredLine(const Recovered& recovered) {
   return line + "\n";
 }
 
-// Takes the board's lock, trying again every 50 ms while another program holds it, for up to
-// `wait`. An ending signal that comes meanwhile ends the wait. Gives status 0 once the lock is
-// taken; a lock file that is not the program's, or cannot be opened, ends with its runtime error
-// report.
-ChangeEnd TakeLock(BoardSession& session, std::chrono::milliseconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+// The start the full-screen program makes too (BoardSession::StartWork), waiting up to `wait` for
+// a board another program holds; an ending signal that comes meanwhile ends the wait. Gives status
+// 0 once the lock is taken and the board recovered (`*recovered` says how); a lock file that is
+// not the program's, or cannot be opened, ends with its runtime error report.
+ChangeEnd Start(BoardSession& session, std::chrono::milliseconds wait, Recovered* recovered) {
+  const BoardSession::Start start = session.StartWork(
+      wait, [](std::chrono::nanoseconds pause) { return TakeEndingSignal(pause); });
   const std::string board = PrintableName(session.board.shown_path().string());
-  LockHolder holder;
-  for (;;) {
-    // Who holds it is looked for once, at the last try.
-    const auto now = std::chrono::steady_clock::now();
-    const bool last = now >= deadline;
-    const LockResult lock = session.lock.Acquire(session.board, last);
-    if (lock.taken()) return {};
-    if (lock.state == LockState::kNoLocks) {
+  *recovered = start.recovered;
+  if (start.signal != 0) return {exit_status::kBoardBusy, "", start.signal};
+  switch (start.lock.state) {
+    case LockState::kTaken:
+      return {};
+    case LockState::kNoLocks:
       return {exit_status::kNoLocks, "the file system of the board " + board +
-                                         " offers no locks (" + std::strerror(lock.error) +
+                                         " offers no locks (" + std::strerror(start.lock.error) +
                                          "): nothing done"};
-    }
-    if (lock.state != LockState::kBusy) EndForLock(lock);
-    if (last) {
-      holder = lock.holder;
+    case LockState::kBusy:
       break;
-    }
-    if (const int signal =
-            TakeEndingSignal(std::min<std::chrono::nanoseconds>(kLockPoll, deadline - now)))
-      return {exit_status::kBoardBusy, "", signal};
+    case LockState::kNotOurs:
+    case LockState::kCannotOpen:
+      EndForLock(start.lock);
   }
   std::string after;
-  if (const std::string text = HolderText(holder); !text.empty()) after = ", " + text;
+  if (const std::string text = HolderText(start.lock.holder); !text.empty()) after = ", " + text;
   if (wait.count() > 0) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, " (waited %g s)", wait.count() / 1000.0);
@@ -177,9 +169,8 @@ Verdict RunVerb(BoardSession& session, const BoardChange& change) {
 // The change from the lock to the close of KESMOR.DAT. An ending signal that came before the verb
 // starts ends it there, nothing changed; one that comes later waits.
 ChangeEnd Change(BoardSession& session, const BoardChange& change) {
-  if (ChangeEnd busy = TakeLock(session, change.wait); busy.status != 0) return busy;
-  // Whatever stopped the last run, the board is as before or as after its last unit from here.
-  const Recovered recovered = RecoverBoard(session.board);
+  Recovered recovered;
+  if (ChangeEnd busy = Start(session, change.wait, &recovered); busy.status != 0) return busy;
   if (change.verb == BoardChange::Verb::kRecover)
     return {exit_status::kOk, "", 0, RecoveredLine(recovered)};
   session.Load();

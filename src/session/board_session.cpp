@@ -1,5 +1,7 @@
 #include "session/board_session.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <string_view>
 #include <utility>
 
@@ -80,6 +82,33 @@ VerbPolicy ScriptPolicy(bool menus) {
 }
 
 BoardSession::BoardSession(BoardDirectory board_in) : board(std::move(board_in)), commands(board) {}
+
+BoardSession::Start BoardSession::StartWork(
+    std::chrono::milliseconds wait, const std::function<int(std::chrono::nanoseconds)>& pause) {
+  constexpr FailurePlace kBoardDirectory = Place(part::kStartup, step::kOpen | 5);
+  constexpr auto kLockPoll = std::chrono::milliseconds(50);
+  // A board directory that could not be opened, or was removed before the start, is no path.
+  if (const int error = board.CheckPresent()) {
+    FatalError(DosErrorFromErrno(error == ENOENT ? ENOTDIR : error), kBoardDirectory);
+  }
+  CheckIo(DosErrorFromErrno(board.TakeOwnersRights()), kBoardDirectory);
+  Start start;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    // Who holds it is looked for once, at the last try.
+    const auto now = std::chrono::steady_clock::now();
+    const bool last = now >= deadline;
+    start.lock = lock.Acquire(board, last);
+    if (start.lock.state != LockState::kBusy || last) break;
+    if ((start.signal = pause(std::min<std::chrono::nanoseconds>(kLockPoll, deadline - now)))) {
+      return start;
+    }
+  }
+  if (!start.lock.taken()) return start;
+  // Whatever stopped the last run, the board is as before or as after its last unit from here on.
+  start.recovered = RecoverBoard(board);
+  return start;
+}
 
 void BoardSession::Load(const std::function<void(int n)>& slot_loaded) {
   config = ReadConfiguration(board);

@@ -1,12 +1,14 @@
 #ifndef KESMOR_SESSION_BOARD_SESSION_H_
 #define KESMOR_SESSION_BOARD_SESSION_H_
 
+#include <chrono>
 #include <functional>
 #include <string>
 
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
 #include "store/board_lock.h"
+#include "store/board_recovery.h"
 #include "store/command_processor.h"
 #include "store/dos_text_file.h"
 
@@ -96,6 +98,20 @@ struct BoardSession {
   bool data_changed = false;  // the table was saved since the menu files were last written
   DosTextFile data_file;      // KESMOR.DAT, open from Load on
   CommandProcessor commands;
+
+  // The start every front end makes before it reads the board, in this order: the board directory
+  // still there and worked with its owner's rights (a failure ends the program at 0110:0105); the
+  // lock, tried again every 50 ms for up to `wait` while another program holds it, `pause`
+  // waiting between the tries (it gives an ending signal that cut the wait short, 0 otherwise);
+  // then whatever a stopped run left finished or rolled back (RecoverBoard). A lock not taken
+  // gives its result and nothing more is done; a busy board is for the caller to tell.
+  struct Start {
+    LockResult lock;
+    Recovered recovered;
+    int signal = 0;  // the ending signal that ended the wait
+  };
+  Start StartWork(std::chrono::milliseconds wait,
+                  const std::function<int(std::chrono::nanoseconds)>& pause);
 
   // Reads KESMOR.CFG, opens KESMOR.DAT and loads the twenty slots, telling `slot_loaded` after
   // each; clears data_changed. A file that cannot be read ends the program through FatalError.

@@ -1,6 +1,6 @@
 #include "shell/startup.h"
 
-#include <cerrno>
+#include <chrono>
 #include <string>
 
 #include "operations/operation_unit.h"
@@ -10,7 +10,6 @@
 #include "screen/direct_video.h"
 #include "shell/main_screen.h"
 #include "shell/title_screen.h"
-#include "store/board_recovery.h"
 
 namespace kesmor {
 namespace {
@@ -21,18 +20,11 @@ constexpr const char* kRegistrationNames[] = {"CGA",    "EGA/VGA",   "Herc",  "A
                                               "Gothic", "SansSerif", "Small", "Triplex"};
 
 void StartUp(Program& program) {
-  // A board directory that could not be opened, or was removed before the start, is no path.
-  // From here on the board's files are worked with the rights of the directory's owner.
-  constexpr FailurePlace kBoardDirectory = Place(part::kStartup, step::kOpen | 5);
-  if (const int error = program.board.CheckPresent()) {
-    FatalError(DosErrorFromErrno(error == ENOENT ? ENOTDIR : error), kBoardDirectory);
-  }
-  CheckIo(DosErrorFromErrno(program.board.TakeOwnersRights()), kBoardDirectory);
-  // One program at a time per board: a second one ends here, before it has changed anything.
-  const LockResult lock = program.lock.Acquire(program.board);
-  if (!lock.taken()) EndForLock(lock);
-  // Whatever stopped the last run, the board is as before or as after its last unit from here on.
-  RecoverBoard(program.board);
+  // One program at a time per board: a second one ends here, before it has changed anything; the
+  // board is then as before or as after its last unit, whatever stopped the last run.
+  const BoardSession::Start start = program.session.StartWork(
+      std::chrono::milliseconds(0), [](std::chrono::nanoseconds) { return 0; });
+  if (!start.lock.taken()) EndForLock(start.lock);
   DetectVideo(program.screen);
   WindowsStartup(program.screen);
   PrepareDisplay(program);
