@@ -49,7 +49,7 @@ constexpr FailurePlace kNotOurs = Place(part::kRecovery, step::kRead | 3);   // 
 // The program's hidden entries of the board's names, and every journal's, sorted by name.
 std::vector<Hidden> HiddenEntries(const BoardDirectory& board) {
   std::vector<std::string> names;
-  if (int error = board.files().ListDirectory(board.handle(), "", &names)) {
+  if (int error = board.Entries(&names)) {
     Stop(board, error, Place(part::kRecovery, step::kOpen), {});
   }
   std::sort(names.begin(), names.end());
