@@ -1,17 +1,30 @@
 #include "store/board_index.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace kesmor {
 namespace {
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
   }
-  return upper;
+  return true;
+}
+
+// FNV-1a over the upper-case form.
+std::size_t FoldedHash(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(Upper(c));
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash);
 }
 
 // A name directly in the directory `at`: no directory part, neither "." nor "..".
@@ -27,49 +40,73 @@ int BoardIndex::Build(FileSystem& files, int board) {
   if (built_) return 0;
   std::vector<std::string> names;
   if (int error = files.ListDirectory(board, "", &names)) return error;
-  spellings_.clear();
-  spellings_.reserve(names.size());
-  for (std::string& name : names) {
-    std::vector<std::string>& same = spellings_[UpperCase(name)];
-    same.push_back(std::move(name));
-  }
-  for (auto& [upper, same] : spellings_) {
-    if (same.size() > 1) std::sort(same.begin(), same.end());
-  }
+  names_ = std::move(names);
+  std::size_t size = 16;
+  while (size < 2 * names_.size()) size *= 2;
+  table_.assign(size, 0);
+  for (std::size_t n = 0; n < names_.size(); ++n) Place(n);
   built_ = true;
   return 0;
 }
 
 void BoardIndex::Drop() {
-  spellings_.clear();
+  names_.clear();
+  table_.clear();
   built_ = false;
+}
+
+void BoardIndex::Place(std::size_t n) {
+  const std::size_t mask = table_.size() - 1;
+  std::size_t slot = FoldedHash(names_[n]) & mask;
+  while (table_[slot] != 0) slot = (slot + 1) & mask;
+  table_[slot] = n + 1;
 }
 
 std::vector<std::string> BoardIndex::Names() const {
   std::vector<std::string> names;
-  for (const auto& [upper, same] : spellings_) names.insert(names.end(), same.begin(), same.end());
+  names.reserve(names_.size());
+  for (const std::string& name : names_) {
+    if (!name.empty()) names.push_back(name);
+  }
   return names;
 }
 
-const std::vector<std::string>& BoardIndex::Spellings(std::string_view name) const {
-  static const std::vector<std::string> kNone;
-  auto found = spellings_.find(UpperCase(name));
-  return found == spellings_.end() ? kNone : found->second;
+std::vector<std::string> BoardIndex::Spellings(std::string_view name) const {
+  std::vector<std::string> same;
+  if (table_.empty()) return same;
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t slot = FoldedHash(name) & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
+    const std::string& held = names_[table_[slot] - 1];
+    if (SameIgnoringCase(held, name)) same.push_back(held);
+  }
+  std::sort(same.begin(), same.end());
+  return same;
 }
 
 void BoardIndex::Enter(const std::string& name) {
-  if (!built_) return;
-  std::vector<std::string>& same = spellings_[UpperCase(name)];
-  auto place = std::lower_bound(same.begin(), same.end(), name);
-  if (place == same.end() || *place != name) same.insert(place, name);
+  if (!built_ || name.empty()) return;
+  for (const std::string& held : Spellings(name)) {
+    if (held == name) return;
+  }
+  names_.push_back(name);
+  if (2 * names_.size() > table_.size()) {
+    table_.assign(2 * table_.size(), 0);
+    for (std::size_t n = 0; n < names_.size(); ++n) {
+      if (!names_[n].empty()) Place(n);
+    }
+  } else {
+    Place(names_.size() - 1);
+  }
 }
 
 void BoardIndex::Strike(const std::string& name) {
-  auto found = spellings_.find(UpperCase(name));
-  if (found == spellings_.end()) return;
-  std::vector<std::string>& same = found->second;
-  same.erase(std::remove(same.begin(), same.end(), name), same.end());
-  if (same.empty()) spellings_.erase(found);
+  if (table_.empty() || name.empty()) return;
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t slot = FoldedHash(name) & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
+    std::string& held = names_[table_[slot] - 1];
+    // Its slot stays taken, so that the names placed after it are still found.
+    if (held == name) held.clear();
+  }
 }
 
 int IndexedFiles::Made(int error, int at, const std::filesystem::path& path) {

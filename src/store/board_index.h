@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "store/file_system.h"
@@ -28,16 +27,22 @@ class BoardIndex {
   std::vector<std::string> Names() const;
   // The names held that differ from `name` only in letter case (A-Z against a-z), `name` itself
   // included, in byte order; none while nothing is held.
-  const std::vector<std::string>& Spellings(std::string_view name) const;
+  std::vector<std::string> Spellings(std::string_view name) const;
 
   // A name made in the directory, or one found gone; nothing while no listing is held.
   void Enter(const std::string& name);
   void Strike(const std::string& name);
 
  private:
+  // Puts names_[n] in the table, by the hash of its upper-case form.
+  void Place(std::size_t n);
+
   bool built_ = false;
-  // By the upper-case form of the name.
-  std::unordered_map<std::string, std::vector<std::string>> spellings_;
+  // The names, as listed and then entered; a name struck is left empty (no entry's name is).
+  std::vector<std::string> names_;
+  // An open-addressed table of 1 + the index in names_ (0: free), twice as large as names_ at
+  // least, so that a directory of any size is matched without a string made for each name.
+  std::vector<std::size_t> table_;
 };
 
 // A file system that makes every call on the one it wraps, exactly as it is given (none added,
