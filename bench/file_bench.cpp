@@ -1,15 +1,19 @@
 // What the program's file work costs next to the same work done in the shell, in one run: a swap
 // and a pack against the mv commands that move the same files (each also as a subcommand, the
 // whole process timed: start, lock, recovery, load, the moves), and an add against cat and cp,
-// each followed by a sync. Prints the median times, their ratio and the goal it is held to; for the
-// adds also the bytes the program wrote (its own write_bytes in /proc/self/io) against the size of
-// the bulletins it made. Ends with status 1 when an operation did not do its work.
+// each followed by a sync. Then every changing subcommand on a board among --strays other files
+// against the cp, mv, rm and printf commands that change the same files, a sync and one `ls -f`
+// of the directory: however many names the subcommand looks up, it may list the directory once.
+// Prints the median times, their ratio and the goal it is held to; for the adds also the bytes the
+// program wrote (its own write_bytes in /proc/self/io) against the size of the bulletins it made.
+// Ends with status 1 when an operation did not do its work.
 //
 //   kesmor_file_bench [--mb N] [--pack-mb N] [--runs N] [--strays N]
 //
 // --mb: the size of each file swapped and of each add's source (50 MB); --pack-mb: the size of
 // each of the 38 files a pack moves (20 MB); --runs: runs of each side, the median taken (3);
-// --strays: the files beside the board that `kesmor list` is timed among, against ls (100,000).
+// --strays: the files beside the board that `kesmor list` and the changing subcommands are timed
+// among (100,000).
 // The board lies in the temporary directory (TMPDIR), with its files in the page cache.
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +28,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/board_listing.h"
@@ -296,6 +301,123 @@ Figure List(const Settings& s) {
   return f;
 }
 
+// The shell's printf writing `bytes` to `file`: every byte but letters, digits and blanks as an
+// octal escape.
+std::string PrintfTo(const std::string& bytes, const std::string& file) {
+  std::string format;
+  for (unsigned char c : bytes) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ') {
+      format.push_back(static_cast<char>(c));
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\%03o", c);
+      format += escape;
+    }
+  }
+  return "printf '" + format + "' > " + file;
+}
+
+// A changing subcommand on a board among `strays` other files, and the shell commands that do the
+// same work to the same files; `written` names what the program writes that the shell writes
+// with printf (their bytes are taken from the program's run).
+struct Among {
+  std::string verb;
+  std::vector<std::string> arguments;
+  std::string shell;
+  std::vector<std::string> written = {"KESMOR.DAT"};
+};
+
+std::string Moves(const std::vector<std::pair<int, int>>& slots) {
+  std::string moves;
+  for (const auto& [from, to] : slots) {
+    for (const char* kind : {".BBS", ".CLR"}) {
+      const std::string a = from == 0 ? std::string("TEMP") : "BULLET" + std::to_string(from);
+      const std::string b = to == 0 ? std::string("TEMP") : "BULLET" + std::to_string(to);
+      moves += "mv " + a + kind + " " + b + kind + " && ";
+    }
+  }
+  return moves;
+}
+
+// Slots 1, 2, 4 and 5 in use, ANSI files on, two sources; the files small, so that the directory
+// is what costs.
+std::vector<Among> AmongCases() {
+  const std::string copies = "cp NEW.TXT BULLET3.BBS && cp NEW.ANS BULLET3.CLR && ";
+  return {
+      {"add", {"add", "3", "New one", "NEW.TXT", "NEW.ANS"}, copies},
+      {"revise",
+       {"revise", "4", "--description", "Revised", "--plain", "NEW.TXT"},
+       "cp NEW.TXT BULLET4.BBS && "},
+      {"delete", {"delete", "2"}, "rm BULLET2.BBS BULLET2.CLR && "},
+      {"swap", {"swap", "1", "2"}, Moves({{1, 0}, {2, 1}, {0, 2}})},
+      {"move", {"move", "5", "1"}, Moves({{5, 0}, {4, 5}, {2, 3}, {1, 2}, {0, 1}})},
+      {"insert",
+       {"insert", "2", "Inserted", "NEW.TXT", "NEW.ANS"},
+       Moves({{5, 6}, {4, 5}, {2, 3}}) + "cp NEW.TXT BULLET2.BBS && cp NEW.ANS BULLET2.CLR && "},
+      {"pack", {"pack"}, Moves({{4, 3}, {5, 4}})},
+      {"menus", {"menus"}, "", {"BULLETIN.BBS", "BULLETIN.CLR"}},
+  };
+}
+
+// Each changing subcommand, the whole process, on a board among `strays` other files, against its
+// shell twin followed by one `ls -f` of the directory (what listing it once costs).
+std::vector<Figure> ChangesAmongStrays(const Settings& s) {
+  TempBoard board;
+  for (int i = 0; i < s.strays; ++i) {
+    const std::string path = (board.board_path() / ("stray" + std::to_string(i))).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+  }
+  const std::string body(1024, 'b');
+  auto reset = [&] {
+    for (const char* name :
+         {"KESMOR.DAT", "BULLETIN.BBS", "BULLETIN.CLR", "TEMP.BBS", "TEMP.CLR"}) {
+      std::filesystem::remove(board.board_path() / name);
+    }
+    for (int n = 1; n <= kSlotCount; ++n) {
+      for (const char* kind : {".BBS", ".CLR"}) {
+        std::filesystem::remove(board.board_path() / ("BULLET" + std::to_string(n) + kind));
+      }
+    }
+    board.WriteFile("KESMOR.CFG", "Yes\r\nNo\r\nFile bench\r\n0;33;44\r\n0;30;47\r\n");
+    board.WriteFile("KESMOR.DAT",
+                    DataFileOf({"One", std::string("Two"), std::string(30, '.'), "Four", "Five"}));
+    for (int n : {1, 2, 4, 5}) {
+      board.WriteFile("BULLET" + std::to_string(n) + ".BBS", body);
+      board.WriteFile("BULLET" + std::to_string(n) + ".CLR", body);
+    }
+    board.WriteFile("NEW.TXT", body);
+    board.WriteFile("NEW.ANS", body);
+  };
+  std::vector<Figure> figures;
+  for (const Among& c : AmongCases()) {
+    Figure f{"kesmor " + c.verb + " among " + std::to_string(s.strays) + " files", 0, 0, 1.5};
+    std::vector<double> program;
+    std::vector<double> shell;
+    for (int run = 0; run < s.runs; ++run) {
+      reset();
+      ::sync();
+      SubcommandEnd end;
+      program.push_back(
+          Seconds([&] { end = RunSubcommand(KESMOR_BINARY, board.board_path(), c.arguments); }));
+      f.worked = f.worked && end.status == 0;
+      if (end.status != 0) std::fputs(end.errors.c_str(), stderr);
+      std::string work = c.shell;
+      for (const std::string& name : c.written)
+        work += PrintfTo(board.ReadFile(name), name) + " && ";
+      reset();
+      ::sync();
+      shell.push_back(Seconds([&] {
+        f.worked = Shell(board.board_path(), work + "sync && ls -f > /dev/null") && f.worked;
+      }));
+    }
+    f.program = Median(program);
+    f.shell = Median(shell);
+    figures.push_back(f);
+  }
+  return figures;
+}
+
 }  // namespace
 }  // namespace kesmor::testing
 
@@ -321,9 +443,11 @@ int main(int argc, char** argv) {
   }
   std::printf("%-52s %11s %11s %8s\n", "work (median of runs)", "program", "shell", "ratio");
   bool worked = true;
-  for (const Figure& figure :
-       {Swap(settings, false), Swap(settings, true), Pack(settings, false), Pack(settings, true),
-        Add(settings, false), Add(settings, true), List(settings)}) {
+  std::vector<Figure> figures = {Swap(settings, false), Swap(settings, true), Pack(settings, false),
+                                 Pack(settings, true),  Add(settings, false), Add(settings, true),
+                                 List(settings)};
+  for (Figure& figure : ChangesAmongStrays(settings)) figures.push_back(std::move(figure));
+  for (const Figure& figure : figures) {
     Print(figure);
     worked = worked && figure.worked;
   }

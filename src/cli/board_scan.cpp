@@ -42,10 +42,7 @@ const std::vector<std::string>& BoardNames() {
 int BoardScan::Read(const BoardDirectory& board) {
   entries_.clear();
   spellings_.clear();
-  if (int error = board.files().ListDirectory(board.handle(), "", &entries_)) {
-    entries_.clear();
-    return error;
-  }
+  if (int error = board.Entries(&entries_)) return error;
   std::size_t longest = 0;
   for (const std::string& name : BoardNames()) {
     spellings_.emplace(name, std::vector<std::string>{});

@@ -18,14 +18,15 @@ namespace kesmor {
 // BULLET1.BBS, BULLET1.CLR, ..., BULLET20.CLR, TEMP.BBS, TEMP.CLR, TFILE, HEADER.
 const std::vector<std::string>& BoardNames();
 
-// One listing of the board directory, matched against the board's own names as
-// BoardDirectory::Resolve matches a name (the upper-case entry first, else the first in byte
-// order of those differing from it only in letter case). However many other entries the
-// directory holds, the board's names cost this one listing, never one each.
+// The command's listing of the board directory (BoardDirectory::Entries), matched against the
+// board's own names as BoardDirectory::Resolve matches a name (the upper-case entry first, else
+// the first in byte order of those differing from it only in letter case). However many other
+// entries the directory holds, the board's names and every lookup of the command cost this one
+// listing, never one each.
 class BoardScan {
  public:
-  // Lists the directory through the board's file system: 0, or the errno value of a listing
-  // that failed (the scan then holds nothing).
+  // Takes the board's listing (made now through the board's file system when the command has
+  // none): 0, or the errno value of a listing that failed (the scan then holds nothing).
   int Read(const BoardDirectory& board);
 
   // The entry one of BoardNames() resolves to; empty when there is none.
@@ -33,7 +34,7 @@ class BoardScan {
   // Every entry whose name differs from the board name only in letter case, the name itself
   // included, in byte order; empty when there is none.
   const std::vector<std::string>& Spellings(std::string_view board_name) const;
-  // Every entry of the directory, in the directory's order.
+  // Every entry of the directory, in no particular order.
   const std::vector<std::string>& entries() const { return entries_; }
 
  private:

@@ -38,7 +38,8 @@ void CreateMenus(Program& program);
 void WriteMenusInUnit(Program& program);
 
 // Reads keys until one names a command, runs it, and returns after X. Extended keys are read as
-// their scan code; letters in either case.
+// their scan code; letters in either case. Each key starts a command of its own
+// (BoardDirectory::StartCommand): the board is listed afresh when one needs the listing.
 void CommandLoop(Program& program);
 
 }  // namespace kesmor

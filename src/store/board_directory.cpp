@@ -171,16 +171,33 @@ EntryState StateOf(FileSystem& files, int at, const std::filesystem::path& path)
   return error == EACCES ? EntryState::kLeftAlone : EntryState::kUnknown;
 }
 
+BoardDirectory::BoardDirectory() { set_files(PosixFiles()); }
+
 BoardDirectory::BoardDirectory(const std::filesystem::path& root, FileSystem& files)
-    : shown_(root), files_(&files) {
+    : shown_(root) {
   // Through the file system itself: a test's twin counts the calls made on the board once open.
   int fd = -1;
   open_error_ = PosixFiles().OpenDirectory(AT_FDCWD, root, /*follow_links=*/true, &fd);
   if (open_error_ == 0) handle_ = OpenFile(PosixFiles(), fd);
+  set_files(files);
 }
 
 BoardDirectory::BoardDirectory(OpenFile handle, std::filesystem::path shown, FileSystem& files)
-    : handle_(std::move(handle)), open_error_(0), shown_(std::move(shown)), files_(&files) {}
+    : handle_(std::move(handle)), open_error_(0), shown_(std::move(shown)) {
+  set_files(files);
+}
+
+void BoardDirectory::set_files(FileSystem& files) {
+  files_ = &files;
+  indexed_.push_back(std::make_unique<IndexedFiles>(files, handle(), *index_));
+}
+
+int BoardDirectory::Entries(std::vector<std::string>* names) const {
+  names->clear();
+  if (int error = index_->Build(*files_, handle())) return error;
+  *names = index_->Names();
+  return 0;
+}
 
 int BoardDirectory::Open(const std::filesystem::path& given, BoardDirectory* board,
                          std::filesystem::path* refused_link, FileSystem& files) {
@@ -257,6 +274,7 @@ std::optional<std::string> BoardDirectory::FindEntry(const std::filesystem::path
   std::string upper = UpperCase(spelling);
   if (HasEntry(*files_, handle(), directory / upper)) return upper;
   if (HasEntry(*files_, handle(), directory / spelling)) return spelling;
+  if (directory.empty()) return IndexedEntry(upper, spelling, error);
   std::vector<std::string> names;
   if (int failed = files_->ListDirectory(handle(), directory, &names)) {
     // A directory that is not there, not one, or not to be listed holds nothing to find; one that
@@ -272,6 +290,25 @@ std::optional<std::string> BoardDirectory::FindEntry(const std::filesystem::path
   }
   if (match.empty()) return std::nullopt;
   return match;
+}
+
+// The board directory's entry differing from `spelling` only in case, first in byte order, from
+// the command's listing. Each is asked of the file system before it is given: another program may
+// have removed it since the listing.
+std::optional<std::string> BoardDirectory::IndexedEntry(const std::string& upper,
+                                                        const std::string& spelling,
+                                                        int* error) const {
+  if (int failed = index_->Build(*files_, handle())) {
+    if (failed != ENOENT && failed != ENOTDIR && failed != EACCES) *error = failed;
+    return std::nullopt;
+  }
+  const std::vector<std::string> spellings = index_->Spellings(spelling);
+  for (const std::string& name : spellings) {
+    // The upper-case form and the spelling were found gone a moment ago.
+    if (name != upper && name != spelling && HasEntry(*files_, handle(), name)) return name;
+    index_->Strike(name);
+  }
+  return std::nullopt;
 }
 
 // The entry that `part` names as typed (code page 437 bytes), else as a Linux tool would have

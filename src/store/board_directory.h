@@ -3,11 +3,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/board_index.h"
 #include "store/file_system.h"
 #include "store/working_rights.h"
 
@@ -46,7 +48,7 @@ EntryState StateOf(FileSystem& files, int at, const std::filesystem::path& path)
 class BoardDirectory {
  public:
   // A directory that is not open: every call on it fails (EBADF).
-  BoardDirectory() = default;
+  BoardDirectory();
   // Opens `root` as the kernel resolves it, for a caller that has checked the path or made the
   // directory itself (the open itself goes to the file system, never to a test's twin). A failure
   // to open it is kept (open_error()). Files are changed through `files`: the file system itself
@@ -85,8 +87,25 @@ class BoardDirectory {
   // The rights the board is worked with; null when not open.
   WorkingRights* rights() const { return &rights_; }
 
-  FileSystem& files() const { return *files_; }
-  void set_files(FileSystem& files) { files_ = &files; }
+  // The file system the board's files are worked through: every call goes to the one given (the
+  // file system itself, or a test's twin, which sees each call as it is made), and what the
+  // program makes and removes in the board directory is entered in the command's listing.
+  FileSystem& files() const { return *indexed_.back(); }
+  // From here on the calls go to `files`; a file opened before keeps the file system it was
+  // opened through.
+  void set_files(FileSystem& files);
+
+  // A command begins (a command key, or the whole of a subcommand, which begins with the
+  // directory): the listing the last one made is dropped, so names other programs made since
+  // are matched in any case again. Within a command the directory is listed at most once, at
+  // the first lookup or Entries that needs it; the program's own changes keep it true.
+  void StartCommand() { index_->Drop(); }
+  // The names of every entry of the board directory but "." and "..", in no particular order,
+  // from the command's listing (listed now when it has none): 0, or the errno value of a
+  // listing that failed (then `names` is empty). Besides the program's own changes it tells
+  // only of what was there when it was listed; a name the program renamed away may still be
+  // among them.
+  int Entries(std::vector<std::string>* names) const;
   // True when the path names an entry directly in the board directory: the only places the
   // program writes.
   bool Contains(const std::filesystem::path& path) const;
@@ -104,6 +123,13 @@ class BoardDirectory {
   // them, there or not. A part that matches nothing keeps the spelling given, so a new file gets
   // the name as spelled. A directory listing that fails on the way stores its errno value in
   // `error` (when given; 0 otherwise): the path is then not to be used.
+  //
+  // The upper-case form and the spelling given are asked of the file system at each lookup, so
+  // they see what any program did a moment ago. Only the match in any other case comes from the
+  // command's one listing of the board directory (StartCommand): an entry another program made
+  // since, in a case of its own, is not found by it until the next command, and a match it gives
+  // is asked of the file system before it is used (one found gone is passed over). The parts of a
+  // name in another directory (sub/x, an absolute path) list that directory at each lookup.
   std::filesystem::path Resolve(std::string_view dos_name, int* error = nullptr) const;
 
   // Opens the file under `path` (as Resolve gives it) for reading, a regular file only (a pipe,
@@ -150,13 +176,20 @@ class BoardDirectory {
                                   int* error) const;
   std::optional<std::string> FindEntry(const std::filesystem::path& directory,
                                        const std::string& spelling, int* error) const;
+  std::optional<std::string> IndexedEntry(const std::string& upper, const std::string& spelling,
+                                          int* error) const;
 
   OpenFile handle_;
   mutable WorkingRights rights_;
   int open_error_ = EBADF;
   std::filesystem::path shown_;
+  // The file system calls go to; the board's own reads are made on it directly.
   FileSystem* files_ = &PosixFiles();
   std::vector<std::filesystem::path> held_;
+  // The command's listing, and what files() hands out: one for each file system given, kept
+  // while the directory is (a file opened through one is closed through it).
+  std::unique_ptr<BoardIndex> index_ = std::make_unique<BoardIndex>();
+  std::vector<std::unique_ptr<IndexedFiles>> indexed_;
 };
 
 }  // namespace kesmor

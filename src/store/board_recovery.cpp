@@ -49,10 +49,9 @@ constexpr FailurePlace kNotOurs = Place(part::kRecovery, step::kRead | 3);   // 
 // The program's hidden entries of the board's names, and every journal's, sorted by name.
 std::vector<Hidden> HiddenEntries(const BoardDirectory& board) {
   std::vector<std::string> names;
-  if (int error = board.files().ListDirectory(board.handle(), "", &names)) {
+  if (int error = board.Entries(&names)) {
     Stop(board, error, Place(part::kRecovery, step::kOpen), {});
   }
-  std::sort(names.begin(), names.end());
   std::vector<Hidden> entries;
   for (std::string& name : names) {
     std::optional<HiddenEntry> hidden = ParseHiddenName(name);
@@ -61,6 +60,8 @@ std::vector<Hidden> HiddenEntries(const BoardDirectory& board) {
     const bool ours = hidden->kind == HiddenKind::kJournal || IsBoardFileName(hidden->original);
     if (ours) entries.push_back({std::move(name), std::move(*hidden)});
   }
+  std::sort(entries.begin(), entries.end(),
+            [](const Hidden& a, const Hidden& b) { return a.name < b.name; });
   return entries;
 }
 
