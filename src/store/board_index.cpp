@@ -119,8 +119,9 @@ int IndexedFiles::OpenDirectory(int at, const std::filesystem::path& path, bool 
   return inner_.OpenDirectory(at, path, follow_links, fd);
 }
 
-int IndexedFiles::ReadLink(int at, const std::filesystem::path& path, std::string* target) {
-  return inner_.ReadLink(at, path, target);
+int IndexedFiles::StatAndReadLink(int at, const std::filesystem::path& path, FileStatus* status,
+                                  std::string* target) {
+  return inner_.StatAndReadLink(at, path, status, target);
 }
 
 int IndexedFiles::OpenRead(int at, const std::filesystem::path& path, bool follow_links, int* fd) {

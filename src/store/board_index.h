@@ -56,7 +56,8 @@ class IndexedFiles final : public FileSystem {
       : inner_(inner), board_(board), index_(index) {}
 
   int OpenDirectory(int at, const std::filesystem::path& path, bool follow_links, int* fd) override;
-  int ReadLink(int at, const std::filesystem::path& path, std::string* target) override;
+  int StatAndReadLink(int at, const std::filesystem::path& path, FileStatus* status,
+                      std::string* target) override;
   int OpenRead(int at, const std::filesystem::path& path, bool follow_links, int* fd) override;
   int Read(int fd, char* bytes, std::size_t max, std::size_t* got) override;
   int Seek(int fd, std::uint64_t offset) override;
