@@ -5,12 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/board_names.h"
 #include "store/dos_text_file.h"
 
 namespace kesmor {
 
-inline constexpr char kDataFileName[] = "KESMOR.DAT";
-inline constexpr int kSlotCount = 20;
 inline constexpr std::size_t kDescriptionLength = 30;
 // A free slot holds exactly this text.
 inline constexpr std::string_view kEmptySlotMarker = "..............................";

@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "base/board_names.h"
 #include "store/dos_text_file.h"
 
 namespace kesmor {
 
-inline constexpr char kConfigurationFileName[] = "KESMOR.CFG";
 inline constexpr std::size_t kMenuTitleLength = 30;
 inline constexpr std::size_t kSettingLength = 255;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/board_names.h"
 #include "base/printable_name.h"
 #include "base/program_end.h"
-#include "board/bulletin_file_name.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
 #include "cli/board_scan.h"

@@ -5,40 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/board_names.h"
 #include "base/printable_name.h"
 #include "base/program_end.h"
-#include "board/bulletin_file_name.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
 #include "cli/subcommand_output.h"
 
 namespace kesmor {
-namespace {
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
-}  // namespace
-
-const std::vector<std::string>& BoardNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> all = {kConfigurationFileName, kDataFileName, "BULLETIN.BBS",
-                                    "BULLETIN.CLR"};
-    for (int n = 1; n <= kSlotCount; ++n) {
-      all.push_back(BulletinFileName(n, BulletinKind::kPlain));
-      all.push_back(BulletinFileName(n, BulletinKind::kAnsi));
-    }
-    for (const char* work : {"TEMP.BBS", "TEMP.CLR", "TFILE", "HEADER"}) all.push_back(work);
-    return all;
-  }();
-  return names;
-}
-
 int BoardScan::Read(const BoardDirectory& board) {
   entries_.clear();
   spellings_.clear();

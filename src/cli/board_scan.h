@@ -14,10 +14,6 @@
 
 namespace kesmor {
 
-// The board's own names, in this order: KESMOR.CFG, KESMOR.DAT, BULLETIN.BBS, BULLETIN.CLR,
-// BULLET1.BBS, BULLET1.CLR, ..., BULLET20.CLR, TEMP.BBS, TEMP.CLR, TFILE, HEADER.
-const std::vector<std::string>& BoardNames();
-
 // The command's listing of the board directory (BoardDirectory::Entries), matched against the
 // board's own names as BoardDirectory::Resolve matches a name (the upper-case entry first, else
 // the first in byte order of those differing from it only in letter case). However many other

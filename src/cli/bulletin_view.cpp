@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/board_names.h"
 #include "base/printable_name.h"
 #include "base/program_end.h"
-#include "board/bulletin_file_name.h"
 #include "board/bulletin_table.h"
 #include "cli/board_scan.h"
 #include "cli/subcommand_output.h"

@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/board_names.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
 
 namespace kesmor {
-
-inline constexpr char kAnsiMenuFileName[] = "BULLETIN.CLR";
 
 // The 16 lines of BULLETIN.CLR, without line ends: the title on a bar in the frame colour, the
 // twenty slots on a panel in the panel colour, with a black band right of and below the panel.

@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/board_names.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
 
 namespace kesmor {
-
-inline constexpr char kPlainMenuFileName[] = "BULLETIN.BBS";
 
 // The 15 lines of BULLETIN.BBS, without line ends: boxed in code page 437 frame characters when
 // framed_menu is on, plain otherwise. Every description is written as stored, free slots as their

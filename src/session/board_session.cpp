@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/board_names.h"
 #include "base/program_end.h"
-#include "board/bulletin_file_name.h"
 #include "menus/menu_files.h"
 #include "session/bulletin_headers.h"
 #include "session/bulletin_install.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/board_names.h"
 #include "base/program_end.h"
-#include "board/bulletin_file_name.h"
 #include "session/board_session.h"
 #include "store/command_processor.h"
 #include "store/commands.h"
@@ -12,8 +12,8 @@
 namespace kesmor {
 namespace {
 
-constexpr char kWorkFile[] = "TFILE";
-constexpr char kHeaderFile[] = "HEADER";
+constexpr const char* kWorkFile = kWorkFileName;
+constexpr const char* kHeaderFile = kHeaderFileName;
 
 std::string_view HeaderLine(BulletinKind kind) {
   return kind == BulletinKind::kPlain ? kPlainHeaderLine : kAnsiHeaderLine;

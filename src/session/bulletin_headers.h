@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "board/bulletin_file_name.h"
+#include "base/board_names.h"
 
 namespace kesmor {
 

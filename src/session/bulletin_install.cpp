@@ -1,6 +1,6 @@
 #include "session/bulletin_install.h"
 
-#include "board/bulletin_file_name.h"
+#include "base/board_names.h"
 #include "session/board_session.h"
 #include "session/bulletin_headers.h"
 

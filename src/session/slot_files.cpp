@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "board/bulletin_file_name.h"
+#include "base/board_names.h"
 #include "session/board_session.h"
 #include "store/command_processor.h"
 #include "store/commands.h"
@@ -13,7 +13,7 @@ BulletinFiles SlotFiles(int n) {
   return {BulletinFileName(n, BulletinKind::kPlain), BulletinFileName(n, BulletinKind::kAnsi)};
 }
 
-BulletinFiles ParkedFiles() { return {"TEMP.BBS", "TEMP.CLR"}; }
+BulletinFiles ParkedFiles() { return {kParkedPlainFileName, kParkedAnsiFileName}; }
 
 void SetAsideParkedFiles(BoardSession& session) {
   const BulletinFiles parked = ParkedFiles();

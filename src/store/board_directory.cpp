@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/board_names.h"
 #include "store/utf8_file_name.h"
 
 namespace kesmor {
@@ -18,24 +19,6 @@ namespace {
 
 // As many links as the kernel follows in one name.
 constexpr int kMaxLinks = 40;
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // Directories others may write, where a symlink is followed only as the protected-symlinks rule
 // allows.

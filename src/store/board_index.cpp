@@ -4,18 +4,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/board_names.h"
+
 namespace kesmor {
 namespace {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
 
 // FNV-1a over the upper-case form.
 std::size_t FoldedHash(std::string_view name) {

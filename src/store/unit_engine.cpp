@@ -7,30 +7,12 @@
 #include <cerrno>
 #include <string>
 
+#include "base/board_names.h"
 #include "store/hidden_names.h"
 #include "store/taken_names.h"
 
 namespace kesmor {
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    return upper(x) == upper(y);
-  });
-}
-
-bool IsSlotFileName(std::string_view name) {
-  if (name.size() < 11 || name.size() > 12 || !SameIgnoringCase(name.substr(0, 6), "BULLET")) {
-    return false;
-  }
-  const std::string_view extension = name.substr(name.size() - 4);
-  if (!SameIgnoringCase(extension, ".BBS") && !SameIgnoringCase(extension, ".CLR")) return false;
-  const std::string_view number = name.substr(6, name.size() - 10);
-  if (number[0] < '1' || number[0] > '9') return false;
-  if (number.size() == 1) return true;
-  return number[1] >= '0' && number[1] <= '9' && (number[0] == '1' || number == "20");
-}
 
 PlaybackFailure Failed(int error, UnitStep step, const std::filesystem::path& file) {
   return PlaybackFailure{error, step, file, std::nullopt};
@@ -150,15 +132,6 @@ PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<Journa
 }
 
 }  // namespace
-
-bool IsBoardFileName(std::string_view name) {
-  static constexpr std::array<std::string_view, 7> kNames = {
-      "KESMOR.DAT", "BULLETIN.BBS", "BULLETIN.CLR", "TEMP.BBS", "TEMP.CLR", "TFILE", "HEADER"};
-  for (std::string_view board_name : kNames) {
-    if (SameIgnoringCase(name, board_name)) return true;
-  }
-  return IsSlotFileName(name);
-}
 
 bool IsKeptNameOf(std::string_view kept, std::string_view name) {
   const std::string prefix = HiddenPath(std::string(name), HiddenKind::kKept, 0).string();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/board_names.h"
 #include "base/program_end.h"
 #include "store/dos_text_file.h"
 #include "store/file_system.h"
@@ -36,10 +37,7 @@ inline constexpr UnitStep kReturnAside{step::kRename | 2};  // a work file set a
 inline constexpr UnitStep kSync{step::kSync};
 }  // namespace unit_step
 
-// True for the names of the board's own files, in any letter case (the board resolves names so):
-// KESMOR.DAT, BULLETIN.BBS, BULLETIN.CLR, BULLET1.BBS to BULLET20.CLR, TEMP.BBS, TEMP.CLR, TFILE
-// and HEADER. No unit touches any other name.
-bool IsBoardFileName(std::string_view name);
+// The names a unit may touch are the board's own (IsBoardFileName), no other.
 
 // True when `kept` is the program's hidden kept name of `name` (HiddenKind::kKept, any number).
 bool IsKeptNameOf(std::string_view kept, std::string_view name);

@@ -1,4 +1,4 @@
-#include "board/bulletin_file_name.h"
+#include "base/board_names.h"
 
 #include <gtest/gtest.h>
 
