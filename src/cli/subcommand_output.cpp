@@ -42,7 +42,7 @@ static_assert(kUnexpectedFailure == kDosGeneralFailure);
 
 int RunGuarded(const SubcommandContext& context, const std::function<int()>& work) {
   const ProgramEnd end = EndOf([&] { return ProgramEnd{work(), ""}; });
-  if (!end.report.empty()) WriteAll(context.err, end.report);
+  if (!end.report.empty()) WriteRuntimeReport(context, end.report);
   return end.status;
 }
 

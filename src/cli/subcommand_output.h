@@ -30,8 +30,8 @@ void WriteRuntimeReport(const SubcommandContext& context, std::string_view repor
 
 // Runs a subcommand's work through the program's error boundary (EndOf) and gives its status.
 // Nothing escapes it: a ProgramEnd (the runtime error report of a reader) puts its report on `err`
-// as it is and gives its status; any other exception the report of an unexpected failure and its
-// error number, 162.
+// as WriteRuntimeReport does (LF line ends, as every subcommand's report) and gives its status; any
+// other exception the report of an unexpected failure and its error number, 162.
 int RunGuarded(const SubcommandContext& context, const std::function<int()>& work);
 
 }  // namespace kesmor

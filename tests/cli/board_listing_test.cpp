@@ -98,8 +98,8 @@ TEST(BoardListingTest, AnUnreadableBoardGivesItsRuntimeErrorAndListsNothing) {
     const char* missing;
     const char* report;
   } cases[] = {
-      {"KESMOR.CFG", "Runtime error 002 at 0120:0100.\r\n"},
-      {"KESMOR.DAT", "Runtime error 002 at 0110:0100.\r\n"},
+      {"KESMOR.CFG", "Runtime error 002 at 0120:0100.\n"},
+      {"KESMOR.DAT", "Runtime error 002 at 0110:0100.\n"},
   };
   for (const auto& c : cases) {
     ListedBoard one;
@@ -120,8 +120,8 @@ TEST(BoardListingTest, ABoardFileLinkedByAnotherUserIsRefusedUnread) {
     const char* name;
     const char* report;
   } cases[] = {
-      {"KESMOR.CFG", "Runtime error 005 at 0120:0100.\r\n"},
-      {"KESMOR.DAT", "Runtime error 005 at 0110:0100.\r\n"},
+      {"KESMOR.CFG", "Runtime error 005 at 0120:0100.\n"},
+      {"KESMOR.DAT", "Runtime error 005 at 0110:0100.\n"},
   };
   for (const auto& c : cases) {
     ListedBoard board;
