@@ -62,9 +62,9 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 done, 1 check found something, 64 wrong arguments, 65 the board refused\n"
     "the command, 66 a source file cannot be read, 69 the board's file system offers no\n"
-    "locks, 74 a file command failed and was put back, 75 the board is in use, 255 a signal\n"
-    "ended it (one line says whether the command was done); a runtime error ends with its DOS\n"
-    "error number.\n"
+    "locks, 72 the board directory cannot be opened, 74 a file command failed and was put\n"
+    "back, 75 the board is in use, 255 a signal ended it (one line says whether the command\n"
+    "was done); a runtime error ends with its DOS error number.\n"
     "\n"
     "It needs a terminal of at least 80 x 25 that can address the cursor. See kesmor(1).\n";
 
