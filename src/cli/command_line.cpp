@@ -1,10 +1,10 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <clocale>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -209,6 +209,32 @@ std::optional<int> ReadNumber(std::string_view text) {
   return value;
 }
 
+// Seconds as given, digits with at most one point among them ("60", "0.3"), as milliseconds (the
+// digits past the third after the point dropped, a value past a day's kept past it); nothing for
+// any other text: no sign, space, exponent or hexadecimal, as for a slot number.
+std::optional<std::chrono::milliseconds> ReadSeconds(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  auto digits = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(whole) || (point != std::string_view::npos && !digits(fraction))) {
+    return std::nullopt;
+  }
+  constexpr long long kPastADay = 1'000'000'000'000;
+  long long milliseconds = 0;
+  for (char digit : whole) {
+    milliseconds = std::min(milliseconds * 10 + (digit - '0') * 1000, kPastADay);
+  }
+  long long scale = 100;
+  for (std::size_t i = 0; i < fraction.size() && scale > 0; ++i, scale /= 10) {
+    milliseconds += (fraction[i] - '0') * scale;
+  }
+  return std::chrono::milliseconds(milliseconds);
+}
+
 // Reads a slot number of the board into n. Gives 0, or the status to end with after writing its
 // line: kUsage for what is no number or no slot's.
 int ReadSlot(const std::string& text, int& n, std::FILE* errors) {
@@ -271,13 +297,11 @@ int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
   change.menus = parsed.options.count("--menus") != 0;
   change.names_from_caller = parsed.directory_given;
   if (auto it = parsed.options.find("--wait"); it != parsed.options.end()) {
-    char* end = nullptr;
-    const double seconds = std::strtod(it->second.c_str(), &end);
-    if (it->second.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 ||
-        seconds > 86400) {
+    const std::optional<std::chrono::milliseconds> wait = ReadSeconds(it->second);
+    if (!wait || *wait > std::chrono::hours(24)) {
       return fail(exit_status::kUsage, "--wait takes seconds, 0 to 86400");
     }
-    change.wait = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    change.wait = *wait;
   }
   return 0;
 }
