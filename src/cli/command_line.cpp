@@ -327,15 +327,23 @@ int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
       return status;
     ++next;
   }
+  const Charset charset = LocaleCharset();
   auto description = [&](const std::string& text) -> std::optional<std::string> {
-    std::optional<std::string> bytes = Utf8ToCp437(text);
-    if (!bytes) {
-      fail(exit_status::kUsage,
-           "the description " + PrintableName(text) + " holds a character code page 437 lacks");
-      return std::nullopt;
+    std::string bytes;
+    switch (LocaleTextToCp437(text, charset, &bytes)) {
+      case TextFault::kNone:
+        break;
+      case TextFault::kNotInCharset:
+        fail(exit_status::kUsage, "the description " + PrintableName(text) + " is not valid " +
+                                      std::string(CharsetName(charset)) + " text");
+        return std::nullopt;
+      case TextFault::kNotInCodePage437:
+        fail(exit_status::kUsage,
+             "the description " + PrintableName(text) + " holds a character code page 437 lacks");
+        return std::nullopt;
     }
-    if (bytes->size() > kDescriptionLength) {
-      fail(exit_status::kUsage, "the description is " + std::to_string(bytes->size()) +
+    if (bytes.size() > kDescriptionLength) {
+      fail(exit_status::kUsage, "the description is " + std::to_string(bytes.size()) +
                                     " characters long; at most 30 fit");
       return std::nullopt;
     }

@@ -9,7 +9,7 @@
 #include "store/dos_text_file.h"
 
 namespace kesmor {
-Charset LocaleCharset() { return CharsetOfCodeset(nl_langinfo(CODESET)); }
+Charset LocaleCharset() { return TextCharsetOfCodeset(nl_langinfo(CODESET)); }
 
 std::string ShownText(std::string_view cp437, Charset charset) {
   std::string shown;

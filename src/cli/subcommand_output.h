@@ -11,7 +11,8 @@
 
 namespace kesmor {
 
-// The charset of the locale's codeset (LC_CTYPE as the caller has set it with setlocale).
+// The charset of the locale's codeset for text (TextCharsetOfCodeset; LC_CTYPE as the caller has
+// set it with setlocale): Latin-1 and Latin-9 show their own letters.
 Charset LocaleCharset();
 
 // Code page 437 text as its glyphs in the charset (AppendGlyph for every byte).

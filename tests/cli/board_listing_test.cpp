@@ -56,6 +56,7 @@ TEST(BoardListingTest, PlainListingHasOneLinePerSlotInTheTerminalsCharset) {
   } cases[] = {
       {Charset::kUtf8, "3\tused\t5\t-\tCaf\xC3\xA9 \xE2\x95\x90\xE2\x95\x90 menu\n"},
       {Charset::kAscii, "3\tused\t5\t-\tCaf? -- menu\n"},
+      {Charset::kLatin1, "3\tused\t5\t-\tCaf\xE9 -- menu\n"},
   };
   for (const auto& c : cases) {
     CapturedOutput output;
