@@ -286,7 +286,7 @@ std::optional<std::chrono::milliseconds> ReadSeconds(std::string_view text) {
   constexpr long long kPastADay = 1'000'000'000'000;
   long long milliseconds = 0;
   for (char digit : whole) {
-    milliseconds = std::min(milliseconds * 10 + (digit - '0') * 1000, kPastADay);
+    milliseconds = std::min(milliseconds * 10 + (digit - '0') * 1000LL, kPastADay);
   }
   long long scale = 100;
   for (std::size_t i = 0; i < fraction.size() && scale > 0; ++i, scale /= 10) {
