@@ -60,13 +60,29 @@ void AppendEscaped(uint8_t byte, std::string* out) {
   out->push_back(kHex[byte & 0x0F]);
 }
 
-bool LocaleIsUtf8() {
+// The locale's codeset in capitals without its punctuation ("UTF8", "ISO88591").
+std::string LocaleCodeset() {
   std::string name;
   for (const char* c = nl_langinfo(CODESET); c != nullptr && *c != '\0'; ++c) {
     const auto byte = static_cast<unsigned char>(*c);
     if (std::isalnum(byte)) name.push_back(static_cast<char>(std::toupper(byte)));
   }
-  return name == "UTF8";
+  return name;
+}
+
+// PrintableName for a Latin-1 or Latin-9 terminal, whose bytes A0 to FF are all letters and
+// signs: kept as they are, 80 to 9F (C1 controls there) escaped.
+std::string PrintableLatin(std::string_view bytes) {
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<uint8_t>(bytes[at]);
+    if (byte >= 0xA0) {
+      text.push_back(static_cast<char>(byte));
+    } else {
+      text += PrintableName(bytes.substr(at, 1), false);
+    }
+  }
+  return text;
 }
 
 }  // namespace
@@ -100,7 +116,11 @@ std::string PrintableName(std::string_view bytes, bool utf8) {
   return text;
 }
 
-std::string PrintableName(std::string_view bytes) { return PrintableName(bytes, LocaleIsUtf8()); }
+std::string PrintableName(std::string_view bytes) {
+  const std::string codeset = LocaleCodeset();
+  if (codeset == "ISO88591" || codeset == "ISO885915") return PrintableLatin(bytes);
+  return PrintableName(bytes, codeset == "UTF8");
+}
 
 std::string PrintableUserName(uid_t user) {
   passwd entry{};

@@ -16,7 +16,8 @@ namespace kesmor {
 std::string PrintableName(std::string_view bytes, bool utf8);
 
 // PrintableName for the terminal the current locale describes: UTF-8 is kept only when the
-// locale's character type is UTF-8.
+// locale's character type is UTF-8; in an ISO-8859-1 or ISO-8859-15 locale the bytes A0 to FF,
+// its letters and signs, are kept as they are.
 std::string PrintableName(std::string_view bytes);
 
 // A user's name from the user database as PrintableName shows it; the user's number when it has

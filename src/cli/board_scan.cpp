@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "base/board_names.h"
@@ -83,10 +84,15 @@ int OpenBoard(const SubcommandContext& context, BoardDirectory* board) {
                      ", a symlink another user made in a directory others may write: not followed");
     return exit_status::kRefused;
   }
-  WriteAll(context.err, "kesmor: cannot list the board directory " +
-                            PrintableName(context.directory.string()) + ": " +
-                            std::strerror(error) + "\n");
-  return DosErrorFromErrno(error);
+  const std::string shown = PrintableName(context.directory.string());
+  if (error == ENOENT) {
+    Say(context, "the board directory " + shown + " does not exist");
+  } else if (error == ENOTDIR) {
+    Say(context, "the board directory " + shown + " is not a directory");
+  } else {
+    Say(context, "cannot open the board directory " + shown + ": " + std::strerror(error));
+  }
+  return exit_status::kNoBoard;
 }
 
 int ScanBoard(const SubcommandContext& context, const BoardDirectory& board, BoardScan& scan) {

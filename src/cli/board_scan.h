@@ -40,8 +40,9 @@ class BoardScan {
 
 // Opens the board directory the context names (BoardDirectory::Open, every component checked by the
 // protected-symlinks rule). A directory that cannot be opened gets one line on the context's error
-// stream naming it and the DOS error number is given; a symlink refused on the way is named, with
-// the refusal's status. 0 when it is open in `board`.
+// stream naming it and what is wrong (it does not exist, is not a directory, or the system's
+// reason), and exit_status::kNoBoard is given; a symlink refused on the way is named, with the
+// refusal's status. 0 when it is open in `board`.
 int OpenBoard(const SubcommandContext& context, BoardDirectory* board);
 
 // Reads the scan of the board directory (BoardScan::Read). A listing that fails gets one line on

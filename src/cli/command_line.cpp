@@ -1,10 +1,10 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <clocale>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -29,7 +29,8 @@
 namespace kesmor {
 namespace {
 
-constexpr std::string_view kHelp =
+// The help's text before and after its lines of the subcommands (SubcommandRule::line).
+constexpr std::string_view kHelpHead =
     "Usage: kesmor\n"
     "       kesmor [-C DIR] SUBCOMMAND [OPTIONS] [ARGUMENTS]\n"
     "       kesmor --help | --version\n"
@@ -43,29 +44,21 @@ constexpr std::string_view kHelp =
     "X exit. Ctrl+C ends it at once without saving.\n"
     "\n"
     "Subcommands, for scripts: they need no terminal and work on the board directory, or on\n"
-    "the one -C DIR names, each as its key would.\n"
-    "  list [--json]                       the twenty slots and their files\n"
-    "  show N [--ansi] [--raw]             a bulletin as a caller's terminal shows it\n"
-    "  check                               reports what is wrong on the board; changes nothing\n"
-    "  add N DESCRIPTION PLAIN [ANSI]      a new bulletin in the free slot N\n"
-    "  insert N DESCRIPTION PLAIN [ANSI]   a new bulletin at N, the slots from N on moved up\n"
-    "  revise N [--description TEXT] [--plain FILE] [--ansi FILE]\n"
-    "  delete N                            removes the bulletin in slot N\n"
-    "  swap A B                            exchanges two slots\n"
-    "  move A B                            takes slot A's bulletin to B\n"
-    "  pack                                closes the gaps between the bulletins\n"
-    "  menus                               writes BULLETIN.BBS (and BULLETIN.CLR)\n"
-    "  recover                             finishes or rolls back what a stopped run left\n"
-    "The changing ones take --menus (write the menus afterwards, as the exit's Y does) and\n"
-    "--wait SECONDS (wait that long for a board another program holds). ANSI defaults to\n"
-    "PLAIN; a DESCRIPTION is at most 30 characters of code page 437. Put -- before an argument\n"
-    "that starts with a dash.\n"
+    "the one -C DIR names, each as its key would.\n";
+
+constexpr std::string_view kHelpTail =
+    "The changing ones take --wait SECONDS (wait that long, 60 or 0.5, for a board another\n"
+    "program holds), and all but menus and recover --menus (write the menus with the command,\n"
+    "in its unit). ANSI defaults to PLAIN; a DESCRIPTION, in the locale's character set, is at "
+    "most\n"
+    "30 characters of code page 437. Put -- before an argument that starts with a dash.\n"
+    "SUBCOMMAND --help tells what it takes.\n"
     "\n"
     "Exit status: 0 done, 1 check found something, 64 wrong arguments, 65 the board refused\n"
     "the command, 66 a source file cannot be read, 69 the board's file system offers no\n"
-    "locks, 74 a file command failed and was put back, 75 the board is in use, 255 a signal\n"
-    "ended it (one line says whether the command was done); a runtime error ends with its DOS\n"
-    "error number.\n"
+    "locks, 72 the board directory cannot be opened, 74 a file command failed and was put\n"
+    "back, 75 the board is in use, 255 a signal ended it (one line says whether the command\n"
+    "was done); a runtime error ends with its DOS error number.\n"
     "\n"
     "It needs a terminal of at least 80 x 25 that can address the cursor. See kesmor(1).\n";
 
@@ -74,26 +67,36 @@ void Put(std::FILE* stream, std::string_view text) {
   std::fflush(stream);
 }
 
-// An option a subcommand takes: its name and whether a value follows it.
+// An option a subcommand takes: its name, the name of the value that follows it (empty when none
+// does) and what it does, for the subcommand's help.
 struct OptionRule {
   std::string_view name;
-  bool value;
+  std::string_view value;
+  std::string_view meaning;
 };
 
-constexpr OptionRule kChangeOptions[] = {{"--menus", false}, {"--wait", true}};
-constexpr OptionRule kReviseOptions[] = {{"--menus", false},
-                                         {"--wait", true},
-                                         {"--description", true},
-                                         {"--plain", true},
-                                         {"--ansi", true}};
-constexpr OptionRule kMenusOptions[] = {{"--wait", true}};
-constexpr OptionRule kListOptions[] = {{"--json", false}};
-constexpr OptionRule kShowOptions[] = {{"--ansi", false}, {"--raw", false}};
+constexpr OptionRule kMenusOption = {"--menus", "",
+                                     "write the menu files afterwards, as the exit's Y does"};
+constexpr OptionRule kWaitOption = {"--wait", "SECONDS",
+                                    "wait that long (60, 0.5) for a board another program holds"};
+constexpr OptionRule kChangeOptions[] = {kMenusOption, kWaitOption};
+constexpr OptionRule kReviseOptions[] = {
+    kMenusOption,
+    kWaitOption,
+    {"--description", "TEXT", "the new description, at most 30 characters of code page 437"},
+    {"--plain", "FILE", "the new plain bulletin, installed with its header"},
+    {"--ansi", "FILE", "the new ANSI bulletin, installed with its header"}};
+constexpr OptionRule kMenusOptions[] = {kWaitOption};
+constexpr OptionRule kListOptions[] = {
+    {"--json", "", "one JSON object, the descriptions in UTF-8"}};
+constexpr OptionRule kShowOptions[] = {
+    {"--ansi", "", "the ANSI file instead of the plain one"},
+    {"--raw", "", "the bytes as stored, unfiltered (refused on a terminal)"}};
 
 enum class Kind { kList, kShow, kCheck, kChange };
 
 // One subcommand: its name, the operands it takes (at least, at most; the first `numbers` of them
-// slot numbers), its options and, for the changing ones, the session's verb.
+// slot numbers), its options, its line of the help and, for the changing ones, the session's verb.
 struct SubcommandRule {
   std::string_view name;
   std::string_view operands;
@@ -103,24 +106,77 @@ struct SubcommandRule {
   std::span<const OptionRule> options;
   Kind kind;
   BoardChange::Verb verb;
+  std::string_view line;
 };
 
 constexpr SubcommandRule kSubcommands[] = {
-    {"list", "", 0, 0, 0, kListOptions, Kind::kList, BoardChange::Verb::kMenus},
-    {"show", "N", 1, 1, 1, kShowOptions, Kind::kShow, BoardChange::Verb::kMenus},
-    {"check", "", 0, 0, 0, {}, Kind::kCheck, BoardChange::Verb::kMenus},
+    {"list", "", 0, 0, 0, kListOptions, Kind::kList, BoardChange::Verb::kMenus,
+     "  list [--json]                       the twenty slots and their files\n"},
+    {"show", "N", 1, 1, 1, kShowOptions, Kind::kShow, BoardChange::Verb::kMenus,
+     "  show N [--ansi] [--raw]             a bulletin as a caller's terminal shows it\n"},
+    {"check",
+     "",
+     0,
+     0,
+     0,
+     {},
+     Kind::kCheck,
+     BoardChange::Verb::kMenus,
+     "  check                               reports what is wrong on the board; changes nothing\n"},
     {"add", "N DESCRIPTION PLAIN [ANSI]", 3, 4, 1, kChangeOptions, Kind::kChange,
-     BoardChange::Verb::kAdd},
+     BoardChange::Verb::kAdd,
+     "  add N DESCRIPTION PLAIN [ANSI]      a new bulletin in the free slot N\n"},
     {"insert", "N DESCRIPTION PLAIN [ANSI]", 3, 4, 1, kChangeOptions, Kind::kChange,
-     BoardChange::Verb::kInsert},
-    {"revise", "N", 1, 1, 1, kReviseOptions, Kind::kChange, BoardChange::Verb::kRevise},
-    {"delete", "N", 1, 1, 1, kChangeOptions, Kind::kChange, BoardChange::Verb::kDelete},
-    {"swap", "A B", 2, 2, 2, kChangeOptions, Kind::kChange, BoardChange::Verb::kSwap},
-    {"move", "A B", 2, 2, 2, kChangeOptions, Kind::kChange, BoardChange::Verb::kMove},
-    {"pack", "", 0, 0, 0, kChangeOptions, Kind::kChange, BoardChange::Verb::kPack},
-    {"menus", "", 0, 0, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kMenus},
-    {"recover", "", 0, 0, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kRecover},
+     BoardChange::Verb::kInsert,
+     "  insert N DESCRIPTION PLAIN [ANSI]   a new bulletin at N, the slots from N on moved up\n"},
+    {"revise", "N", 1, 1, 1, kReviseOptions, Kind::kChange, BoardChange::Verb::kRevise,
+     "  revise N [--description TEXT] [--plain FILE] [--ansi FILE]\n"
+     "                                      what is given replaces slot N's; the rest stays\n"},
+    {"delete", "N", 1, 1, 1, kChangeOptions, Kind::kChange, BoardChange::Verb::kDelete,
+     "  delete N                            removes the bulletin in slot N\n"},
+    {"swap", "A B", 2, 2, 2, kChangeOptions, Kind::kChange, BoardChange::Verb::kSwap,
+     "  swap A B                            exchanges two slots\n"},
+    {"move", "A B", 2, 2, 2, kChangeOptions, Kind::kChange, BoardChange::Verb::kMove,
+     "  move A B                            takes slot A's bulletin to B\n"},
+    {"pack", "", 0, 0, 0, kChangeOptions, Kind::kChange, BoardChange::Verb::kPack,
+     "  pack                                closes the gaps between the bulletins\n"},
+    {"menus", "", 0, 0, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kMenus,
+     "  menus                               writes BULLETIN.BBS (and BULLETIN.CLR)\n"},
+    {"recover", "", 0, 0, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kRecover,
+     "  recover                             finishes or rolls back what a stopped run left\n"},
 };
+
+// The whole help: what the program is, every subcommand's line, the options and the statuses.
+std::string Help() {
+  std::string help(kHelpHead);
+  for (const SubcommandRule& rule : kSubcommands) help += rule.line;
+  help += kHelpTail;
+  return help;
+}
+
+// One column of the subcommand's help, padded to where the meanings start.
+std::string Padded(std::string text) {
+  constexpr std::size_t kMeaningColumn = 38;
+  text.resize(std::max(text.size() + 1, kMeaningColumn), ' ');
+  return text;
+}
+
+// A subcommand's help: its form, its line of the whole help, and what each option does.
+std::string SubcommandHelp(const SubcommandRule& rule) {
+  std::string help = "Usage: kesmor [-C DIR] " + std::string(rule.name);
+  if (!rule.operands.empty()) help += " " + std::string(rule.operands);
+  if (!rule.options.empty()) help += " [OPTIONS]";
+  help += "\n\n" + std::string(rule.line) + "\nOptions:\n";
+  for (const OptionRule& option : rule.options) {
+    std::string form = "  " + std::string(option.name);
+    if (!option.value.empty()) form += " " + std::string(option.value);
+    help += Padded(form) + std::string(option.meaning) + "\n";
+  }
+  help += Padded("  -C DIR") + "work on the board in DIR, not the current directory (given\n" +
+          Padded("") + "before the subcommand)\n";
+  help += Padded("  --help") + "this text\n";
+  return help;
+}
 
 // The command line taken apart by the rules.
 struct Parsed {
@@ -129,6 +185,7 @@ struct Parsed {
   bool directory_given = false;
   std::vector<std::string> operands;
   std::map<std::string, std::string, std::less<>> options;
+  bool help = false;  // --help after the subcommand: its help, nothing else
 };
 
 const SubcommandRule* FindSubcommand(std::string_view name) {
@@ -172,6 +229,10 @@ std::string Parse(std::span<const char* const> arguments, Parsed& parsed) {
       continue;
     }
     if (parsed.rule == nullptr) return "unknown option '" + PrintableName(argument) + "'";
+    if (argument == "--help") {
+      parsed.help = true;
+      return "";
+    }
     std::string_view name = argument;
     std::optional<std::string_view> value;
     if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
@@ -182,11 +243,11 @@ std::string Parse(std::span<const char* const> arguments, Parsed& parsed) {
     if (rule == nullptr) {
       return std::string(parsed.rule->name) + " takes no option '" + PrintableName(name) + "'";
     }
-    if (rule->value && !value) {
+    if (!rule->value.empty() && !value) {
       if (i + 1 == arguments.size()) return std::string(name) + " needs a value";
       value = arguments[++i];
     }
-    if (!rule->value && value) return std::string(name) + " takes no value";
+    if (rule->value.empty() && value) return std::string(name) + " takes no value";
     if (parsed.options.count(name) != 0) return std::string(name) + " is given twice";
     parsed.options.emplace(std::string(name), std::string(value.value_or("")));
   }
@@ -209,6 +270,32 @@ std::optional<int> ReadNumber(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return 0;
   return value;
+}
+
+// Seconds as given, digits with at most one point among them ("60", "0.3"), as milliseconds (the
+// digits past the third after the point dropped, a value past a day's kept past it); nothing for
+// any other text: no sign, space, exponent or hexadecimal, as for a slot number.
+std::optional<std::chrono::milliseconds> ReadSeconds(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  auto digits = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(whole) || (point != std::string_view::npos && !digits(fraction))) {
+    return std::nullopt;
+  }
+  constexpr long long kPastADay = 1'000'000'000'000;
+  long long milliseconds = 0;
+  for (char digit : whole) {
+    milliseconds = std::min(milliseconds * 10 + (digit - '0') * 1000LL, kPastADay);
+  }
+  long long scale = 100;
+  for (std::size_t i = 0; i < fraction.size() && scale > 0; ++i, scale /= 10) {
+    milliseconds += (fraction[i] - '0') * scale;
+  }
+  return std::chrono::milliseconds(milliseconds);
 }
 
 // Reads a slot number of the board into n. Gives 0, or the status to end with after writing its
@@ -243,15 +330,23 @@ int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
       return status;
     ++next;
   }
+  const Charset charset = LocaleCharset();
   auto description = [&](const std::string& text) -> std::optional<std::string> {
-    std::optional<std::string> bytes = Utf8ToCp437(text);
-    if (!bytes) {
-      fail(exit_status::kUsage,
-           "the description " + PrintableName(text) + " holds a character code page 437 lacks");
-      return std::nullopt;
+    std::string bytes;
+    switch (LocaleTextToCp437(text, charset, &bytes)) {
+      case TextFault::kNone:
+        break;
+      case TextFault::kNotInCharset:
+        fail(exit_status::kUsage, "the description " + PrintableName(text) + " is not valid " +
+                                      std::string(CharsetName(charset)) + " text");
+        return std::nullopt;
+      case TextFault::kNotInCodePage437:
+        fail(exit_status::kUsage,
+             "the description " + PrintableName(text) + " holds a character code page 437 lacks");
+        return std::nullopt;
     }
-    if (bytes->size() > kDescriptionLength) {
-      fail(exit_status::kUsage, "the description is " + std::to_string(bytes->size()) +
+    if (bytes.size() > kDescriptionLength) {
+      fail(exit_status::kUsage, "the description is " + std::to_string(bytes.size()) +
                                     " characters long; at most 30 fit");
       return std::nullopt;
     }
@@ -273,13 +368,11 @@ int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
   change.menus = parsed.options.count("--menus") != 0;
   change.names_from_caller = parsed.directory_given;
   if (auto it = parsed.options.find("--wait"); it != parsed.options.end()) {
-    char* end = nullptr;
-    const double seconds = std::strtod(it->second.c_str(), &end);
-    if (it->second.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 ||
-        seconds > 86400) {
+    const std::optional<std::chrono::milliseconds> wait = ReadSeconds(it->second);
+    if (!wait || *wait > std::chrono::hours(24)) {
       return fail(exit_status::kUsage, "--wait takes seconds, 0 to 86400");
     }
-    change.wait = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    change.wait = *wait;
   }
   return 0;
 }
@@ -324,7 +417,7 @@ std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::FIL
   if (argc <= 1) return std::nullopt;
   const std::string_view first = argv[1];
   if (argc == 2 && first == "--help") {
-    Put(out, kHelp);
+    Put(out, Help());
     return exit_status::kOk;
   }
   if (argc == 2 && first == "--version") {
@@ -345,6 +438,10 @@ std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::FIL
     if (!problem.empty()) {
       Put(errors, "kesmor: " + problem + " (kesmor --help for more)\n");
       return exit_status::kUsage;
+    }
+    if (parsed.help) {
+      Put(out, SubcommandHelp(*parsed.rule));
+      return exit_status::kOk;
     }
     return RunParsed(parsed, out, errors);
   });

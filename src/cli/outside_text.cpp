@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/cp437.h"
+#include "base/latin_charsets.h"
 
 namespace kesmor {
 namespace {
@@ -47,6 +48,61 @@ std::optional<std::string> Utf8ToCp437(std::string_view text) {
     at += character->second;
   }
   return bytes;
+}
+
+TextFault LocaleTextToCp437(std::string_view text, Charset charset, std::string* cp437) {
+  cp437->clear();
+  if (charset == Charset::kUtf8) {
+    std::optional<std::string> bytes = Utf8ToCp437(text);
+    // The same characters, decoded alone, tell a malformed text from a lacking character.
+    for (std::size_t at = 0; !bytes && at < text.size();) {
+      const auto character = DecodeAt(text, at);
+      if (!character) return TextFault::kNotInCharset;
+      at += character->second;
+    }
+    if (!bytes) return TextFault::kNotInCodePage437;
+    *cp437 = std::move(*bytes);
+    return TextFault::kNone;
+  }
+  for (char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    std::optional<uint8_t> stored;
+    switch (charset) {
+      case Charset::kLatin1:
+      case Charset::kLatin9:
+        stored = UnicodeToCp437(LatinToUnicode(
+            byte, charset == Charset::kLatin1 ? LatinCharset::kLatin1 : LatinCharset::kLatin9));
+        break;
+      case Charset::kAscii:
+        if (byte >= 0x80) return TextFault::kNotInCharset;
+        stored = UnicodeToCp437(byte);
+        break;
+      case Charset::kCp437:
+        if (byte >= 0x20 && byte != 0x7F) stored = byte;
+        break;
+      case Charset::kUtf8:
+        break;
+    }
+    if (!stored) return TextFault::kNotInCodePage437;
+    cp437->push_back(static_cast<char>(*stored));
+  }
+  return TextFault::kNone;
+}
+
+std::string_view CharsetName(Charset charset) {
+  switch (charset) {
+    case Charset::kUtf8:
+      return "UTF-8";
+    case Charset::kCp437:
+      return "code page 437";
+    case Charset::kAscii:
+      return "ASCII";
+    case Charset::kLatin1:
+      return "ISO-8859-1";
+    case Charset::kLatin9:
+      return "ISO-8859-15";
+  }
+  return "";
 }
 
 }  // namespace kesmor

@@ -30,6 +30,10 @@ inline constexpr int kNoSource = 66;  // a source file names no readable file: n
 // The board's file system offers no locks (sysexits' EX_UNAVAILABLE: a service the command needs
 // is not there, and trying again does not help, unlike kBoardBusy's EX_TEMPFAIL): nothing done.
 inline constexpr int kNoLocks = 69;
+// The board directory cannot be opened: it does not exist, is not a directory, or may not be
+// entered. sysexits' EX_OSFILE, a file the program's own work needs is missing or unusable (not
+// EX_NOINPUT, which says a source the operator named cannot be read): nothing read or changed.
+inline constexpr int kNoBoard = 72;
 inline constexpr int kFileWorkFailed = 74;  // a file command failed: the board was put back
 inline constexpr int kBoardBusy = 75;       // another program holds the board's lock
 // A signal asked it to end (SIGTERM, SIGINT, ...): one line says whether the command was done.

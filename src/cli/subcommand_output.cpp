@@ -9,7 +9,7 @@
 #include "store/dos_text_file.h"
 
 namespace kesmor {
-Charset LocaleCharset() { return CharsetOfCodeset(nl_langinfo(CODESET)); }
+Charset LocaleCharset() { return TextCharsetOfCodeset(nl_langinfo(CODESET)); }
 
 std::string ShownText(std::string_view cp437, Charset charset) {
   std::string shown;
@@ -42,7 +42,7 @@ static_assert(kUnexpectedFailure == kDosGeneralFailure);
 
 int RunGuarded(const SubcommandContext& context, const std::function<int()>& work) {
   const ProgramEnd end = EndOf([&] { return ProgramEnd{work(), ""}; });
-  if (!end.report.empty()) WriteAll(context.err, end.report);
+  if (!end.report.empty()) WriteRuntimeReport(context, end.report);
   return end.status;
 }
 

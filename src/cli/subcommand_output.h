@@ -11,7 +11,8 @@
 
 namespace kesmor {
 
-// The charset of the locale's codeset (LC_CTYPE as the caller has set it with setlocale).
+// The charset of the locale's codeset for text (TextCharsetOfCodeset; LC_CTYPE as the caller has
+// set it with setlocale): Latin-1 and Latin-9 show their own letters.
 Charset LocaleCharset();
 
 // Code page 437 text as its glyphs in the charset (AppendGlyph for every byte).
@@ -30,8 +31,8 @@ void WriteRuntimeReport(const SubcommandContext& context, std::string_view repor
 
 // Runs a subcommand's work through the program's error boundary (EndOf) and gives its status.
 // Nothing escapes it: a ProgramEnd (the runtime error report of a reader) puts its report on `err`
-// as it is and gives its status; any other exception the report of an unexpected failure and its
-// error number, 162.
+// as WriteRuntimeReport does (LF line ends, as every subcommand's report) and gives its status; any
+// other exception the report of an unexpected failure and its error number, 162.
 int RunGuarded(const SubcommandContext& context, const std::function<int()>& work);
 
 }  // namespace kesmor

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "base/cp437.h"
+#include "base/latin_charsets.h"
 
 namespace kesmor {
 namespace {
@@ -144,13 +146,30 @@ std::string TerminalCodes::Repeat(char character, int count) const {
 std::string TerminalCodes::Foreground(int colour) const { return Fill(setaf, colour); }
 std::string TerminalCodes::Background(int colour) const { return Fill(setab, colour); }
 
-Charset CharsetOfCodeset(const std::string& codeset) {
+namespace {
+
+// The codeset's name in capitals without its punctuation: "iso-8859-1" is ISO88591.
+std::string CodesetKey(const std::string& codeset) {
   std::string name;
   for (char c : codeset) {
     if (std::isalnum(static_cast<unsigned char>(c))) {
       name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
   }
+  return name;
+}
+
+}  // namespace
+
+Charset TextCharsetOfCodeset(const std::string& codeset) {
+  const std::string name = CodesetKey(codeset);
+  if (name == "ISO88591" || name == "LATIN1") return Charset::kLatin1;
+  if (name == "ISO885915" || name == "LATIN9") return Charset::kLatin9;
+  return CharsetOfCodeset(codeset);
+}
+
+Charset CharsetOfCodeset(const std::string& codeset) {
+  const std::string name = CodesetKey(codeset);
   if (name == "UTF8") return Charset::kUtf8;
   if (name == "IBM437" || name == "CP437" || name == "437") return Charset::kCp437;
   return Charset::kAscii;
@@ -175,6 +194,17 @@ void AppendGlyph(uint8_t character, Charset charset, std::string* out) {
         return;
       }
       break;
+    case Charset::kLatin1:
+    case Charset::kLatin9: {
+      const std::optional<uint8_t> byte = UnicodeToLatin(
+          Cp437ToUnicode(character),
+          charset == Charset::kLatin1 ? LatinCharset::kLatin1 : LatinCharset::kLatin9);
+      if (byte && ((*byte >= 32 && *byte < 127) || *byte >= 0xA0)) {
+        out->push_back(static_cast<char>(*byte));
+        return;
+      }
+      break;
+    }
     case Charset::kAscii:
       break;
   }

@@ -12,6 +12,10 @@ enum class Charset {
   kUtf8,   // code page 437 bytes become their Unicode glyphs
   kCp437,  // the bytes are sent as they are
   kAscii,  // the nearest plain ASCII stand-in
+  // Text written as lines (the subcommands): the letters and signs the charset has as its bytes,
+  // the nearest ASCII for the rest. The screen never uses them (CharsetOfCodeset).
+  kLatin1,  // ISO-8859-1
+  kLatin9,  // ISO-8859-15
 };
 
 // What a terminal understands: its control strings in terminfo form (parameterised ones are
@@ -73,10 +77,15 @@ std::string WithoutPadding(std::string_view capability);
 // The charset a locale's codeset name stands for ("UTF-8", "IBM437", "ANSI_X3.4-1968", ...).
 Charset CharsetOfCodeset(const std::string& codeset);
 
+// The charset of a locale's codeset for text written as lines rather than drawn on the screen: as
+// CharsetOfCodeset, except that ISO-8859-1 and ISO-8859-15 are kLatin1 and kLatin9.
+Charset TextCharsetOfCodeset(const std::string& codeset);
+
 // Appends the glyph a code page 437 byte shows as on a PC screen, in the charset: its Unicode
 // glyph in UTF-8; the byte itself in code page 437 unless a terminal would act on it (bytes 0 to
 // 31 and 127 get the ASCII stand-in; 128 to 159, which an 8-bit terminal reads as C1 controls,
-// lose their accents); the nearest ASCII otherwise. Never a control byte.
+// lose their accents); in Latin-1 and Latin-9 the byte of the glyph's character where the charset
+// has it (printable, A0 on); the nearest ASCII otherwise. Never a control byte.
 void AppendGlyph(uint8_t character, Charset charset, std::string* out);
 
 }  // namespace kesmor

@@ -211,14 +211,13 @@ TEST(BoardCheckLockFileTest, AnotherUsersLockFileIsReportedWithItsOwner) {
             "neither the board directory's owner nor the user running the check\n");
 }
 
-TEST(BoardCheckDirectoryTest, ADirectoryThatCannotBeListedIsOneLineOnStandardError) {
+TEST(BoardCheckDirectoryTest, ADirectoryThatCannotBeOpenedIsOneLineOnStandardError) {
   TempBoard board;
   CapturedOutput output;
   const std::filesystem::path missing = board.board_path() / "gone";
-  EXPECT_EQ(CheckBoard(output.Context(missing)), 2);
+  EXPECT_EQ(CheckBoard(output.Context(missing)), 72);
   EXPECT_EQ(output.out(), "");
-  EXPECT_EQ(output.err(), "kesmor: cannot list the board directory " + missing.string() +
-                              ": No such file or directory\n");
+  EXPECT_EQ(output.err(), "kesmor: the board directory " + missing.string() + " does not exist\n");
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ TEST(BoardListingTest, PlainListingHasOneLinePerSlotInTheTerminalsCharset) {
   } cases[] = {
       {Charset::kUtf8, "3\tused\t5\t-\tCaf\xC3\xA9 \xE2\x95\x90\xE2\x95\x90 menu\n"},
       {Charset::kAscii, "3\tused\t5\t-\tCaf? -- menu\n"},
+      {Charset::kLatin1, "3\tused\t5\t-\tCaf\xE9 -- menu\n"},
   };
   for (const auto& c : cases) {
     CapturedOutput output;
@@ -98,8 +99,8 @@ TEST(BoardListingTest, AnUnreadableBoardGivesItsRuntimeErrorAndListsNothing) {
     const char* missing;
     const char* report;
   } cases[] = {
-      {"KESMOR.CFG", "Runtime error 002 at 0120:0100.\r\n"},
-      {"KESMOR.DAT", "Runtime error 002 at 0110:0100.\r\n"},
+      {"KESMOR.CFG", "Runtime error 002 at 0120:0100.\n"},
+      {"KESMOR.DAT", "Runtime error 002 at 0110:0100.\n"},
   };
   for (const auto& c : cases) {
     ListedBoard one;
@@ -120,8 +121,8 @@ TEST(BoardListingTest, ABoardFileLinkedByAnotherUserIsRefusedUnread) {
     const char* name;
     const char* report;
   } cases[] = {
-      {"KESMOR.CFG", "Runtime error 005 at 0120:0100.\r\n"},
-      {"KESMOR.DAT", "Runtime error 005 at 0110:0100.\r\n"},
+      {"KESMOR.CFG", "Runtime error 005 at 0120:0100.\n"},
+      {"KESMOR.DAT", "Runtime error 005 at 0110:0100.\n"},
   };
   for (const auto& c : cases) {
     ListedBoard board;

@@ -240,7 +240,7 @@ TEST(ShowBulletinTest, AMissingDataFileGivesItsRuntimeError) {
   board.RemoveFile("KESMOR.DAT");
   Shown shown = Show(board, 1, false, false);
   EXPECT_EQ(shown.status, 2);
-  EXPECT_EQ(shown.err, "Runtime error 002 at 0110:0100.\r\n");
+  EXPECT_EQ(shown.err, "Runtime error 002 at 0110:0100.\n");
   EXPECT_EQ(shown.out, "");
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/headless.h"
 #include "support/subcommand_run.h"
@@ -72,6 +73,60 @@ TEST(CommandLineTest, HelpNamesEverySubcommand) {
         "move A B", "pack", "menus", "--menus", "--wait SECONDS", "-C DIR"}) {
     EXPECT_NE(help.out.find(form), std::string::npos) << form;
   }
+}
+
+// SUBCOMMAND --help answers on the standard output with that subcommand's form and options, reads
+// nothing of the board, and wins over whatever else the line holds.
+TEST(CommandLineTest, SubcommandHelpTellsItsFormAndOptions) {
+  TempBoard board;  // no KESMOR.CFG: a subcommand that ran would end with a runtime error
+  const SubcommandEnd del = RunSubcommand(KESMOR_BINARY, board.board_path(), {"delete", "--help"});
+  EXPECT_EQ(del.status, 0);
+  EXPECT_EQ(del.errors, "");
+  EXPECT_EQ(del.out,
+            "Usage: kesmor [-C DIR] delete N [OPTIONS]\n"
+            "\n"
+            "  delete N                            removes the bulletin in slot N\n"
+            "\n"
+            "Options:\n"
+            "  --menus                             write the menu files afterwards, as the exit's "
+            "Y does\n"
+            "  --wait SECONDS                      wait that long (60, 0.5) for a board another "
+            "program holds\n"
+            "  -C DIR                              work on the board in DIR, not the current "
+            "directory (given\n"
+            "                                      before the subcommand)\n"
+            "  --help                              this text\n");
+  struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> shown;
+    std::string absent;
+  } cases[] = {
+      {{"list", "--help"}, {"Usage: kesmor [-C DIR] list [OPTIONS]\n", "  --json "}, "--menus"},
+      {{"show", "--help", "99"}, {"show N [--ansi] [--raw]", "  --ansi ", "  --raw "}, "--wait"},
+      {{"check", "--help"}, {"Usage: kesmor [-C DIR] check\n", "  -C DIR "}, "--json"},
+      {{"-C", "elsewhere", "add", "--help"},
+       {"add N DESCRIPTION PLAIN [ANSI]", "  --menus ", "  --wait SECONDS "},
+       "--description"},
+      {{"revise", "3", "--plain", "x", "--help"},
+       {"  --description TEXT ", "  --plain FILE ", "  --ansi FILE "},
+       "--json"},
+      {{"menus", "--help"}, {"Usage: kesmor [-C DIR] menus [OPTIONS]\n", "  --wait "}, "--menus"},
+  };
+  for (const auto& c : cases) {
+    const SubcommandEnd help = RunSubcommand(KESMOR_BINARY, board.board_path(), c.arguments);
+    EXPECT_EQ(help.status, 0) << c.arguments[0] << ": " << help.errors;
+    EXPECT_EQ(help.errors, "");
+    for (const std::string& text : c.shown) {
+      EXPECT_NE(help.out.find(text), std::string::npos) << c.arguments[0] << ": " << text;
+    }
+    EXPECT_EQ(help.out.find(c.absent), std::string::npos) << c.arguments[0] << ": " << c.absent;
+  }
+  // After -- it is an operand like any other.
+  const SubcommandEnd operand =
+      RunSubcommand(KESMOR_BINARY, board.board_path(), {"delete", "--", "--help"});
+  EXPECT_EQ(operand.status, 64);
+  EXPECT_EQ(operand.errors, "kesmor: not a slot number: --help\n");
+  EXPECT_EQ(board.Files().size(), 0u);
 }
 
 }  // namespace

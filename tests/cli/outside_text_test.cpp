@@ -31,5 +31,39 @@ TEST(OutsideTextTest, Utf8BecomesCodePage437OrIsRefused) {
   for (const Case& c : cases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.utf8;
 }
 
+TEST(OutsideTextTest, TextInTheLocalesCharsetBecomesCodePage437OrIsRefused) {
+  struct Case {
+    Charset charset;
+    std::string text;
+    TextFault fault;
+    std::string cp437;
+  };
+  const Case cases[] = {
+      {Charset::kLatin1, "Caf\xe9 \xbd\xbc", TextFault::kNone, "Caf\x82 \xab\xac"},
+      {Charset::kLatin1, "\xa4", TextFault::kNotInCodePage437, ""},   // ¤
+      {Charset::kLatin1, "x\x85", TextFault::kNotInCodePage437, ""},  // a C1 control
+      {Charset::kLatin9, "Caf\xe9", TextFault::kNone, "Caf\x82"},
+      {Charset::kLatin9, "\xbd", TextFault::kNotInCodePage437, ""},  // œ there, not ½
+      {Charset::kLatin9, "\xa4", TextFault::kNotInCodePage437, ""},  // €
+      {Charset::kAscii, "Weekly news", TextFault::kNone, "Weekly news"},
+      {Charset::kAscii, "Caf\xe9", TextFault::kNotInCharset, ""},
+      {Charset::kAscii, "Caf\xc3\xa9", TextFault::kNotInCharset, ""},  // UTF-8 is not ASCII
+      {Charset::kAscii, "Bell\x07", TextFault::kNotInCodePage437, ""},
+      {Charset::kUtf8, "Caf\xc3\xa9", TextFault::kNone, "Caf\x82"},
+      {Charset::kUtf8, "Caf\xe9", TextFault::kNotInCharset, ""},
+      {Charset::kUtf8, "Snow \xe2\x98\x83", TextFault::kNotInCodePage437, ""},
+      {Charset::kCp437, "Caf\x82 \xcd", TextFault::kNone, "Caf\x82 \xcd"},
+      {Charset::kCp437, "Tab\there", TextFault::kNotInCodePage437, ""},
+  };
+  for (const Case& c : cases) {
+    std::string cp437;
+    EXPECT_EQ(LocaleTextToCp437(c.text, c.charset, &cp437), c.fault)
+        << CharsetName(c.charset) << " " << c.text;
+    if (c.fault == TextFault::kNone) {
+      EXPECT_EQ(cp437, c.cp437) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kesmor

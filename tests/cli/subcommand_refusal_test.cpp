@@ -121,6 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-C", "", "list"},
                 64,
                 "kesmor: -C needs a directory (kesmor --help for more)\n"},
+        Refusal{"NoSuchBoardDirectory",
+                {"-C", "no-such-dir", "add", "3", "News", "NEWS.TXT"},
+                72,
+                "kesmor: the board directory no-such-dir does not exist\n"},
+        Refusal{"BoardDirectoryThatIsAFile",
+                {"-C", "NEWS.TXT", "list"},
+                72,
+                "kesmor: the board directory NEWS.TXT is not a directory\n"},
         Refusal{"OptionOfAnother",
                 {"swap", "1", "2", "--json"},
                 64,
@@ -140,6 +148,29 @@ TEST(SubcommandRefusalTest, InsertIntoAFullLastSlot) {
   EXPECT_EQ(run.status, 65);
   EXPECT_EQ(run.errors, "kesmor: slot 20 is in use: an insert needs it free\n");
   EXPECT_EQ(board.Files(), before);
+}
+
+// --wait reads its seconds as slot numbers are read, digits alone, with one point at most; a
+// wait that is given in a form it reads is taken (the board is free, so the swap is done).
+TEST(SubcommandRefusalTest, WaitTakesDigitsWithOnePointAtMost) {
+  for (const char* wait : {"0x2", " 2", "1e3", "-1", "+2", "2.", ".5", "1.2.3", "86401", ""}) {
+    TempBoard board;
+    MakeBoard(board, true);
+    const auto before = board.Files();
+    const SubcommandEnd run =
+        RunSubcommand(KESMOR_BINARY, board.board_path(), {"swap", "1", "2", "--wait", wait});
+    EXPECT_EQ(run.status, 64) << "'" << wait << "'";
+    EXPECT_EQ(run.errors, "kesmor: --wait takes seconds, 0 to 86400\n") << "'" << wait << "'";
+    EXPECT_EQ(board.Files(), before);
+  }
+  for (const char* wait : {"0", "0.3", "86400", "007.25"}) {
+    TempBoard board;
+    MakeBoard(board, true);
+    const SubcommandEnd run = RunSubcommand(KESMOR_BINARY, board.board_path(),
+                                            {"swap", "1", "2", "--wait=" + std::string(wait)});
+    EXPECT_EQ(run.status, 0) << wait << ": " << run.errors;
+    EXPECT_EQ(board.ReadFile("BULLET1.BBS"), "plain 2") << wait;
+  }
 }
 
 // A command that meets a read-only file fails, the unit is put back, and the script hears it.

@@ -149,9 +149,10 @@ TEST_P(SubcommandTwinTest, LeavesTheBoardTheKeysLeave) {
   MakeBoard(script, c.ansi);
   const auto before = script.Files();
   const std::string board = script.board_path().string();
+  // The arguments are UTF-8 (Café), read as such in a UTF-8 locale.
   const SubcommandEnd run =
       RunSubcommand(KESMOR_BINARY, c.twin.name.starts_with("AddOne") ? "/" : board,
-                    c.twin.arguments(c.ansi, board));
+                    c.twin.arguments(c.ansi, board), {"LC_ALL=C.UTF-8"});
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.out, "");

@@ -16,6 +16,30 @@ TEST(TerminalCodesTest, CharsetFollowsTheLocalesCodeset) {
   EXPECT_EQ(CharsetOfCodeset("ISO-8859-1"), Charset::kAscii);
 }
 
+// Text written as lines keeps the letters of a Latin locale; the screen's charset does not change.
+TEST(TerminalCodesTest, TextCharsetKnowsTheLatinCodesets) {
+  EXPECT_EQ(TextCharsetOfCodeset("ISO-8859-1"), Charset::kLatin1);
+  EXPECT_EQ(TextCharsetOfCodeset("iso88591"), Charset::kLatin1);
+  EXPECT_EQ(TextCharsetOfCodeset("ISO-8859-15"), Charset::kLatin9);
+  EXPECT_EQ(TextCharsetOfCodeset("ISO-8859-2"), Charset::kAscii);
+  EXPECT_EQ(TextCharsetOfCodeset("ANSI_X3.4-1968"), Charset::kAscii);
+  EXPECT_EQ(TextCharsetOfCodeset("UTF-8"), Charset::kUtf8);
+  EXPECT_EQ(TextCharsetOfCodeset("IBM437"), Charset::kCp437);
+}
+
+TEST(TerminalCodesTest, LatinGlyphsAreTheCharsetsOwnBytesWhereItHasThem) {
+  auto shown = [](std::string_view cp437, Charset charset) {
+    std::string out;
+    for (char c : cp437) AppendGlyph(static_cast<uint8_t>(c), charset, &out);
+    return out;
+  };
+  // é ½ ¼ ÿ, a box piece, a shade, the smiley of byte 1, the house of 127, the bullet of 7.
+  const std::string cp437 = "Caf\x82 \xab\xac\x98\xcd\xb0\x01\x7f\x07";
+  EXPECT_EQ(shown(cp437, Charset::kLatin1), "Caf\xe9 \xbd\xbc\xff-#??.");
+  // Latin-9 has Œ œ where Latin-1 has ½ ¼: those become the ASCII stand-in.
+  EXPECT_EQ(shown(cp437, Charset::kLatin9), "Caf\xe9 ??\xff-#??.");
+}
+
 TEST(TerminalCodesTest, PaddingRequestsAreDropped) {
   EXPECT_EQ(WithoutPadding("\x1b[H\x1b[J$<50>"), "\x1b[H\x1b[J");
   EXPECT_EQ(WithoutPadding("\x1b[%i%p1%d;%p2%dH$<5/*>x"), "\x1b[%i%p1%d;%p2%dHx");

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -29,13 +30,22 @@ std::string ReadAll(std::FILE* file) {
 RunningSubcommand::RunningSubcommand(const std::string& binary,
                                      const std::filesystem::path& directory,
                                      const std::vector<std::string>& arguments,
-                                     const std::vector<int>& pending)
+                                     const std::vector<int>& pending,
+                                     const std::vector<std::string>& settings)
     : out_(std::tmpfile()), errors_(std::tmpfile()) {
   if (out_ == nullptr || errors_ == nullptr) throw std::runtime_error("tmpfile failed");
+  auto set_anew = [&settings](std::string_view each) {
+    for (const std::string& setting : settings) {
+      const std::string_view name = std::string_view(setting).substr(0, setting.find('=') + 1);
+      if (each.starts_with(name)) return true;
+    }
+    return false;
+  };
   std::vector<std::string> environment;
   for (char** each = environ; *each != nullptr; ++each) {
-    if (std::strncmp(*each, "TERM=", 5) != 0) environment.emplace_back(*each);
+    if (std::strncmp(*each, "TERM=", 5) != 0 && !set_anew(*each)) environment.emplace_back(*each);
   }
+  environment.insert(environment.end(), settings.begin(), settings.end());
   std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -92,8 +102,9 @@ SubcommandEnd RunningSubcommand::Wait() {
 }
 
 SubcommandEnd RunSubcommand(const std::string& binary, const std::filesystem::path& directory,
-                            const std::vector<std::string>& arguments) {
-  RunningSubcommand run(binary, directory, arguments);
+                            const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& settings) {
+  RunningSubcommand run(binary, directory, arguments, {}, settings);
   return run.Wait();
 }
 

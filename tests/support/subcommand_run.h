@@ -21,12 +21,13 @@ struct SubcommandEnd {
 // The built program started as a script starts it: in `directory`, with `arguments`, standard
 // input /dev/null, standard output and error in files, and TERM unset, as under cron. No shell
 // reads the arguments. The `pending` signals are blocked and raised before the program starts, so
-// it starts with them blocked and pending, as if each had come at its first instruction.
+// it starts with them blocked and pending, as if each had come at its first instruction. Each of
+// `settings` ("NAME=value") is put in its environment, in place of one of the same name.
 class RunningSubcommand {
  public:
   RunningSubcommand(const std::string& binary, const std::filesystem::path& directory,
-                    const std::vector<std::string>& arguments,
-                    const std::vector<int>& pending = {});
+                    const std::vector<std::string>& arguments, const std::vector<int>& pending = {},
+                    const std::vector<std::string>& settings = {});
   ~RunningSubcommand();
   RunningSubcommand(const RunningSubcommand&) = delete;
   RunningSubcommand& operator=(const RunningSubcommand&) = delete;
@@ -44,7 +45,8 @@ class RunningSubcommand {
 
 // Runs the program to its end (RunningSubcommand) and gives the end.
 SubcommandEnd RunSubcommand(const std::string& binary, const std::filesystem::path& directory,
-                            const std::vector<std::string>& arguments);
+                            const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& settings = {});
 
 // Runs a /bin/sh command line in `directory`, with this process's standard streams, and gives its
 // exit status (128 + the signal that ended it).
