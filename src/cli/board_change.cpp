@@ -12,6 +12,7 @@
 
 #include "base/printable_name.h"
 #include "base/program_end.h"
+#include "cli/board_check.h"
 #include "cli/board_scan.h"
 #include "cli/subcommand_output.h"
 #include "platform/terminal_signals.h"
@@ -148,6 +149,9 @@ ChangeEnd Change(BoardSession& session, const BoardChange& change) {
   if (ChangeEnd busy = TakeLock(session, change.wait); busy.status != 0) return busy;
   // Whatever stopped the last run, the board is as before or as after its last unit from here.
   RecoverBoard(session.board);
+  // A table the reading would misread is never saved: the descriptions it runs together are kept.
+  if (std::string misread = DataFileMisreadRefusal(session.board); !misread.empty())
+    return {exit_status::kRefused, std::move(misread)};
   session.Load();
   if (change.ansi && !session.config.ansi_files) {
     return {exit_status::kRefused,

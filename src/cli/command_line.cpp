@@ -46,7 +46,8 @@ constexpr std::string_view kHelp =
     "the one -C DIR names, each as its key would.\n"
     "  list [--json]                       the twenty slots and their files\n"
     "  show N [--ansi] [--raw]             a bulletin as a caller's terminal shows it\n"
-    "  check                               reports what is wrong on the board; changes nothing\n"
+    "  check [--json]                      what is wrong on the board, each with what clears\n"
+    "                                      it; changes nothing (--json: one JSON object)\n"
     "  add N DESCRIPTION PLAIN [ANSI]      a new bulletin in the free slot N\n"
     "  insert N DESCRIPTION PLAIN [ANSI]   a new bulletin at N, the slots from N on moved up\n"
     "  revise N [--description TEXT] [--plain FILE] [--ansi FILE]\n"
@@ -107,7 +108,7 @@ struct SubcommandRule {
 constexpr SubcommandRule kSubcommands[] = {
     {"list", "", 0, 0, 0, kListOptions, Kind::kList, BoardChange::Verb::kMenus},
     {"show", "N", 1, 1, 1, kShowOptions, Kind::kShow, BoardChange::Verb::kMenus},
-    {"check", "", 0, 0, 0, {}, Kind::kCheck, BoardChange::Verb::kMenus},
+    {"check", "", 0, 0, 0, kListOptions, Kind::kCheck, BoardChange::Verb::kMenus},
     {"add", "N DESCRIPTION PLAIN [ANSI]", 3, 4, 1, kChangeOptions, Kind::kChange,
      BoardChange::Verb::kAdd},
     {"insert", "N DESCRIPTION PLAIN [ANSI]", 3, 4, 1, kChangeOptions, Kind::kChange,
@@ -310,7 +311,7 @@ int RunParsed(const Parsed& parsed, std::FILE* out, std::FILE* errors) {
                           parsed.options.count("--raw") != 0);
     }
     case Kind::kCheck:
-      return CheckBoard(context);
+      return CheckBoard(context, parsed.options.count("--json") != 0);
   }
   return exit_status::kUsage;
 }
