@@ -149,10 +149,10 @@ ChangeEnd Change(BoardSession& session, const BoardChange& change) {
   if (ChangeEnd busy = TakeLock(session, change.wait); busy.status != 0) return busy;
   // Whatever stopped the last run, the board is as before or as after its last unit from here.
   RecoverBoard(session.board);
-  // A table the reading would misread is never saved: the descriptions it runs together are kept.
+  session.Load();
+  // A table the reading misread is never saved: the descriptions it ran together are kept.
   if (std::string misread = DataFileMisreadRefusal(session.board); !misread.empty())
     return {exit_status::kRefused, std::move(misread)};
-  session.Load();
   if (change.ansi && !session.config.ansi_files) {
     return {exit_status::kRefused,
             "the board keeps no ANSI files (AnsiFiles is off in KESMOR.CFG)"};

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -345,5 +345,311 @@ TEST(BoardCheckDirectoryTest, ADirectoryThatCannotBeListedIsOneLineOnStandardErr
                               ": No such file or directory\n");
 }
 
+// The board changed through a subcommand, as a script runs it: the status, the line on the error
+// stream.
+struct ChangeRun {
+  int status;
+  std::string err;
+};
+
+ChangeRun RunChange(const TempBoard& board, BoardChange::Verb verb, int first = 0, int second = 0) {
+  BoardChange change;
+  change.verb = verb;
+  change.first = first;
+  change.second = second;
+  CapturedOutput output;
+  const int status = RunBoardChange(output.Context(board.board_path()), change);
+  return {status, output.err()};
+}
+
+struct MendCase {
+  const char* name;
+  std::function<void(CheckedBoard&)> change;
+  std::function<void(CheckedBoard&)> mend;  // what the finding says clears it
+};
+
+void PrintTo(const MendCase& c, std::ostream* out) { *out << c.name; }
+
+void RunMenus(CheckedBoard& board) {
+  const ChangeRun run = RunChange(board, BoardChange::Verb::kMenus);
+  EXPECT_EQ(run.status, exit_status::kOk) << run.err;
+}
+
+class BoardCheckMendTest : public ::testing::TestWithParam<MendCase> {};
+
+TEST_P(BoardCheckMendTest, WhatTheFindingNamesLeavesTheCheckClean) {
+  CheckedBoard board;
+  GetParam().change(board);
+  {
+    CapturedOutput output;
+    ASSERT_EQ(CheckBoard(output.Context(board.board_path())), exit_status::kFindings);
+  }
+  GetParam().mend(board);
+  CapturedOutput output;
+  EXPECT_EQ(CheckBoard(output.Context(board.board_path())), exit_status::kOk);
+  EXPECT_EQ(output.out(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardCheckMendTest,
+    ::testing::Values(
+        MendCase{"menus_of_another_table",
+                 [](CheckedBoard& b) {
+                   b.WriteFile("KESMOR.DAT", testing::DataFileOf({"Two", "One", "Three"}));
+                 },
+                 RunMenus},
+        MendCase{"one_menu_missing", [](CheckedBoard& b) { b.RemoveFile("BULLETIN.CLR"); },
+                 RunMenus},
+        MendCase{"a_short_line_in_the_table",
+                 [](CheckedBoard& b) {
+                   b.WriteFile("KESMOR.DAT", DataFileBytes().replace(64, 30, "Short notice"));
+                 },
+                 RunMenus},
+        MendCase{"bytes_after_line_20",
+                 [](CheckedBoard& b) { b.WriteFile("KESMOR.DAT", DataFileBytes() + "\x1a"); },
+                 RunMenus},
+        MendCase{"lf_line_ends",
+                 [](CheckedBoard& b) {
+                   std::string bytes = DataFileBytes();
+                   std::erase(bytes, '\r');
+                   b.WriteFile("KESMOR.DAT", bytes);
+                 },
+                 [](CheckedBoard& b) { b.WriteFile("KESMOR.DAT", DataFileBytes()); }},
+        MendCase{
+            "an_ansi_menu_with_ansi_files_off_removed",
+            [](CheckedBoard& b) { b.WriteFile("KESMOR.CFG", "N\r\nN\r\nOur board\r\n\r\n\r\n"); },
+            [](CheckedBoard& b) { b.RemoveFile("BULLETIN.CLR"); }},
+        MendCase{
+            "an_ansi_menu_with_ansi_files_off_taken_up",
+            [](CheckedBoard& b) { b.WriteFile("KESMOR.CFG", "N\r\nN\r\nOur board\r\n\r\n\r\n"); },
+            [](CheckedBoard& b) {
+              b.WriteFile("KESMOR.CFG", "Y\r\nN\r\nOur board\r\n\r\n\r\n");
+              RunMenus(b);
+            }},
+        MendCase{"a_read_only_bulletin", [](CheckedBoard& b) { b.MakeReadOnly("BULLET3.CLR"); },
+                 [](CheckedBoard& b) {
+                   std::filesystem::permissions(b.board_path() / "BULLET3.CLR",
+                                                std::filesystem::perms::owner_write,
+                                                std::filesystem::perm_options::add);
+                 }}),
+    CaseName());
+
+// Root at work on another user's board works its files with that user's rights: a file of root's
+// that the owner may not write is one the next command could not replace.
+TEST(BoardCheckRightsTest, AFileTheBoardsOwnerMayNotWriteIsReportedWithTheUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the board away";
+  CheckedBoard board;
+  for (const auto& entry : std::filesystem::directory_iterator(board.board_path())) {
+    if (entry.path().filename() != "BULLET2.BBS") {
+      ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+    }
+  }
+  ASSERT_EQ(::chown(board.board_path().c_str(), 65534, 65534), 0);
+  {
+    CapturedOutput output;
+    EXPECT_EQ(CheckBoard(output.Context(board.board_path())), exit_status::kFindings);
+    EXPECT_EQ(output.out(),
+              "BULLET2.BBS is not writable by user nobody, who does the board's work: the next "
+              "command that replaces it fails; give it to that user (chown nobody) or let that "
+              "user write it, by hand\n");
+  }
+  ASSERT_EQ(::chown((board.board_path() / "BULLET2.BBS").c_str(), 65534, 65534), 0);
+  CapturedOutput output;
+  EXPECT_EQ(CheckBoard(output.Context(board.board_path())), exit_status::kOk);
+  EXPECT_EQ(output.out(), "");
+}
+
+// A JSON value read back from the report: null, a whole number, a string, an array or an object,
+// which is all the report holds.
+struct Json {
+  enum class Type { kNull, kNumber, kString, kArray, kObject };
+  Type type = Type::kNull;
+  long number = 0;
+  std::string text;
+  std::vector<std::string> keys;  // an object's, one for each of its items
+  std::vector<Json> items;
+
+  const Json& operator[](std::string_view key) const {
+    static const Json kMissing{};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == key) return items[i];
+    }
+    ADD_FAILURE() << "no member " << key;
+    return kMissing;
+  }
+};
+
+// Reads JSON text strictly: a value anything else follows, or a string escape beyond \u007f, is
+// no JSON.
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view text) : text_(text) {}
+
+  std::optional<Json> ReadAll() {
+    Json value;
+    if (!Value(&value)) return std::nullopt;
+    SkipSpace();
+    if (at_ != text_.size()) return std::nullopt;
+    return value;
+  }
+
+ private:
+  void SkipSpace() {
+    while (at_ < text_.size() && std::string_view(" \t\r\n").find(text_[at_]) != std::string::npos)
+      ++at_;
+  }
+  bool Take(char c) {
+    SkipSpace();
+    if (at_ < text_.size() && text_[at_] == c) {
+      ++at_;
+      return true;
+    }
+    return false;
+  }
+  bool Value(Json* value) {
+    SkipSpace();
+    if (text_.substr(at_, 4) == "null") {
+      at_ += 4;
+      return true;
+    }
+    if (Take('"')) {
+      value->type = Json::Type::kString;
+      return String(&value->text);
+    }
+    if (Take('[')) {
+      value->type = Json::Type::kArray;
+      if (Take(']')) return true;
+      do {
+        if (!Value(&value->items.emplace_back())) return false;
+      } while (Take(','));
+      return Take(']');
+    }
+    if (Take('{')) {
+      value->type = Json::Type::kObject;
+      if (Take('}')) return true;
+      do {
+        if (!Take('"') || !String(&value->keys.emplace_back()) || !Take(':') ||
+            !Value(&value->items.emplace_back()))
+          return false;
+      } while (Take(','));
+      return Take('}');
+    }
+    const std::size_t start = at_;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    if (at_ == start) return false;
+    value->type = Json::Type::kNumber;
+    value->number = std::stol(std::string(text_.substr(start, at_ - start)));
+    return true;
+  }
+  bool String(std::string* out) {
+    while (at_ < text_.size()) {
+      const char c = text_[at_++];
+      if (c == '"') return true;
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c != '\\') {
+        out->push_back(c);
+        continue;
+      }
+      if (at_ >= text_.size()) return false;
+      const char escape = text_[at_++];
+      if (escape == '"' || escape == '\\' || escape == '/') {
+        out->push_back(escape);
+      } else if (escape == 'u' && at_ + 4 <= text_.size()) {
+        const unsigned long code = std::stoul(std::string(text_.substr(at_, 4)), nullptr, 16);
+        if (code > 0x7f) return false;
+        out->push_back(static_cast<char>(code));
+        at_ += 4;
+      } else {
+        return false;
+      }
+    }
+    return false;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+TEST(BoardCheckJsonTest, TheFindingsAreOneObjectWithEachFindingsPartsAndUtf8Names) {
+  CheckedBoard board;
+  board.MakeReadOnly("BULLET3.BBS");
+  board.WriteFile(".Bülten\x1b.kesmor-journal-1", "");
+  CapturedOutput output;
+  EXPECT_EQ(CheckBoard(output.Context(board.board_path()), /*json=*/true), exit_status::kFindings);
+  EXPECT_EQ(output.err(), "");
+  const std::optional<Json> report = JsonReader(output.out()).ReadAll();
+  ASSERT_TRUE(report) << output.out();
+  ASSERT_EQ(report->type, Json::Type::kObject);
+  EXPECT_EQ(report->keys, std::vector<std::string>{"findings"});
+  const Json& findings = (*report)["findings"];
+  ASSERT_EQ(findings.type, Json::Type::kArray);
+  ASSERT_EQ(findings.items.size(), 2u);
+
+  const Json& read_only = findings.items[0];
+  EXPECT_EQ(read_only.keys, (std::vector<std::string>{"kind", "file", "slot", "text", "fix"}));
+  EXPECT_EQ(read_only["kind"].text, "read-only");
+  EXPECT_EQ(read_only["file"].text, "BULLET3.BBS");
+  EXPECT_EQ(read_only["slot"].type, Json::Type::kNumber);
+  EXPECT_EQ(read_only["slot"].number, 3);
+  EXPECT_EQ(read_only["text"].text,
+            "BULLET3.BBS is read-only: the next command that replaces it fails");
+  EXPECT_EQ(read_only["fix"].text, "make it writable (chmod u+w)");
+
+  const Json& journal = findings.items[1];
+  EXPECT_EQ(journal["kind"].text, "journal");
+  EXPECT_EQ(journal["file"].text, ".Bülten\\x1b.kesmor-journal-1");
+  EXPECT_EQ(journal["slot"].type, Json::Type::kNull);
+  EXPECT_EQ(journal["text"].text, "an unfinished unit's journal: .Bülten\\x1b.kesmor-journal-1");
+  EXPECT_EQ(journal["fix"].text, "run kesmor recover");
+}
+
+TEST(BoardCheckJsonTest, ACleanBoardIsAnEmptyListAndStatusZero) {
+  CheckedBoard board;
+  CapturedOutput output;
+  EXPECT_EQ(CheckBoard(output.Context(board.board_path()), /*json=*/true), exit_status::kOk);
+  EXPECT_EQ(output.out(), "{\"findings\":[]}\n");
+}
+
+// A table the reading would misread is never saved: every description stays for the operator to
+// mend by hand.
+TEST(MisreadTableTest, AChangeOnATableWithLfLineEndsIsRefusedAndNothingChanges) {
+  for (BoardChange::Verb verb : {BoardChange::Verb::kSwap, BoardChange::Verb::kMenus}) {
+    CheckedBoard board;
+    std::string bytes = DataFileBytes();
+    std::erase(bytes, '\r');
+    board.WriteFile("KESMOR.DAT", bytes);
+    const auto before = board.Files();
+    const ChangeRun run = RunChange(board, verb, 1, 2);
+    EXPECT_EQ(run.status, exit_status::kRefused);
+    EXPECT_EQ(run.err,
+              "kesmor: KESMOR.DAT line 1 holds a line feed: a save would lose descriptions, so "
+              "nothing was changed (kesmor check tells what to mend)\n");
+    EXPECT_EQ(board.Files(), before);
+  }
+}
+
+TEST(MisreadTableTest, AnEndOfFileByteBeforeTheEndOfLine20IsRefused) {
+  CheckedBoard board;
+  board.WriteFile("KESMOR.DAT", DataFileBytes().replace(40, 1, "\x1a"));
+  const auto before = board.Files();
+  const ChangeRun run = RunChange(board, BoardChange::Verb::kSwap, 1, 2);
+  EXPECT_EQ(run.status, exit_status::kRefused);
+  EXPECT_EQ(run.err,
+            "kesmor: KESMOR.DAT line 2 holds an end-of-file byte (26): a save would lose "
+            "descriptions, so nothing was changed (kesmor check tells what to mend)\n");
+  EXPECT_EQ(board.Files(), before);
+}
+
+// Shapes a save mends without loss are read and saved as before.
+TEST(MisreadTableTest, ASwapOnATableWithCrOnlyLineEndsIsDoneAndSavedWithCrLf) {
+  CheckedBoard board;
+  std::string bytes = DataFileBytes();
+  std::erase(bytes, '\n');
+  board.WriteFile("KESMOR.DAT", bytes + "\x1a trailing");
+  const ChangeRun run = RunChange(board, BoardChange::Verb::kSwap, 1, 2);
+  EXPECT_EQ(run.status, exit_status::kOk) << run.err;
+  EXPECT_EQ(board.ReadFile("KESMOR.DAT"), testing::DataFileOf({"Two", "One", "Three"}));
+  EXPECT_EQ(board.ReadFile("BULLET1.BBS"), "BULLET2.BBS\r\n");
+}
 }  // namespace
 }  // namespace kesmor
