@@ -43,7 +43,7 @@ namespace kesmor {
 //   {"findings":[{"kind":K,"file":F,"slot":N|null,"text":T,"fix":X},...]}
 // F the entry or board name, N the slot the file belongs to, T the line's first part and X what
 // clears it; names escaped in UTF-8. K, in the order above: missing-file, unreadable,
-// data-file-shape, data-file-misread, not-regular, case-twins, missing-bulletin, free-slot-files,
+// data-file-misread, data-file-shape, not-regular, case-twins, missing-bulletin, free-slot-files,
 // stale-menu, unused-ansi-menu, read-only, not-writable, journal, leftover, lock-file.
 //
 // Gives kOk when there is nothing to report, kFindings when there is; a directory that cannot be
