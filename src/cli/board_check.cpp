@@ -184,7 +184,7 @@ class Checker {
     }
     for (const std::string& name : BoardNames()) CheckEntry(name);
     if (table) {
-      for (int n = 1; n <= kSlotCount; ++n) CheckSlot(*table, n, ansi_files);
+      for (int n = 1; n <= kSlotCount; ++n) CheckSlot(*table, n, ansi_files, table_kept);
     }
     if (config && table && table_kept) CheckMenus(*config, *table);
     if (config && !ansi_files) CheckUnusedAnsiMenu();
@@ -279,23 +279,28 @@ class Checker {
     }
   }
 
-  void CheckSlot(const BulletinTable& table, int n, bool ansi_files) {
+  // With a misread table (`table_kept` false) the slots are as the misreading gives them, and
+  // the commands that would clear them refuse the board until the table is mended.
+  void CheckSlot(const BulletinTable& table, int n, bool ansi_files, bool table_kept) {
     const std::string slot = "slot " + std::to_string(n);
     const std::string number = std::to_string(n);
+    const std::string misread = "mend KESMOR.DAT first: the slot is as its misread lines give it";
     for (BulletinKind kind : {BulletinKind::kPlain, BulletinKind::kAnsi}) {
       const std::string name = BulletinFileName(n, kind);
       const std::string entry = scan_.Resolve(name);
       if (table.IsFree(n)) {
         if (!entry.empty()) {
-          Report("free-slot-files", Name(entry), n,
-                 slot + ": free, but " + Name(entry) + " is there",
-                 "run kesmor delete " + number + ": it removes the files of a free slot");
+          Report(
+              "free-slot-files", Name(entry), n, slot + ": free, but " + Name(entry) + " is there",
+              table_kept ? "run kesmor delete " + number + ": it removes the files of a free slot"
+                         : misread);
         }
       } else if (entry.empty() && (kind == BulletinKind::kPlain || ansi_files)) {
         Report("missing-bulletin", name, n, slot + ": in use, but there is no " + name,
-               "run kesmor revise " + number +
-                   (kind == BulletinKind::kPlain ? " --plain FILE" : " --ansi FILE") +
-                   " to give it one, or kesmor delete " + number);
+               table_kept ? "run kesmor revise " + number +
+                                (kind == BulletinKind::kPlain ? " --plain FILE" : " --ansi FILE") +
+                                " to give it one, or kesmor delete " + number
+                          : misread);
       }
     }
   }

@@ -66,6 +66,9 @@ constexpr char kSlot20InUse[] =
     "slot 20: in use, but there is no BULLET20.CLR; run kesmor revise 20 --ansi FILE to give it "
     "one, or kesmor delete 20\n";
 
+constexpr char kMisreadSlot[] =
+    "; mend KESMOR.DAT first: the slot is as its misread lines give it\n";
+
 std::string Stale(const std::string& menu) {
   return menu + " is not what the menus of today's board would be" + kRunMenus;
 }
@@ -212,11 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 1 holds a line feed; a save would lose descriptions, so every "
                       "command that changes the board refuses it: end each of its lines with CR "
                       "LF by hand\n"
-                      "slot 3: free, but BULLET3.BBS is there; run kesmor delete 3: it removes "
-                      "the files of a free slot\n"
-                      "slot 3: free, but BULLET3.CLR is there; run kesmor delete 3: it removes "
-                      "the files of a free slot\n" +
-                      kSlot20InUse},
+                      "slot 3: free, but BULLET3.BBS is there" +
+                      kMisreadSlot + "slot 3: free, but BULLET3.CLR is there" + kMisreadSlot +
+                      "slot 20: in use, but there is no BULLET20.BBS" + kMisreadSlot +
+                      "slot 20: in use, but there is no BULLET20.CLR" + kMisreadSlot},
         // Byte 26 ends the data: slot 20 reads as five dots, in use.
         CheckCase{"data_file_with_an_end_of_file_byte_in_line_20",
                   [](CheckedBoard& b) {
@@ -226,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 20 holds an end-of-file byte (26); a save would lose descriptions, so "
                       "every command that changes the board refuses it: remove the end-of-file "
                       "byte by hand\n" +
-                      kSlot20InUse},
+                      "slot 20: in use, but there is no BULLET20.BBS" + kMisreadSlot +
+                      "slot 20: in use, but there is no BULLET20.CLR" + kMisreadSlot},
         // A line feed comes first even behind another fault, and however far in the file.
         CheckCase{"data_file_with_a_long_line_then_a_line_feed",
                   [](CheckedBoard& b) {
@@ -239,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 4 holds a line feed; a save would lose descriptions, so every "
                       "command that changes the board refuses it: end each of its lines with CR "
                       "LF by hand\n" +
-                      kSlot20InUse},
+                      "slot 20: in use, but there is no BULLET20.BBS" + kMisreadSlot +
+                      "slot 20: in use, but there is no BULLET20.CLR" + kMisreadSlot},
         // A line longer than the whole file should be: only the start of it is read.
         CheckCase{"data_file_with_a_line_of_700",
                   [](CheckedBoard& b) {
