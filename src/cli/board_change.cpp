@@ -11,6 +11,7 @@
 
 #include "base/printable_name.h"
 #include "base/program_end.h"
+#include "cli/board_check.h"
 #include "cli/board_scan.h"
 #include "cli/subcommand_output.h"
 #include "platform/terminal_signals.h"
@@ -174,6 +175,9 @@ ChangeEnd Change(BoardSession& session, const BoardChange& change) {
   if (change.verb == BoardChange::Verb::kRecover)
     return {exit_status::kOk, "", 0, RecoveredLine(recovered)};
   session.Load();
+  // A table the reading misread is never saved: the descriptions it ran together are kept.
+  if (std::string misread = DataFileMisreadRefusal(session.board); !misread.empty())
+    return {exit_status::kRefused, std::move(misread)};
   if (change.ansi && !session.config.ansi_files) {
     return {exit_status::kRefused,
             "the board keeps no ANSI files (AnsiFiles is off in KESMOR.CFG)"};

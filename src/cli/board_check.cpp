@@ -1,5 +1,6 @@
 #include "cli/board_check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include "board/configuration.h"
 #include "cli/board_scan.h"
 #include "cli/subcommand_output.h"
+#include "menus/ansi_menu.h"
+#include "menus/plain_menu.h"
 #include "store/board_lock.h"
 #include "store/hidden_names.h"
 
@@ -61,17 +64,60 @@ std::optional<std::string> DataFileFault(std::string_view bytes, std::uint64_t s
   return std::nullopt;
 }
 
-// The first 641 bytes of a regular file, read without following a symlink; the errno value when
-// it cannot be read.
-int ReadStart(FileSystem& files, int at, const std::filesystem::path& path, std::string* bytes,
-              std::uint64_t* size) {
+// A byte in one of KESMOR.DAT's twenty lines that the table's reading takes otherwise than a
+// line of its own: an LF alone is an ordinary byte, so the lines on both sides of it become one
+// and every later slot reads the line after its own; byte 26 ends the data, so every later slot
+// reads as blank. A save of what was read loses descriptions either way.
+struct Misread {
+  int line = 0;
+  char byte = 0;
+};
+
+std::string MisreadFault(const Misread& misread) {
+  return "line " + std::to_string(misread.line) +
+         (misread.byte == '\n' ? " holds a line feed" : " holds an end-of-file byte (26)");
+}
+
+// Reads the open data file as DosTextFile::ReadLine does (a CR ends a line, an LF right after it
+// belongs to that end) up to the end of line 20, however long its lines. Gives 0 or the errno
+// value; `found` holds the first misread byte, nothing when a save would keep every description.
+int FindMisread(FileSystem& files, int fd, std::optional<Misread>* found) {
+  std::vector<char> block(DosTextFile::kReadBlock);
+  int line = 1;
+  bool after_cr = false;
+  for (;;) {
+    std::size_t got = 0;
+    if (int error = files.Read(fd, block.data(), block.size(), &got)) return error;
+    if (got == 0) return 0;
+    for (std::size_t i = 0; i < got; ++i) {
+      const char c = block[i];
+      if (after_cr) {
+        after_cr = false;
+        if (c == '\n') continue;
+      }
+      if (line > kSlotCount) return 0;
+      if (c == '\r') {
+        ++line;
+        after_cr = true;
+      } else if (c == '\n' || c == '\x1a') {
+        *found = Misread{line, c};
+        return 0;
+      }
+    }
+  }
+}
+
+// Up to `max` bytes from the start of a regular file, read without following a symlink; the errno
+// value when it cannot be read. `size` is the whole file's.
+int ReadStart(FileSystem& files, int at, const std::filesystem::path& path, std::size_t max,
+              std::string* bytes, std::uint64_t* size) {
   int fd = -1;
   if (int error = files.OpenRead(at, path, /*follow_links=*/false, &fd)) return error;
   FileStatus status;
   int error = files.StatOpen(fd, &status);
   if (error == 0 && !status.regular()) error = EISDIR;
   *size = status.size;
-  bytes->assign(kDataFileBytes + 1, '\0');
+  bytes->assign(max, '\0');
   std::size_t filled = 0;
   while (error == 0 && filled < bytes->size()) {
     std::size_t got = 0;
@@ -84,43 +130,83 @@ int ReadStart(FileSystem& files, int at, const std::filesystem::path& path, std:
   return error;
 }
 
+// The slot whose bulletin file the board name is; 0 for none.
+int SlotOf(std::string_view board_name) {
+  for (int n = 1; n <= kSlotCount; ++n) {
+    for (BulletinKind kind : {BulletinKind::kPlain, BulletinKind::kAnsi}) {
+      if (BulletinFileName(n, kind) == board_name) return n;
+    }
+  }
+  return 0;
+}
+
+// A menu file's bytes as WriteMenuFiles writes its lines: each ended with CR LF.
+std::string MenuBytes(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+struct Finding {
+  std::string kind;
+  std::string file;
+  int slot = 0;  // 0: the finding is no slot's
+  std::string text;
+  std::string fix;
+};
+
 class Checker {
  public:
-  Checker(const BoardDirectory& board, const BoardScan& scan) : board_(board), scan_(scan) {}
+  Checker(const BoardDirectory& board, const BoardScan& scan, bool utf8)
+      : board_(board), scan_(scan), utf8_(utf8) {}
 
-  std::vector<std::string> Run() {
+  std::vector<Finding> Run() {
     const bool has_configuration = Regular(kConfigurationFileName);
     const bool has_data_file = Regular(kDataFileName);
-    bool ansi_files = false;
+    std::optional<Configuration> config;
     if (has_configuration) {
       try {
-        ansi_files = ReadConfiguration(board_).ansi_files;
+        config = ReadConfiguration(board_);
       } catch (const ProgramEnd& end) {
-        Report(std::string(kConfigurationFileName) + " cannot be read (error " +
-               std::to_string(end.status) + ")");
+        ReportUnreadable(kConfigurationFileName, end.status);
       }
     }
+    const bool ansi_files = config && config->ansi_files;
     std::optional<BulletinTable> table;
+    bool table_kept = true;
     if (has_data_file) {
-      CheckDataFileShape();
+      table_kept = CheckDataFileShape();
       try {
         table = ReadBulletinTable(board_);
       } catch (const ProgramEnd& end) {
-        Report(std::string(kDataFileName) + " cannot be read (error " + std::to_string(end.status) +
-               ")");
+        ReportUnreadable(kDataFileName, end.status);
       }
     }
     for (const std::string& name : BoardNames()) CheckEntry(name);
     if (table) {
-      for (int n = 1; n <= kSlotCount; ++n) CheckSlot(*table, n, ansi_files);
+      for (int n = 1; n <= kSlotCount; ++n) CheckSlot(*table, n, ansi_files, table_kept);
     }
+    if (config && table && table_kept) CheckMenus(*config, *table);
+    if (config && !ansi_files) CheckUnusedAnsiMenu();
+    CheckReplaceable(table ? &*table : nullptr, ansi_files);
     CheckHiddenFiles();
     CheckLockFile();
     return std::move(findings_);
   }
 
  private:
-  void Report(std::string finding) { findings_.push_back(std::move(finding)); }
+  void Report(std::string kind, std::string file, int slot, std::string text, std::string fix) {
+    findings_.push_back({std::move(kind), std::move(file), slot, std::move(text), std::move(fix)});
+  }
+
+  std::string Name(std::string_view entry) const {
+    return utf8_ ? PrintableName(entry, /*utf8=*/true) : PrintableName(entry);
+  }
+
+  void ReportUnreadable(const std::string& name, int status) {
+    Report("unreadable", name, 0, name + " cannot be read (error " + std::to_string(status) + ")",
+           "make it readable for the user who does the board's work, by hand");
+  }
 
   // True when the board name resolves to a regular file; a missing KESMOR.CFG or KESMOR.DAT is
   // reported here, any other kind of entry by CheckEntry.
@@ -128,53 +214,175 @@ class Checker {
     const std::string entry = scan_.Resolve(name);
     FileStatus status;
     if (entry.empty() || board_.files().StatEntry(board_.handle(), entry, &status) != 0) {
-      Report("no " + name);
+      Report("missing-file", name, 0, "no " + name,
+             name == kDataFileName
+                 ? "write one by hand: twenty lines of 30 characters, 30 dots for a free slot, "
+                   "each ending CR LF"
+                 : "write one by hand: the five lines of settings");
       return false;
     }
     return status.regular();
   }
 
-  void CheckDataFileShape() {
+  // Reports what is wrong first with KESMOR.DAT's shape, a misread byte before anything else.
+  // False when a save of the table as read would lose descriptions.
+  bool CheckDataFileShape() {
     const std::filesystem::path path = scan_.Resolve(kDataFileName);
+    const std::string finding =
+        std::string(kDataFileName) + " is not twenty lines of 30 characters, each ending CR LF: ";
+    FileSystem& files = board_.files();
+    // An unreadable file is reported by the table's reading.
+    int fd = -1;
+    if (files.OpenRead(board_.handle(), path, /*follow_links=*/false, &fd) != 0) return true;
+    std::optional<Misread> misread;
+    const int error = FindMisread(files, fd, &misread);
+    files.Close(fd);
+    if (error == 0 && misread) {
+      Report("data-file-misread", Name(path.string()), 0, finding + MisreadFault(*misread),
+             std::string("a save would lose descriptions, so every command that changes the "
+                         "board refuses it: ") +
+                 (misread->byte == '\n' ? "end each of its lines with CR LF by hand"
+                                        : "remove the end-of-file byte by hand"));
+      return false;
+    }
     std::string bytes;
     std::uint64_t size = 0;
-    // An unreadable file is reported by the table's reading.
-    if (ReadStart(board_.files(), board_.handle(), path, &bytes, &size) != 0) return;
-    if (std::optional<std::string> fault = DataFileFault(bytes, size)) {
-      Report(std::string(kDataFileName) +
-             " is not twenty lines of 30 characters, each ending CR LF: " + *fault);
+    if (ReadStart(files, board_.handle(), path, kDataFileBytes + 1, &bytes, &size) != 0) {
+      return true;
     }
+    if (std::optional<std::string> fault = DataFileFault(bytes, size)) {
+      Report("data-file-shape", Name(path.string()), 0, finding + *fault,
+             fault->starts_with("it ends")
+                 ? "add the missing lines by hand, 30 dots for a free slot (a save would make "
+                   "them slots in use without a description)"
+                 : "run kesmor menus: its save writes the table in shape");
+    }
+    return true;
   }
 
   void CheckEntry(const std::string& name) {
     const std::vector<std::string>& spellings = scan_.Spellings(name);
     if (spellings.size() > 1) {
       std::string twins = "case twins:";
-      for (const std::string& spelling : spellings) twins += " " + PrintableName(spelling) + ",";
+      for (const std::string& spelling : spellings) twins += " " + Name(spelling) + ",";
       twins.pop_back();
-      Report(twins);
+      Report("case-twins", name, SlotOf(name), twins, "remove or rename all but one by hand");
     }
     const std::string entry = scan_.Resolve(name);
     FileStatus status;
     if (entry.empty() || board_.files().StatEntry(board_.handle(), entry, &status) != 0) return;
     if (!status.regular()) {
       const std::string_view kind = EntryKind(status);
-      Report(PrintableName(entry) + " is a " + std::string(kind) + ", not a regular file");
+      Report("not-regular", Name(entry), SlotOf(name),
+             Name(entry) + " is a " + std::string(kind) + ", not a regular file",
+             "move it out of the board directory by hand: the board's names are regular files");
     }
   }
 
-  void CheckSlot(const BulletinTable& table, int n, bool ansi_files) {
+  // With a misread table (`table_kept` false) the slots are as the misreading gives them, and
+  // the commands that would clear them refuse the board until the table is mended.
+  void CheckSlot(const BulletinTable& table, int n, bool ansi_files, bool table_kept) {
     const std::string slot = "slot " + std::to_string(n);
+    const std::string number = std::to_string(n);
+    const std::string misread = "mend KESMOR.DAT first: the slot is as its misread lines give it";
     for (BulletinKind kind : {BulletinKind::kPlain, BulletinKind::kAnsi}) {
       const std::string name = BulletinFileName(n, kind);
       const std::string entry = scan_.Resolve(name);
       if (table.IsFree(n)) {
-        if (!entry.empty()) Report(slot + ": free, but " + PrintableName(entry) + " is there");
+        if (!entry.empty()) {
+          Report(
+              "free-slot-files", Name(entry), n, slot + ": free, but " + Name(entry) + " is there",
+              table_kept ? "run kesmor delete " + number + ": it removes the files of a free slot"
+                         : misread);
+        }
       } else if (entry.empty() && (kind == BulletinKind::kPlain || ansi_files)) {
-        std::string finding = slot;
-        finding += ": in use, but there is no ";
-        finding += name;
-        Report(std::move(finding));
+        Report("missing-bulletin", name, n, slot + ": in use, but there is no " + name,
+               table_kept ? "run kesmor revise " + number +
+                                (kind == BulletinKind::kPlain ? " --plain FILE" : " --ansi FILE") +
+                                " to give it one, or kesmor delete " + number
+                          : misread);
+      }
+    }
+  }
+
+  // Once the board has a menu, every menu `menus` writes is there and holds what `menus` would
+  // write now.
+  void CheckMenus(const Configuration& config, const BulletinTable& table) {
+    struct Menu {
+      const char* name;
+      std::string bytes;
+    };
+    std::vector<Menu> menus{{kPlainMenuFileName, MenuBytes(PlainMenuLines(config, table))}};
+    if (config.ansi_files) {
+      menus.push_back({kAnsiMenuFileName, MenuBytes(AnsiMenuLines(config, table))});
+    }
+    if (std::none_of(menus.begin(), menus.end(),
+                     [&](const Menu& menu) { return !scan_.Resolve(menu.name).empty(); })) {
+      return;  // a board that never had menus
+    }
+    for (const Menu& menu : menus) {
+      const std::string entry = scan_.Resolve(menu.name);
+      if (entry.empty()) {
+        Report("stale-menu", menu.name, 0,
+               std::string("there is no ") + menu.name + " beside the other menu",
+               "run kesmor menus");
+        continue;
+      }
+      std::string bytes;
+      std::uint64_t size = 0;
+      // A menu that is not a regular file is reported as such; one that cannot be read is left.
+      if (ReadStart(board_.files(), board_.handle(), entry, menu.bytes.size() + 1, &bytes, &size) !=
+          0) {
+        continue;
+      }
+      if (bytes != menu.bytes) {
+        Report("stale-menu", Name(entry), 0,
+               Name(entry) + " is not what the menus of today's board would be",
+               "run kesmor menus");
+      }
+    }
+  }
+
+  void CheckUnusedAnsiMenu() {
+    const std::string entry = scan_.Resolve(kAnsiMenuFileName);
+    if (entry.empty()) return;
+    Report("unused-ansi-menu", Name(entry), 0,
+           Name(entry) + " is there, but ANSI files are off in " + kConfigurationFileName +
+               ": no command keeps it up to date",
+           std::string("remove it by hand, or turn ANSI files on (line 1 of ") +
+               kConfigurationFileName + ") and run kesmor menus");
+  }
+
+  // The regular files that the next command would replace and could not, asked as the store
+  // asks (StateOf, with the rights the board is worked with).
+  void CheckReplaceable(const BulletinTable* table, bool ansi_files) {
+    std::vector<std::string> names{kDataFileName, kPlainMenuFileName};
+    if (ansi_files) names.emplace_back(kAnsiMenuFileName);
+    if (table != nullptr) {
+      for (int n = 1; n <= kSlotCount; ++n) {
+        if (table->IsFree(n)) continue;
+        names.push_back(BulletinFileName(n, BulletinKind::kPlain));
+        if (ansi_files) names.push_back(BulletinFileName(n, BulletinKind::kAnsi));
+      }
+    }
+    for (const std::string& name : names) {
+      const std::string entry = scan_.Resolve(name);
+      FileStatus status;
+      if (entry.empty() || board_.files().StatEntry(board_.handle(), entry, &status) != 0 ||
+          !status.regular() ||
+          StateOf(board_.files(), board_.handle(), entry) != EntryState::kLeftAlone) {
+        continue;
+      }
+      const std::string fails = ": the next command that replaces it fails";
+      if ((status.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        Report("read-only", Name(entry), SlotOf(name), Name(entry) + " is read-only" + fails,
+               "make it writable (chmod u+w)");
+      } else {
+        const std::string user = PrintableUserName(::geteuid());
+        Report("not-writable", Name(entry), SlotOf(name),
+               Name(entry) + " is not writable by user " + user + ", who does the board's work" +
+                   fails,
+               "give it to that user (chown " + user + ") or let that user write it, by hand");
       }
     }
   }
@@ -190,10 +398,12 @@ class Checker {
     std::sort(journals.begin(), journals.end());
     std::sort(leftovers.begin(), leftovers.end());
     for (const std::string& entry : journals) {
-      Report("an unfinished unit's journal: " + PrintableName(entry));
+      Report("journal", Name(entry), 0, "an unfinished unit's journal: " + Name(entry),
+             "run kesmor recover");
     }
     for (const std::string& entry : leftovers) {
-      Report("a file left by an unfinished unit: " + PrintableName(entry));
+      Report("leftover", Name(entry), 0, "a file left by an unfinished unit: " + Name(entry),
+             "run kesmor recover");
     }
   }
 
@@ -221,22 +431,41 @@ class Checker {
         why = "users who may not write the board may open it";
         break;
     }
-    Report(std::string(kLockFileName) + " is not the program's lock file: " + why);
+    Report("lock-file", kLockFileName, 0,
+           std::string(kLockFileName) + " is not the program's lock file: " + why,
+           "remove it by hand if you did not put it there (the program makes its own)");
   }
 
   const BoardDirectory& board_;
   const BoardScan& scan_;
-  std::vector<std::string> findings_;
+  bool utf8_;
+  std::vector<Finding> findings_;
 };
 
-int Check(const SubcommandContext& context) {
+std::string JsonReport(const std::vector<Finding>& findings) {
+  std::string json = "{\"findings\":[";
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    const Finding& finding = findings[i];
+    json += i == 0 ? "\n" : ",\n";
+    json += "{\"kind\":" + JsonString(finding.kind) + ",\"file\":" + JsonString(finding.file) +
+            ",\"slot\":" + (finding.slot == 0 ? "null" : std::to_string(finding.slot)) +
+            ",\"text\":" + JsonString(finding.text) + ",\"fix\":" + JsonString(finding.fix) + "}";
+  }
+  return json + (findings.empty() ? "]}\n" : "\n]}\n");
+}
+
+int Check(const SubcommandContext& context, bool json) {
   BoardDirectory board;
   if (int status = OpenBoard(context, &board)) return status;
   BoardScan scan;
   if (int status = ScanBoard(context, board, scan)) return status;
+  const std::vector<Finding> findings = Checker(board, scan, json).Run();
   std::string report;
-  const std::vector<std::string> findings = Checker(board, scan).Run();
-  for (const std::string& finding : findings) report += finding + "\n";
+  if (json) {
+    report = JsonReport(findings);
+  } else {
+    for (const Finding& finding : findings) report += finding.text + "; " + finding.fix + "\n";
+  }
   if (int error = WriteAll(context.out, report)) {
     WriteAll(context.err,
              std::string("kesmor: cannot write the findings: ") + std::strerror(error) + "\n");
@@ -247,8 +476,22 @@ int Check(const SubcommandContext& context) {
 
 }  // namespace
 
-int CheckBoard(const SubcommandContext& context) {
-  return RunGuarded(context, [&] { return Check(context); });
+int CheckBoard(const SubcommandContext& context, bool json) {
+  return RunGuarded(context, [&] { return Check(context, json); });
+}
+
+std::string DataFileMisreadRefusal(const BoardDirectory& board) {
+  int error = 0;
+  const std::filesystem::path path = board.Resolve(kDataFileName, &error);
+  if (error != 0) return "";
+  OpenFile file;
+  FileStatus status;
+  if (board.OpenForReading(path, &file, &status) != 0) return "";
+  std::optional<Misread> misread;
+  if (FindMisread(board.files(), file.fd(), &misread) != 0 || !misread) return "";
+  return std::string(kDataFileName) + " " + MisreadFault(*misread) +
+         ": a save would lose descriptions, so nothing was changed (kesmor check tells what to "
+         "mend)";
 }
 
 }  // namespace kesmor

@@ -47,24 +47,6 @@ std::string PlainField(const std::optional<ListedFile>& file) {
   return std::string(KindToken(file->status));
 }
 
-std::string JsonString(std::string_view utf8) {
-  std::string quoted = "\"";
-  for (char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted.push_back('\\');
-      quoted.push_back(c);
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      quoted += escape;
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  return quoted + "\"";
-}
-
 std::string JsonFile(const std::optional<ListedFile>& file) {
   if (!file) return "null";
   // Board names match an ASCII name but for letter case, so the entry's name is ASCII.

@@ -49,9 +49,9 @@ constexpr std::string_view kHelpHead =
 constexpr std::string_view kHelpTail =
     "The changing ones take --wait SECONDS (wait that long, 60 or 0.5, for a board another\n"
     "program holds), and all but menus and recover --menus (write the menus with the command,\n"
-    "in its unit). ANSI defaults to PLAIN; a DESCRIPTION, in the locale's character set, is at "
-    "most\n"
-    "30 characters of code page 437. Put -- before an argument that starts with a dash.\n"
+    "in its unit). ANSI defaults to PLAIN; a DESCRIPTION, in the locale's character set, is\n"
+    "at most 30 characters of code page 437. Put -- before an argument that starts with a\n"
+    "dash.\n"
     "SUBCOMMAND --help tells what it takes.\n"
     "\n"
     "Exit status: 0 done, 1 check found something, 64 wrong arguments, 65 the board refused\n"
@@ -114,15 +114,9 @@ constexpr SubcommandRule kSubcommands[] = {
      "  list [--json]                       the twenty slots and their files\n"},
     {"show", "N", 1, 1, 1, kShowOptions, Kind::kShow, BoardChange::Verb::kMenus,
      "  show N [--ansi] [--raw]             a bulletin as a caller's terminal shows it\n"},
-    {"check",
-     "",
-     0,
-     0,
-     0,
-     {},
-     Kind::kCheck,
-     BoardChange::Verb::kMenus,
-     "  check                               reports what is wrong on the board; changes nothing\n"},
+    {"check", "", 0, 0, 0, kListOptions, Kind::kCheck, BoardChange::Verb::kMenus,
+     "  check [--json]                      what is wrong on the board, each with what clears\n"
+     "                                      it; changes nothing (--json: one JSON object)\n"},
     {"add", "N DESCRIPTION PLAIN [ANSI]", 3, 4, 1, kChangeOptions, Kind::kChange,
      BoardChange::Verb::kAdd,
      "  add N DESCRIPTION PLAIN [ANSI]      a new bulletin in the free slot N\n"},
@@ -405,7 +399,7 @@ int RunParsed(const Parsed& parsed, std::FILE* out, std::FILE* errors) {
                           parsed.options.count("--raw") != 0);
     }
     case Kind::kCheck:
-      return CheckBoard(context);
+      return CheckBoard(context, parsed.options.count("--json") != 0);
   }
   return exit_status::kUsage;
 }

@@ -18,6 +18,10 @@ Charset LocaleCharset();
 // Code page 437 text as its glyphs in the charset (AppendGlyph for every byte).
 std::string ShownText(std::string_view cp437, Charset charset);
 
+// UTF-8 text as a JSON string: quotes and backslashes escaped, control bytes as \u00XX, every
+// other byte as it is.
+std::string JsonString(std::string_view utf8);
+
 // Writes all the bytes to the stream and flushes it: 0, or the errno value of the failure.
 int WriteAll(std::FILE* stream, std::string_view bytes);
 

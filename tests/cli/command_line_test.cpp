@@ -103,7 +103,9 @@ TEST(CommandLineTest, SubcommandHelpTellsItsFormAndOptions) {
   } cases[] = {
       {{"list", "--help"}, {"Usage: kesmor [-C DIR] list [OPTIONS]\n", "  --json "}, "--menus"},
       {{"show", "--help", "99"}, {"show N [--ansi] [--raw]", "  --ansi ", "  --raw "}, "--wait"},
-      {{"check", "--help"}, {"Usage: kesmor [-C DIR] check\n", "  -C DIR "}, "--json"},
+      {{"check", "--help"},
+       {"Usage: kesmor [-C DIR] check [OPTIONS]\n", "  --json ", "  -C DIR "},
+       "--menus"},
       {{"-C", "elsewhere", "add", "--help"},
        {"add N DESCRIPTION PLAIN [ANSI]", "  --menus ", "  --wait SECONDS "},
        "--description"},

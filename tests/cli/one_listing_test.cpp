@@ -83,7 +83,8 @@ std::vector<Subcommand> Subcommands() {
       {"pack --menus", changing(pack)},
       {"menus", changing(Change(Verb::kMenus))},
       {"list", [](const SubcommandContext& c) { return ListBoard(c, /*json=*/false); }},
-      {"check", CheckBoard},
+      // Its old menu is not what the menus of this board would be: a finding, status 1.
+      {"check", [](const SubcommandContext& c) { return CheckBoard(c); }, 1},
       {"show", [](const SubcommandContext& c) { return ShowBulletin(c, 5, /*ansi=*/true, false); }},
   };
 }
