@@ -137,7 +137,7 @@ TEST_F(CompletionTest, OffersTheSubcommandsAndTheOptionsOfEach) {
   } cases[] = {
       {{"kesmor", ""},
        {"list", "show", "check", "add", "insert", "revise", "delete", "swap", "move", "pack",
-        "menus"}},
+        "menus", "recover"}},
       {{"kesmor", "s"}, {"show", "swap"}},
       {{"kesmor", "-"}, {"-C", "--help", "--version"}},
       {{"kesmor", "-C", "somewhere", "-"}, {"-C"}},
@@ -145,7 +145,8 @@ TEST_F(CompletionTest, OffersTheSubcommandsAndTheOptionsOfEach) {
       {{"kesmor", "-C", "list", "s"}, {"show", "swap"}},
       {{"kesmor", "list", "-"}, {"--json"}},
       {{"kesmor", "show", "2", "--"}, {"--ansi", "--raw"}},
-      {{"kesmor", "check", "-"}, {}},
+      {{"kesmor", "check", "-"}, {"--json"}},
+      {{"kesmor", "recover", "-"}, {"--wait"}},
       {{"kesmor", "revise", "1", "--"},
        {"--description", "--plain", "--ansi", "--menus", "--wait"}},
       {{"kesmor", "add", "1", "News", "--w"}, {"--wait"}},

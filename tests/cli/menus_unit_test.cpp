@@ -174,5 +174,25 @@ TEST(RecoverTest, DeleteOfAFreeSlotRemovesTheFilesLeftUnderIt) {
   EXPECT_EQ(again.errors, "kesmor: slot 9 is free\n");
 }
 
+// The findings whose fix is a subcommand: running it leaves check clean.
+TEST(RecoverTest, TheCommandsCheckNamesClearItsFindings) {
+  TempBoard board;
+  WriteBoard(board);
+  ASSERT_EQ(RunSubcommand(KESMOR_BINARY, board.board_path(), {"menus"}).status, 0);
+  ASSERT_EQ(RunSubcommand(KESMOR_BINARY, board.board_path(), {"check"}).status, 0);
+  board.WriteFile(".BULLET3.BBS.kesmor-new-4", "half written");
+  board.WriteFile("BULLET9.BBS", "left");
+  const SubcommandEnd found = RunSubcommand(KESMOR_BINARY, board.board_path(), {"check"});
+  EXPECT_EQ(found.status, 1);
+  EXPECT_NE(found.out.find("run kesmor recover"), std::string::npos) << found.out;
+  EXPECT_NE(found.out.find("run kesmor delete 9"), std::string::npos) << found.out;
+  EXPECT_EQ(RunSubcommand(KESMOR_BINARY, board.board_path(), {"recover"}).out,
+            "removed a leftover file\n");
+  EXPECT_EQ(RunSubcommand(KESMOR_BINARY, board.board_path(), {"delete", "9"}).status, 0);
+  const SubcommandEnd clean = RunSubcommand(KESMOR_BINARY, board.board_path(), {"check"});
+  EXPECT_EQ(clean.status, 0) << clean.out;
+  EXPECT_EQ(clean.out, "");
+}
+
 }  // namespace
 }  // namespace kesmor::testing
