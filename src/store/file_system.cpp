@@ -26,27 +26,41 @@ FileStatus StatusOf(const struct stat& info) {
 // A path for an *at call: an empty one stands for `at` itself.
 const char* AtName(const std::filesystem::path& path) { return path.empty() ? "." : path.c_str(); }
 
-}  // namespace
-
-int PosixFileSystem::OpenDirectory(int at, const std::filesystem::path& path, bool follow_links,
-                                   int* fd) {
-  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
+// openat, tried again when a signal cuts it short; the descriptor in `fd`, or the errno value.
+int OpenAt(int at, const std::filesystem::path& path, int flags, int* fd, mode_t mode = 0) {
   int opened;
   do {
-    opened = ::openat(at, AtName(path), flags);
+    opened = ::openat(at, AtName(path), flags, mode);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return errno;
   *fd = opened;
   return 0;
 }
 
+// What the entry under the name is (fstatat); `flags` AT_SYMLINK_NOFOLLOW or 0. An empty path is
+// `at` itself.
+int StatAt(int at, const std::filesystem::path& path, int flags, FileStatus* status) {
+  struct stat info;
+  if (::fstatat(at, path.c_str(), &info, flags | (path.empty() ? AT_EMPTY_PATH : 0)) != 0) {
+    return errno;
+  }
+  *status = StatusOf(info);
+  return 0;
+}
+
+}  // namespace
+
+int PosixFileSystem::OpenDirectory(int at, const std::filesystem::path& path, bool follow_links,
+                                   int* fd) {
+  return OpenAt(at, path,
+                O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW),
+                fd);
+}
+
 int PosixFileSystem::StatAndReadLink(int at, const std::filesystem::path& path, FileStatus* status,
                                      std::string* target) {
-  int fd;
-  do {
-    fd = ::openat(at, AtName(path), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
+  int fd = -1;
+  if (int error = OpenAt(at, path, O_PATH | O_NOFOLLOW | O_CLOEXEC, &fd)) return error;
   struct stat info;
   int error = ::fstat(fd, &info) == 0 ? 0 : errno;
   target->clear();
@@ -71,14 +85,8 @@ int PosixFileSystem::StatAndReadLink(int at, const std::filesystem::path& path, 
 
 int PosixFileSystem::OpenRead(int at, const std::filesystem::path& path, bool follow_links,
                               int* fd) {
-  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW);
-  int opened;
-  do {
-    opened = ::openat(at, AtName(path), flags);
-  } while (opened < 0 && errno == EINTR);
-  if (opened < 0) return errno;
-  *fd = opened;
-  return 0;
+  return OpenAt(at, path,
+                O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW), fd);
 }
 
 int PosixFileSystem::Read(int fd, char* bytes, std::size_t max, std::size_t* got) {
@@ -111,23 +119,11 @@ int PosixFileSystem::StatOpen(int fd, FileStatus* status) {
 }
 
 int PosixFileSystem::StatEntry(int at, const std::filesystem::path& path, FileStatus* status) {
-  struct stat info;
-  if (::fstatat(at, path.empty() ? "" : path.c_str(), &info,
-                AT_SYMLINK_NOFOLLOW | (path.empty() ? AT_EMPTY_PATH : 0)) != 0) {
-    return errno;
-  }
-  *status = StatusOf(info);
-  return 0;
+  return StatAt(at, path, AT_SYMLINK_NOFOLLOW, status);
 }
 
 int PosixFileSystem::StatTarget(int at, const std::filesystem::path& path, FileStatus* status) {
-  struct stat info;
-  if (::fstatat(at, path.empty() ? "" : path.c_str(), &info, path.empty() ? AT_EMPTY_PATH : 0) !=
-      0) {
-    return errno;
-  }
-  *status = StatusOf(info);
-  return 0;
+  return StatAt(at, path, 0, status);
 }
 
 int PosixFileSystem::CheckWritable(int at, const std::filesystem::path& path) {
@@ -163,13 +159,7 @@ int PosixFileSystem::ListDirectory(int at, const std::filesystem::path& director
 
 int PosixFileSystem::CreateExclusive(int at, const std::filesystem::path& path, mode_t mode,
                                      int* fd) {
-  int opened;
-  do {
-    opened = ::openat(at, AtName(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  } while (opened < 0 && errno == EINTR);
-  if (opened < 0) return errno;
-  *fd = opened;
-  return 0;
+  return OpenAt(at, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fd, mode);
 }
 
 int PosixFileSystem::Write(int fd, const char* bytes, std::size_t size) {
@@ -266,24 +256,11 @@ int PosixFileSystem::OpenLockFile(int at, const std::filesystem::path& path, mod
   constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   // The file there, else a new one: a name that comes or goes between the two opens is tried again.
   for (int tries = 0; tries < 16; ++tries) {
-    int opened;
-    do {
-      opened = ::openat(at, AtName(path), kFlags);
-    } while (opened < 0 && errno == EINTR);
-    if (opened >= 0) {
-      *fd = opened;
-      return 0;
-    }
-    if (errno != ENOENT) return errno;
-    do {
-      opened = ::openat(at, AtName(path), kFlags | O_CREAT | O_EXCL, mode);
-    } while (opened < 0 && errno == EINTR);
-    if (opened >= 0) {
-      *fd = opened;
-      *created = true;
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
+    const int error = OpenAt(at, path, kFlags, fd);
+    if (error != ENOENT) return error;
+    const int made = OpenAt(at, path, kFlags | O_CREAT | O_EXCL, fd, mode);
+    if (made == 0) *created = true;
+    if (made != EEXIST) return made;
   }
   return EEXIST;
 }
