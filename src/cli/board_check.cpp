@@ -290,17 +290,23 @@ class Checker {
       const std::string entry = scan_.Resolve(name);
       if (table.IsFree(n)) {
         if (!entry.empty()) {
-          Report(
-              "free-slot-files", Name(entry), n, slot + ": free, but " + Name(entry) + " is there",
-              table_kept ? "run kesmor delete " + number + ": it removes the files of a free slot"
-                         : misread);
+          std::string text = slot + ": free, but ";
+          text += Name(entry);
+          text += " is there";
+          std::string fix = "run kesmor delete ";
+          fix += number;
+          fix += ": it removes the files of a free slot";
+          Report("free-slot-files", Name(entry), n, text, table_kept ? fix : misread);
         }
       } else if (entry.empty() && (kind == BulletinKind::kPlain || ansi_files)) {
-        Report("missing-bulletin", name, n, slot + ": in use, but there is no " + name,
-               table_kept ? "run kesmor revise " + number +
-                                (kind == BulletinKind::kPlain ? " --plain FILE" : " --ansi FILE") +
-                                " to give it one, or kesmor delete " + number
-                          : misread);
+        std::string fix = "run kesmor revise ";
+        fix += number;
+        fix += kind == BulletinKind::kPlain ? " --plain FILE" : " --ansi FILE";
+        fix += " to give it one, or kesmor delete ";
+        fix += number;
+        std::string text = slot + ": in use, but there is no ";
+        text += name;
+        Report("missing-bulletin", name, n, text, table_kept ? fix : misread);
       }
     }
   }
@@ -379,9 +385,12 @@ class Checker {
                "make it writable (chmod u+w)");
       } else {
         const std::string user = PrintableUserName(::geteuid());
-        Report("not-writable", Name(entry), SlotOf(name),
-               Name(entry) + " is not writable by user " + user + ", who does the board's work" +
-                   fails,
+        std::string text = Name(entry);
+        text += " is not writable by user ";
+        text += user;
+        text += ", who does the board's work";
+        text += fails;
+        Report("not-writable", Name(entry), SlotOf(name), text,
                "give it to that user (chown " + user + ") or let that user write it, by hand");
       }
     }
