@@ -19,40 +19,6 @@ constexpr int kEndOfData = 26;
 
 }  // namespace
 
-int DosErrorFromErrno(int error) {
-  switch (error) {
-    case 0:
-      return 0;
-    case ENOENT:
-      return kDosFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return kDosPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kDosTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST:
-    case ETXTBSY:
-    case EBUSY:
-      return kDosAccessDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kDosDiskFull;
-    case EROFS:
-      return kDosWriteProtected;
-    case ENXIO:
-    case ENODEV:
-      return kDosDriveNotReady;
-    default:
-      return kDosGeneralFailure;
-  }
-}
-
 DosTextFile::~DosTextFile() { Discard(); }
 
 void DosTextFile::Discard() {

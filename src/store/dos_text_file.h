@@ -10,23 +10,11 @@
 #include <vector>
 
 #include "store/board_directory.h"
+#include "store/dos_errors.h"
 #include "store/file_system.h"
 #include "store/replacement_file.h"
 
 namespace kesmor {
-
-// DOS error numbers, as CheckIo reports them.
-inline constexpr int kDosFileNotFound = 2;
-inline constexpr int kDosPathNotFound = 3;
-inline constexpr int kDosTooManyOpenFiles = 4;
-inline constexpr int kDosAccessDenied = 5;
-inline constexpr int kDosDiskFull = 101;
-inline constexpr int kDosWriteProtected = 150;
-inline constexpr int kDosDriveNotReady = 152;
-inline constexpr int kDosGeneralFailure = 162;
-
-// The DOS error number for a POSIX errno value.
-int DosErrorFromErrno(int error);
 
 // A DOS text file, read or written line by line. Every operation answers with a DOS error number,
 // 0 for success, for CheckIo.
