@@ -109,7 +109,7 @@ void Print(const Figure& f) {
 
 bool AllDone(const ReorderBench& bench) {
   return std::all_of(bench.outcomes().begin(), bench.outcomes().end(),
-                     [](CommandOutcome o) { return o == CommandOutcome::kDone; });
+                     [](WorkOutcome o) { return o == WorkOutcome::kDone; });
 }
 
 std::filesystem::path Slot(const ReorderBench& bench, int n, const char* kind) {
@@ -140,7 +140,7 @@ Figure Swap(const Settings& s, bool subcommand) {
   for (int run = 0; run < s.runs; ++run) {
     if (subcommand) WriteBoardFiles(bench);
     ::sync();
-    bench.ClearCommands();
+    bench.ClearSteps();
     if (subcommand) {
       SubcommandEnd end;
       program.push_back(Seconds([&] {
@@ -150,7 +150,7 @@ Figure Swap(const Settings& s, bool subcommand) {
     } else {
       bench.keyboard().Line("1").Line("2");
       program.push_back(Seconds([&] { SwapBulletins(bench.program()); }));
-      f.worked = f.worked && AllDone(bench) && bench.commands().size() == 12;
+      f.worked = f.worked && AllDone(bench) && bench.outcomes().size() == 6;
     }
     ::sync();
     shell.push_back(Seconds([&] {
@@ -202,7 +202,7 @@ Figure Pack(const Settings& s, bool subcommand) {
     spread();
     if (subcommand) WriteBoardFiles(bench);
     ::sync();
-    bench.ClearCommands();
+    bench.ClearSteps();
     if (subcommand) {
       SubcommandEnd end;
       program.push_back(
@@ -211,7 +211,7 @@ Figure Pack(const Settings& s, bool subcommand) {
       if (end.status != 0) std::fputs(end.errors.c_str(), stderr);
     } else {
       program.push_back(Seconds([&] { PackBulletins(bench.program()); }));
-      f.worked = f.worked && AllDone(bench) && bench.commands().size() == 19 * 4 &&
+      f.worked = f.worked && AllDone(bench) && bench.outcomes().size() == 19 * 2 &&
                  std::filesystem::exists(Slot(bench, 19, ".CLR"));
     }
     spread();
@@ -252,7 +252,7 @@ Figure Add(const Settings& s, bool one_source) {
   for (int run = 0; run < s.runs; ++run) {
     clear();
     ::sync();
-    bench.ClearCommands();
+    bench.ClearSteps();
     bench.keyboard().Line("5").Line("New one").Line("NEW.TXT").Line(one_source ? "" : "NEW.ANS");
     const std::uint64_t before = BytesWritten();
     program.push_back(Seconds([&] { AddBulletin(bench.program()); }));

@@ -207,7 +207,7 @@ int RunBoardChange(const SubcommandContext& context, const BoardChange& change) 
   });
   if (!finished) {
     // A runtime error tells more than a signal could: its report, whatever came meanwhile.
-    const FileFailure* failure = session ? &session->commands.deferred_failure() : nullptr;
+    const FileFailure* failure = session ? &session->work.deferred_failure() : nullptr;
     if (failure != nullptr && failure->error != 0) {
       WriteRuntimeReport(context, RuntimeErrorReport(failure->error, failure->place));
       return failure->error;

@@ -13,12 +13,12 @@ Program::Program(Platform platform_in, BoardDirectory board_in)
       table(session.table),
       data_changed(session.data_changed),
       data_file(session.data_file),
-      commands(session.commands),
+      work(session.work),
       console(platform.screen, platform.display, platform.keyboard, platform.speaker,
               platform.clock),
       screen(platform.screen, console, platform.facts),
       progress(platform.screen, platform.display, platform.keyboard, platform.clock, kStatusLine) {
-  commands.set_progress(&progress);
+  work.set_progress(&progress);
 }
 
 void SaveBulletinTable(Program& program) { program.session.SaveTable(); }

@@ -17,7 +17,7 @@
 #include "screen/screen_context.h"
 #include "session/board_session.h"
 #include "store/board_lock.h"
-#include "store/command_processor.h"
+#include "store/board_work.h"
 #include "store/dos_text_file.h"
 
 namespace kesmor {
@@ -51,10 +51,10 @@ struct Program {
   BulletinTable& table;
   bool& data_changed;
   DosTextFile& data_file;
-  CommandProcessor& commands;
+  BoardWork& work;
   Console console;
   ScreenContext screen;
-  // Long file work shown on the status line while it runs (the processor reports to it).
+  // Long file work shown on the status line while it runs (the board work reports to it).
   WorkProgress progress;
 };
 

@@ -9,18 +9,17 @@ constexpr int kColumns = 80;
 
 }  // namespace
 
-std::string ProgressText(const Command& command, std::uint64_t done, std::uint64_t total) {
+std::string ProgressText(const FileWork& work, std::uint64_t done, std::uint64_t total) {
   std::string sources;
-  for (const std::string& source : command.sources) {
+  for (const std::string& source : work.sources) {
     if (!sources.empty()) sources += "+";
     sources += source;
   }
   const std::uint64_t percent = total == 0 ? 100 : (done >= total ? 100 : done * 100 / total);
-  return "Copying " + sources + " to " + command.target + ": " + std::to_string(percent) + "%";
+  return "Copying " + sources + " to " + work.target + ": " + std::to_string(percent) + "%";
 }
 
-void WorkProgress::FileWorkAdvanced(const Command& command, std::uint64_t done,
-                                    std::uint64_t total) {
+void WorkProgress::FileWorkAdvanced(const FileWork& work, std::uint64_t done, std::uint64_t total) {
   keyboard_.TakeTypedKeys();
   const std::int64_t now = clock_.Now();
   if (!running_) {
@@ -36,7 +35,7 @@ void WorkProgress::FileWorkAdvanced(const Command& command, std::uint64_t done,
       saved_.push_back(screen_.attribute(row_, column));
     }
   }
-  std::string text = ProgressText(command, done, total);
+  std::string text = ProgressText(work, done, total);
   // A long name gives way at its start: the percentage stays in sight.
   if (text.size() > kColumns) text.erase(0, text.size() - kColumns);
   const std::uint8_t attribute = saved_[1];
@@ -49,7 +48,7 @@ void WorkProgress::FileWorkAdvanced(const Command& command, std::uint64_t done,
   display_.Present(screen_);
 }
 
-void WorkProgress::FileWorkEnded() {
+void WorkProgress::FileWorkEnded(const FileWork&, WorkOutcome) {
   running_ = false;
   if (saved_.empty()) return;
   for (int column = 1; column <= kColumns; ++column) {

@@ -9,16 +9,16 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/screen_memory.h"
-#include "store/command_processor.h"
+#include "store/board_work.h"
 
 namespace kesmor {
 
-// Shows on the status line what a long command is doing and how far it is, "Copying NEW.TXT to
-// BULLET5.BBS: 45%", once its data has taken kShowAfter milliseconds, redrawn at most every
-// kRedrawEvery. When the command's work ends the status line's cells are put back as they were,
-// so fast work never changes the screen. It writes cells and presents, and at every step takes in
-// the keys typed meanwhile (TakeTypedKeys): they wait for the next question, but those typed while
-// the terminal was too small for the screen are dropped as they come. It moves no cursor.
+// Shows on the status line what a long step of file work is doing and how far it is, "Copying
+// NEW.TXT to BULLET5.BBS: 45%", once its data has taken kShowAfter milliseconds, redrawn at most
+// every kRedrawEvery. When the step ends the status line's cells are put back as they were, so fast
+// work never changes the screen. It writes cells and presents, and at every step takes in the keys
+// typed meanwhile (TakeTypedKeys): they wait for the next question, but those typed while the
+// terminal was too small for the screen are dropped as they come. It moves no cursor.
 class WorkProgress : public ProgressObserver {
  public:
   static constexpr std::int64_t kShowAfter = 500;
@@ -28,8 +28,8 @@ class WorkProgress : public ProgressObserver {
   WorkProgress(ScreenMemory& screen, Display& display, Keyboard& keyboard, Clock& clock, int row)
       : screen_(screen), display_(display), keyboard_(keyboard), clock_(clock), row_(row) {}
 
-  void FileWorkAdvanced(const Command& command, std::uint64_t done, std::uint64_t total) override;
-  void FileWorkEnded() override;
+  void FileWorkAdvanced(const FileWork& work, std::uint64_t done, std::uint64_t total) override;
+  void FileWorkEnded(const FileWork& work, WorkOutcome outcome) override;
 
  private:
   ScreenMemory& screen_;
@@ -45,7 +45,7 @@ class WorkProgress : public ProgressObserver {
 };
 
 // "Copying <sources joined by +> to <target>: <percent>%".
-std::string ProgressText(const Command& command, std::uint64_t done, std::uint64_t total);
+std::string ProgressText(const FileWork& work, std::uint64_t done, std::uint64_t total);
 
 }  // namespace kesmor
 

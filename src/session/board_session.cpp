@@ -13,7 +13,6 @@
 #include "session/exchange_slots.h"
 #include "session/session_unit.h"
 #include "session/slot_files.h"
-#include "store/commands.h"
 
 namespace kesmor {
 namespace {
@@ -42,12 +41,12 @@ void InsertAt(BoardSession& session, int source, int target) {
   BulletinTable& table = session.table;
   const std::string saved = table.slot(source);
   SetAsideParkedFiles(session);
-  MoveFilesCopiesFirst(session, SlotFiles(source), ParkedFiles());
+  MoveFiles(session, SlotFiles(source), ParkedFiles());
   for (int i = source; i < kSlotCount; ++i) ShiftSlot(session, i + 1, i);
   table.SetSlot(kSlotCount, kEmptySlotMarker);
   for (int i = kSlotCount; i > target; --i) ShiftSlot(session, i - 1, i);
   table.SetSlot(target, saved);
-  MoveFilesCopiesFirst(session, ParkedFiles(), SlotFiles(target));
+  MoveFiles(session, ParkedFiles(), SlotFiles(target));
 }
 
 // A verb refused before its unit: the keys still save the table in a unit of its own.
@@ -81,7 +80,7 @@ VerbPolicy ScriptPolicy(bool menus) {
   return policy;
 }
 
-BoardSession::BoardSession(BoardDirectory board_in) : board(std::move(board_in)), commands(board) {}
+BoardSession::BoardSession(BoardDirectory board_in) : board(std::move(board_in)), work(board) {}
 
 BoardSession::Start BoardSession::StartWork(
     std::chrono::milliseconds wait, const std::function<int(std::chrono::nanoseconds)>& pause) {
@@ -122,18 +121,18 @@ void BoardSession::Load(const std::function<void(int n)>& slot_loaded) {
 
 void BoardSession::SaveTable() {
   // Inside a unit the save is one of its changes.
-  WriteBulletinTable(board, table, data_file, &commands);
+  WriteBulletinTable(board, table, data_file, &work);
   data_changed = true;
 }
 
 void BoardSession::WriteMenus() {
-  WriteMenuFiles(board, config, table, &commands);
+  WriteMenuFiles(board, config, table, &work);
   data_changed = false;
 }
 
 void BoardSession::WriteMenusAsUnit(const VerbPolicy& policy) {
   SessionUnit unit(*this);
-  WriteMenuFiles(board, config, table, &commands);
+  WriteMenuFiles(board, config, table, &work);
   unit.EndWithoutSave(policy);
   data_changed = false;
 }
@@ -180,8 +179,8 @@ Verdict BoardSession::Insert(int n, const NewBulletin& bulletin, const VerbPolic
     // Files left under the free slot 20 have no slot to go to: they leave with the unit, and
     // come back if it is put back.
     const BulletinFiles last = SlotFiles(kSlotCount);
-    commands.KeepAside(last.plain);
-    if (ansi) commands.KeepAside(last.ansi);
+    work.KeepAside(last.plain);
+    if (ansi) work.KeepAside(last.ansi);
     MoveSlotsUp(*this, n);
     StoreNewDescription(*this, n, bulletin.description);
     InstallBulletin(*this, n, bulletin.plain, bulletin.ansi);
@@ -210,15 +209,11 @@ Verdict BoardSession::Revise(int n, const Revision& revision, const VerbPolicy& 
     unit.Fail();
     return unit.End(verdict, policy);
   }
-  if (!plain.empty()) {
-    const bool written =
-        CopyInBulletin(*this, n, BulletinKind::kPlain, plain, HeaderInOnePass(*this, n, plain));
-    FinishHeader(*this, n, BulletinKind::kPlain, written);
+  if (!plain.empty() && HeaderWorkFilesAllow(*this, BulletinKind::kPlain)) {
+    InstallWithHeader(*this, n, BulletinKind::kPlain, plain);
   }
-  if (!ansi.empty()) {
-    const bool written =
-        CopyInBulletin(*this, n, BulletinKind::kAnsi, ansi, HeaderInOnePass(*this, n, ansi));
-    FinishHeader(*this, n, BulletinKind::kAnsi, written);
+  if (!ansi.empty() && HeaderWorkFilesAllow(*this, BulletinKind::kAnsi)) {
+    InstallWithHeader(*this, n, BulletinKind::kAnsi, ansi);
   }
   return unit.End(Verdict::kDone, policy);
 }
@@ -230,8 +225,8 @@ Verdict BoardSession::Delete(int n, const VerbPolicy& policy) {
     return Verdict::kSlotFree;
   }
   SessionUnit unit(*this);
-  commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kPlain)));
-  if (config.ansi_files) commands.Run(DeleteCommand(BulletinFileName(n, BulletinKind::kAnsi)));
+  work.Remove(BulletinFileName(n, BulletinKind::kPlain));
+  if (config.ansi_files) work.Remove(BulletinFileName(n, BulletinKind::kAnsi));
   table.SetSlot(n, kEmptySlotMarker);
   return unit.End(Verdict::kDone, policy);
 }

@@ -9,7 +9,7 @@
 #include "board/configuration.h"
 #include "store/board_lock.h"
 #include "store/board_recovery.h"
-#include "store/command_processor.h"
+#include "store/board_work.h"
 #include "store/dos_text_file.h"
 
 namespace kesmor {
@@ -33,7 +33,7 @@ struct Revision {
 // How a verb of the session turned out.
 enum class Verdict {
   kDone,             // the work is done and the table saved
-  kFailed,           // a file command failed: every file and the table are as before
+  kFailed,           // a file step failed: every file and the table are as before
   kNoSuchSlot,       // a slot number outside 1 to 20
   kSlotInUse,        // Add: the slot holds a bulletin
   kSlotFree,         // Revise, Move's source, a script's Delete: the slot holds none
@@ -43,7 +43,7 @@ enum class Verdict {
   kSourceMoves,      // Insert: a source is one of the bulletin files the insert moves
 };
 
-// True for the verdicts of a unit that began and was put back (a failed command, or a source
+// True for the verdicts of a unit that began and was put back (a failed file step, or a source
 // found wanting once the keys had asked for it): the keys sound the refusal tone for these.
 bool PutBack(Verdict verdict);
 
@@ -81,7 +81,7 @@ VerbPolicy KeysPolicy(VerbWatcher* watcher);
 VerbPolicy ScriptPolicy(bool menus = false);
 
 // The board as one program works on it, without a screen: its directory, the lock, the
-// configuration, the table and KESMOR.DAT, and the command processor whose units make each verb
+// configuration, the table and KESMOR.DAT, and the board work whose units make each verb
 // all or nothing. Every verb keeps the rules of the command keys: which slots it accepts, the
 // header lines, files under free slots, work files left from before, case twins, read-only files,
 // one unit put back on failure. A file step that fails ends the program through FatalError with
@@ -97,7 +97,7 @@ struct BoardSession {
   BulletinTable table;
   bool data_changed = false;  // the table was saved since the menu files were last written
   DosTextFile data_file;      // KESMOR.DAT, open from Load on
-  CommandProcessor commands;
+  BoardWork work;
 
   // The start every front end makes before it reads the board, in this order: the board directory
   // still there and worked with its owner's rights (a failure ends the program at 0110:0105); the

@@ -9,36 +9,24 @@ namespace kesmor {
 
 struct BoardSession;
 
-// Which of a slot's bulletin files get their header line.
-enum class HeaderSelection {
-  kBothFiles = 0,      // the plain file, and the ANSI file when ANSI files are on
-  kPlainFileOnly = 1,  // the plain file
-  kAnsiFileOnly = 2,   // the ANSI file, when ANSI files are on
-};
-
 // The plain header line (a form feed) and the ANSI one (erase, cursor home, colours reset),
 // without their CR LF.
 inline constexpr std::string_view kPlainHeaderLine = "\x0c";
 inline constexpr std::string_view kAnsiHeaderLine = "\x1b[2J\x1b[1;1f\x1b[0;37;40m";
 
-// Puts the header line in front of each selected bulletin file of slot n, through the work files
-// TFILE and HEADER, which no longer exist when it returns. Does nothing once the running
-// operation's commands have failed. A work file step that fails (a bulletin file that is not
-// there to prepend included) ends the program through FatalError.
-void PrependBulletinHeaders(BoardSession& session, int n, HeaderSelection selection);
+// The rule for the work files TFILE and HEADER before a bulletin file goes in with its header,
+// checked in this order: a TFILE left on the board that could not be set aside (read-only, or not
+// a regular file) fails the unit (false); a HEADER that could not be (read-only, a named pipe, a
+// directory) ends the program with error 5 at its create place (0211:0202 for the plain file's
+// header, 0211:0212 for the ANSI one). Work files that pass stay where they are, untouched. Also
+// false once the running unit has failed.
+bool HeaderWorkFilesAllow(BoardSession& session, BulletinKind kind);
 
-// True when the header can go in with the copy of `source` to slot n's files: the source is none
-// of the files the header steps touch (the slot's files, TFILE, HEADER), and a TFILE or HEADER
-// left from before could be set aside (neither read-only nor other than a regular file).
-bool HeaderInOnePass(const BoardSession& session, int n, std::string_view source);
-// Runs COPY <source> BULLET<n>.<kind>; with `header` (HeaderInOnePass) the kind's header line goes
-// in front in the same pass. Gives true when the header went in: FinishHeader then reports its
-// commands.
-bool CopyInBulletin(BoardSession& session, int n, BulletinKind kind, std::string_view source,
-                    bool header);
-// After CopyInBulletin: puts the kind's header in front of slot n's file as PrependBulletinHeaders
-// does, or, when `written` says it is there already, reports the two header commands alone.
-void FinishHeader(BoardSession& session, int n, BulletinKind kind, bool written);
+// Installs slot n's file of the kind from `source` with the kind's header line in front, in one
+// pass: the source may be any file, the slot's own files included. Nothing is done once the running
+// unit has failed. A source that is not there ends the program with error 2 (0211:0201, the ANSI
+// file's 0211:0211), the unit put back. HeaderWorkFilesAllow comes first.
+void InstallWithHeader(BoardSession& session, int n, BulletinKind kind, std::string_view source);
 
 }  // namespace kesmor
 

@@ -1,8 +1,11 @@
 #include "session/bulletin_install.h"
 
+#include <string>
+
 #include "base/board_names.h"
 #include "session/board_session.h"
 #include "session/bulletin_headers.h"
+#include "store/board_work.h"
 
 namespace kesmor {
 
@@ -18,19 +21,14 @@ Verdict SourcesVerdict(const BoardSession& session, std::string_view plain, std:
 }
 
 void InstallBulletin(BoardSession& session, int n, std::string_view plain, std::string_view ansi) {
-  // The header goes in with the copy where it can; the commands are told as the copies followed
-  // by the header steps, in that order.
-  const bool both = plain == ansi;
-  const bool ansi_files = session.config.ansi_files;
-  const bool one_pass =
-      HeaderInOnePass(session, n, plain) && (!ansi_files || HeaderInOnePass(session, n, ansi));
-  const bool plain_header = CopyInBulletin(session, n, BulletinKind::kPlain, plain, one_pass);
-  bool ansi_header = false;
-  if (ansi_files)
-    ansi_header = CopyInBulletin(session, n, BulletinKind::kAnsi, ansi, one_pass && both);
-  FinishHeader(session, n, BulletinKind::kPlain, plain_header);
-  if (both && ansi_files) {
-    FinishHeader(session, n, BulletinKind::kAnsi, ansi_header);
+  if (!HeaderWorkFilesAllow(session, BulletinKind::kPlain)) return;
+  InstallWithHeader(session, n, BulletinKind::kPlain, plain);
+  if (!session.config.ansi_files) return;
+  // The ANSI file gets its header only when both files come from one name.
+  if (plain == ansi) {
+    InstallWithHeader(session, n, BulletinKind::kAnsi, ansi);
+  } else {
+    session.work.Install(BulletinFileName(n, BulletinKind::kAnsi), {std::string(ansi)});
   }
 }
 

@@ -19,9 +19,9 @@ Verdict SourcesVerdict(const BoardSession& session, std::string_view plain, std:
 // free slot's dots when it is empty.
 void StoreNewDescription(BoardSession& session, int n, std::string_view description);
 
-// Copies the plain file (and with ANSI files on the ANSI file) in as slot n's bulletin files and
-// puts the header lines in front: both when the two names are the same text, the plain one only
-// otherwise.
+// Installs the plain file (and with ANSI files on the ANSI file) as slot n's bulletin files with
+// the header lines in front, after the work files' rule (HeaderWorkFilesAllow): both headers when
+// the two names are the same text, the plain one only otherwise.
 void InstallBulletin(BoardSession& session, int n, std::string_view plain, std::string_view ansi);
 
 }  // namespace kesmor

@@ -14,12 +14,12 @@ void ExchangeSlots(BoardSession& session, int a, int b) {
   const std::string saved = table.slot(a);
   if (a_holds_files) {
     SetAsideParkedFiles(session);
-    MoveFilesCopiesFirst(session, SlotFiles(a), ParkedFiles());
+    MoveFiles(session, SlotFiles(a), ParkedFiles());
   }
   table.SetSlot(a, table.slot(b));
-  if (b_holds_files) MoveFilesCopiesFirst(session, SlotFiles(b), SlotFiles(a));
+  if (b_holds_files) MoveFiles(session, SlotFiles(b), SlotFiles(a));
   table.SetSlot(b, saved);
-  if (a_holds_files) MoveFilesCopiesFirst(session, ParkedFiles(), SlotFiles(b));
+  if (a_holds_files) MoveFiles(session, ParkedFiles(), SlotFiles(b));
 }
 
 }  // namespace kesmor

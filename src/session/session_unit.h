@@ -6,10 +6,10 @@
 
 namespace kesmor {
 
-// Makes a verb's file commands one unit, from construction to End. A unit destroyed before End
+// Makes a verb's file work one unit, from construction to End. A unit destroyed before End
 // (the program ending through ProgramEnd on the way) puts every file and the table back as they
 // were when it began, so KESMOR.DAT and the files agree; a put-back that fails then replaces that
-// end's report (CommandProcessor::deferred_failure).
+// end's report (BoardWork::deferred_failure).
 class SessionUnit {
  public:
   explicit SessionUnit(BoardSession& session);
@@ -17,20 +17,20 @@ class SessionUnit {
   SessionUnit(const SessionUnit&) = delete;
   SessionUnit& operator=(const SessionUnit&) = delete;
 
-  // Fails the unit as a failed command does: the remaining commands are skipped.
+  // Fails the unit as a failed step does: the remaining steps are skipped.
   void Fail();
-  // The ending every verb shares, on every path. The file commands end: when the unit failed,
+  // The ending every verb shares, on every path. The file work ends: when the unit failed,
   // every file is put back and the table returns to what it held when the unit began (a put-back
   // that fails ends the program through FatalError), and a kDone verdict becomes kFailed. Then
   // the policy's watcher hears the verdict, the table is saved as part of the unit and the unit
-  // committed (CommandProcessor::CommitUnit). Gives the verdict.
+  // committed (BoardWork::CommitUnit). Gives the verdict.
   Verdict End(Verdict verdict, const VerbPolicy& policy = {});
   // The ending of a unit that leaves KESMOR.DAT out (the menus alone): as End, without the save.
   Verdict EndWithoutSave(const VerbPolicy& policy = {});
 
  private:
-  // The file commands end; when the unit failed, everything is put back (End).
-  bool EndCommands();
+  // The file work ends; when the unit failed, everything is put back (End).
+  bool EndFileWork();
 
   BoardSession& session_;
   BulletinTable table_before_;

@@ -1,11 +1,8 @@
 #include "session/slot_files.h"
 
-#include <vector>
-
 #include "base/board_names.h"
 #include "session/board_session.h"
-#include "store/command_processor.h"
-#include "store/commands.h"
+#include "store/board_work.h"
 
 namespace kesmor {
 
@@ -17,8 +14,8 @@ BulletinFiles ParkedFiles() { return {kParkedPlainFileName, kParkedAnsiFileName}
 
 void SetAsideParkedFiles(BoardSession& session) {
   const BulletinFiles parked = ParkedFiles();
-  session.commands.SetAside(parked.plain);
-  if (session.config.ansi_files) session.commands.SetAside(parked.ansi);
+  session.work.SetAside(parked.plain);
+  if (session.config.ansi_files) session.work.SetAside(parked.ansi);
 }
 
 bool HoldsFiles(const BoardSession& session, int n) {
@@ -29,29 +26,15 @@ bool HoldsFiles(const BoardSession& session, int n) {
          (session.config.ansi_files && session.board.Exists(files.ansi));
 }
 
-void MoveFilesCopiesFirst(BoardSession& session, const BulletinFiles& from,
-                          const BulletinFiles& to) {
-  std::vector<Command> commands = {CopyCommand(from.plain, to.plain)};
-  if (session.config.ansi_files) commands.push_back(CopyCommand(from.ansi, to.ansi));
-  commands.push_back(DeleteCommand(from.plain));
-  if (session.config.ansi_files) commands.push_back(DeleteCommand(from.ansi));
-  session.commands.RunSequence(commands);
-}
-
-void MoveFilesKindByKind(BoardSession& session, const BulletinFiles& from,
-                         const BulletinFiles& to) {
-  std::vector<Command> commands = {CopyCommand(from.plain, to.plain), DeleteCommand(from.plain)};
-  if (session.config.ansi_files) {
-    commands.push_back(CopyCommand(from.ansi, to.ansi));
-    commands.push_back(DeleteCommand(from.ansi));
-  }
-  session.commands.RunSequence(commands);
+void MoveFiles(BoardSession& session, const BulletinFiles& from, const BulletinFiles& to) {
+  session.work.MoveFile(from.plain, to.plain);
+  if (session.config.ansi_files) session.work.MoveFile(from.ansi, to.ansi);
 }
 
 void ShiftSlot(BoardSession& session, int from, int to) {
   const bool holds_files = HoldsFiles(session, from);
   session.table.SetSlot(to, session.table.slot(from));
-  if (holds_files) MoveFilesKindByKind(session, SlotFiles(from), SlotFiles(to));
+  if (holds_files) MoveFiles(session, SlotFiles(from), SlotFiles(to));
 }
 
 }  // namespace kesmor

@@ -17,7 +17,7 @@ struct BulletinFiles {
 BulletinFiles SlotFiles(int n);
 BulletinFiles ParkedFiles();
 
-// Before the work files are first used: sets aside (CommandProcessor::SetAside) any TEMP.BBS, and
+// Before the work files are first used: sets aside (BoardWork::SetAside) any TEMP.BBS, and
 // TEMP.CLR while AnsiFiles is on, left from before, so that it never passes for a parked file.
 void SetAsideParkedFiles(BoardSession& session);
 
@@ -26,18 +26,11 @@ void SetAsideParkedFiles(BoardSession& session);
 // with their slot, so that no move ever copies a bulletin over them.
 bool HoldsFiles(const BoardSession& session, int n);
 
-// Moves the files from one place to another: copies the plain file, copies the ANSI file, then
-// deletes the plain file and deletes the ANSI file. The ANSI commands run only while AnsiFiles is
-// on. The commands go through the command processor as one sequence, so each copy is a rename
-// (CommandProcessor::RunSequence); a missing source does nothing.
-void MoveFilesCopiesFirst(BoardSession& session, const BulletinFiles& from,
-                          const BulletinFiles& to);
+// Moves the files from one place to another (BoardWork::MoveFile): the plain file, then, while
+// AnsiFiles is on, the ANSI file. A missing file does nothing.
+void MoveFiles(BoardSession& session, const BulletinFiles& from, const BulletinFiles& to);
 
-// Moves the files one kind at a time: copies and deletes the plain file, then copies and deletes
-// the ANSI file (only while AnsiFiles is on).
-void MoveFilesKindByKind(BoardSession& session, const BulletinFiles& from, const BulletinFiles& to);
-
-// Slot `to` takes slot `from`'s description, and its files (MoveFilesKindByKind) when it holds any.
+// Slot `to` takes slot `from`'s description, and its files (MoveFiles) when it holds any.
 void ShiftSlot(BoardSession& session, int from, int to);
 
 }  // namespace kesmor

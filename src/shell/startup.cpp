@@ -88,7 +88,7 @@ ProgramEnd RunProgram(Program& program) {
       return ProgramEnd{0, ""};
     } catch (const ProgramEnd& end) {
       program.console.Present();
-      const FileFailure& failure = program.commands.deferred_failure();
+      const FileFailure& failure = program.work.deferred_failure();
       if (failure.error != 0)
         return ProgramEnd{failure.error, RuntimeErrorReport(failure.error, failure.place)};
       // A signal interrupts a wait on a slow file, which then fails: the operator asked for the

@@ -29,14 +29,6 @@ TEST(AddBulletinTest, SameFileForBothKindsGetsBothHeaders) {
   board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT").Line("");
   AddBulletin(board.program());
 
-  EXPECT_EQ(board.commands(), (std::vector<std::string>{
-                                  "/C COPY NEWS.TXT BULLET5.BBS > NUL",
-                                  "/C COPY NEWS.TXT BULLET5.CLR > NUL",
-                                  "/C COPY BULLET5.BBS TFILE > NUL",
-                                  "/C COPY HEADER+TFILE BULLET5.BBS> NUL",
-                                  "/C COPY BULLET5.CLR TFILE > NUL",
-                                  "/C COPY HEADER+TFILE BULLET5.CLR > NUL",
-                              }));
   EXPECT_EQ(board.ReadFile("BULLET5.BBS"), "\x0c\r\nThis week\r\n");
   EXPECT_EQ(board.ReadFile("BULLET5.CLR"), "\x1b[2J\x1b[1;1f\x1b[0;37;40m\r\nThis week\r\n");
   EXPECT_EQ(board.TextAt(4, 8, 34), " 5) " + kWeeklyNews);
@@ -54,7 +46,7 @@ TEST(AddBulletinTest, SameFileForBothKindsGetsBothHeaders) {
 }
 
 // The one source named for both files is read once: replaced between the two copies, it still
-// gives both bulletins the same text, and the commands are told as always.
+// gives both bulletins the same text.
 TEST(AddBulletinTest, ASourceForBothFilesReplacedBetweenTheCopiesGivesBothTheSameText) {
   // The board's files keep the file system they were opened with: it outlives them.
   testing::FaultyFileSystem twin;
@@ -69,14 +61,6 @@ TEST(AddBulletinTest, ASourceForBothFilesReplacedBetweenTheCopiesGivesBothTheSam
   AddBulletin(board.program());
   board.program().board.set_files(PosixFiles());
 
-  EXPECT_EQ(board.commands(), (std::vector<std::string>{
-                                  "/C COPY NEWS.TXT BULLET5.BBS > NUL",
-                                  "/C COPY NEWS.TXT BULLET5.CLR > NUL",
-                                  "/C COPY BULLET5.BBS TFILE > NUL",
-                                  "/C COPY HEADER+TFILE BULLET5.BBS> NUL",
-                                  "/C COPY BULLET5.CLR TFILE > NUL",
-                                  "/C COPY HEADER+TFILE BULLET5.CLR > NUL",
-                              }));
   EXPECT_EQ(board.ReadFile("BULLET5.BBS"), "\x0c\r\nThis week\r\n");
   EXPECT_EQ(board.ReadFile("BULLET5.CLR"), "\x1b[2J\x1b[1;1f\x1b[0;37;40m\r\nThis week\r\n");
   EXPECT_EQ(board.ReadFile("NEWS.TXT"), "Something else\r\n");
@@ -104,12 +88,6 @@ TEST(AddBulletinTest, DifferentAnsiFileIsCopiedAsItIs) {
   board.WriteFile("NEWS.ANS", "\x1b[1mcolour\r\n");
   board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT").Line("NEWS.ANS");
   AddBulletin(board.program());
-  EXPECT_EQ(board.commands(), (std::vector<std::string>{
-                                  "/C COPY NEWS.TXT BULLET5.BBS > NUL",
-                                  "/C COPY NEWS.ANS BULLET5.CLR > NUL",
-                                  "/C COPY BULLET5.BBS TFILE > NUL",
-                                  "/C COPY HEADER+TFILE BULLET5.BBS> NUL",
-                              }));
   EXPECT_EQ(board.ReadFile("BULLET5.BBS"), "\x0c\r\nplain\r\n");
   EXPECT_EQ(board.ReadFile("BULLET5.CLR"), "\x1b[1mcolour\r\n");
 }
@@ -119,11 +97,6 @@ TEST(AddBulletinTest, WithAnsiFilesOffOnlyThePlainFile) {
   board.WriteFile("NEWS.TXT", "plain\r\n");
   board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT");
   AddBulletin(board.program());
-  EXPECT_EQ(board.commands(), (std::vector<std::string>{
-                                  "/C COPY NEWS.TXT BULLET5.BBS > NUL",
-                                  "/C COPY BULLET5.BBS TFILE > NUL",
-                                  "/C COPY HEADER+TFILE BULLET5.BBS> NUL",
-                              }));
   EXPECT_FALSE(board.FileExists("BULLET5.CLR"));
   EXPECT_EQ(board.FieldColumn("Enter ANSI"), -1);
 }
@@ -167,7 +140,7 @@ TEST(AddBulletinTest, RefusedNumbersChangeNothingButTheSave) {
     const auto table = board.program().table;
     board.keyboard().Line(number);
     AddBulletin(board.program());
-    EXPECT_TRUE(board.commands().empty()) << number;
+    EXPECT_TRUE(board.outcomes().empty()) << number;
     EXPECT_EQ(board.keyboard().reads().size(), number.size() + 1) << number;
     EXPECT_EQ(board.program().table, table) << number;
     EXPECT_EQ(board.ReadFile("KESMOR.DAT").size(), 640u) << number;
@@ -192,7 +165,7 @@ TEST(AddBulletinTest, MissingFileRefusesWithTheToneAndTouchesNothing) {
     const std::string screen_row = board.TextAt(1, 8, 80);
     board.keyboard().Line("5").Line("Weekly news").Line(c.plain).Line(c.ansi);
     AddBulletin(board.program());
-    EXPECT_TRUE(board.commands().empty()) << c.plain << " " << c.ansi;
+    EXPECT_TRUE(board.outcomes().empty()) << c.plain << " " << c.ansi;
     EXPECT_TRUE(board.ToneSoundedOnce()) << c.plain << " " << c.ansi;
     EXPECT_TRUE(board.program().table.IsFree(5));
     EXPECT_EQ(board.TextAt(1, 8, 80), screen_row);
@@ -211,7 +184,7 @@ TEST(AddBulletinTest, ReadOnlyTargetPutsTheWholeOperationBack) {
     const auto files = board.Files();
     board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT").Line("");
     AddBulletin(board.program());
-    EXPECT_EQ(board.outcomes().back(), CommandOutcome::kFailed) << protected_file;
+    EXPECT_EQ(board.outcomes().back(), WorkOutcome::kFailed) << protected_file;
     EXPECT_EQ(board.Files(), files) << protected_file;
     EXPECT_TRUE(board.program().table.IsFree(5)) << protected_file;
     EXPECT_EQ(DataLine(board, 5),
@@ -246,22 +219,17 @@ TEST(AddBulletinTest, ProgramEndingMidOperationPutsTheFilesBack) {
 
 // A keyboard break that arrives while the files are copied is acted on at the next screen write,
 // the slot's redraw: the program ends with every file put back.
-TEST(AddBulletinTest, KeyboardBreakDuringTheCommandsPutsTheFilesBack) {
+TEST(AddBulletinTest, KeyboardBreakDuringTheFileWorkPutsTheFilesBack) {
   EntryBoard board(/*ansi_files=*/true, kFourTaken);
   board.WriteFile("NEWS.TXT", "x");
   const auto files = board.Files();
-  struct BreakAtLastCommand : CommandObserver {
-    testing::WatchedKeyboard* keyboard;
-    int seen = 0;
-    void CommandRun(const Command&, CommandOutcome) override {
-      if (++seen == 6) keyboard->RaiseBreak();
-    }
-  } observer;
-  observer.keyboard = &board.keyboard();
-  board.program().commands.set_observer(&observer);
+  // The break comes as the last file is installed.
+  board.AfterEachStep([&] {
+    if (board.outcomes().size() == 2) board.keyboard().RaiseBreak();
+  });
   board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT").Line("");
   EXPECT_EQ(EndStatusOfAdd(board), 255);
-  EXPECT_EQ(observer.seen, 6);
+  EXPECT_EQ(board.outcomes(), (std::vector<WorkOutcome>{WorkOutcome::kDone, WorkOutcome::kDone}));
   EXPECT_EQ(board.Files(), files);
 }
 

@@ -19,8 +19,6 @@ TEST(DeleteBulletinTest, DeletesBothFilesAndFreesTheSlot) {
   EntryBoard board(/*ansi_files=*/true, kTwelveTaken);
   board.keyboard().Line("12").Type("Y");
   DeleteBulletin(board.program());
-  EXPECT_EQ(board.commands(),
-            (std::vector<std::string>{"/C DEL BULLET12.BBS > NUL", "/C DEL BULLET12.CLR > NUL"}));
   EXPECT_FALSE(board.FileExists("BULLET12.BBS"));
   EXPECT_FALSE(board.FileExists("BULLET12.CLR"));
   EXPECT_TRUE(board.FileExists("BULLET11.BBS"));
@@ -48,7 +46,6 @@ TEST(DeleteBulletinTest, WithAnsiFilesOffOnlyThePlainFile) {
   board.WriteFile("BULLET12.CLR", "stays");
   board.keyboard().Line("12").Type("Y");
   DeleteBulletin(board.program());
-  EXPECT_EQ(board.commands(), std::vector<std::string>{"/C DEL BULLET12.BBS > NUL"});
   EXPECT_EQ(board.ReadFile("BULLET12.CLR"), "stays");
 }
 
@@ -71,7 +68,7 @@ TEST(DeleteBulletinTest, AnswersAtTheQuestion) {
     DeleteBulletin(board.program());
     EXPECT_EQ(board.keyboard().remaining(), 0u);
     EXPECT_EQ(board.FileExists("BULLET3.BBS"), !c.deleted) << c.keys;
-    EXPECT_EQ(board.commands().size(), c.deleted ? 2u : 0u) << c.keys;
+    EXPECT_EQ(board.outcomes().size(), c.deleted ? 2u : 0u) << c.keys;
     EXPECT_EQ(board.program().table.slot(3), c.deleted ? kDots : "3" + std::string(29, ' '));
     EXPECT_EQ(board.ReadFile("KESMOR.DAT").substr(2 * 32, 32),
               (c.deleted ? kDots : "3" + std::string(29, ' ')) + "\r\n");
@@ -85,22 +82,20 @@ TEST(DeleteBulletinTest, NumbersOutsideTheBoardAskNothing) {
     const auto files = board.Files();
     board.keyboard().Line(number);
     DeleteBulletin(board.program());
-    EXPECT_TRUE(board.commands().empty());
+    EXPECT_TRUE(board.outcomes().empty());
     EXPECT_EQ(board.keyboard().reads().size(), number.size() + 1) << number;
     EXPECT_TRUE(board.program().data_changed);
     EXPECT_EQ(board.Files().size(), files.size());
   }
 }
 
-// A free slot is not checked: its delete commands find nothing, which is no failure.
-TEST(DeleteBulletinTest, FreeSlotRunsTheCommandsQuietly) {
+// A free slot is not checked: its removals find nothing, which is no failure.
+TEST(DeleteBulletinTest, FreeSlotRemovesNothingQuietly) {
   EntryBoard board(/*ansi_files=*/true, kTwelveTaken);
   board.keyboard().Line("15").Type("Y");
   DeleteBulletin(board.program());
-  EXPECT_EQ(board.commands(),
-            (std::vector<std::string>{"/C DEL BULLET15.BBS > NUL", "/C DEL BULLET15.CLR > NUL"}));
   EXPECT_EQ(board.outcomes(),
-            (std::vector<CommandOutcome>{CommandOutcome::kNoSource, CommandOutcome::kNoSource}));
+            (std::vector<WorkOutcome>{WorkOutcome::kNoSource, WorkOutcome::kNoSource}));
   EXPECT_EQ(board.TextAt(49, 8, 30), kDots);
   EXPECT_TRUE(board.log().events().empty());
 }
@@ -113,8 +108,7 @@ TEST(DeleteBulletinTest, ReadOnlyFilePutsTheDeleteBack) {
   const auto files = board.Files();
   board.keyboard().Line("12").Type("Y");
   DeleteBulletin(board.program());
-  EXPECT_EQ(board.outcomes(),
-            (std::vector<CommandOutcome>{CommandOutcome::kDone, CommandOutcome::kFailed}));
+  EXPECT_EQ(board.outcomes(), (std::vector<WorkOutcome>{WorkOutcome::kDone, WorkOutcome::kFailed}));
   EXPECT_EQ(board.Files(), files);
   EXPECT_EQ(board.TextAt(49, 5, 30), "Twelve" + std::string(24, ' '));
   EXPECT_EQ(board.ReadFile("KESMOR.DAT").substr(11 * 32, 32),

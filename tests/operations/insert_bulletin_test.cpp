@@ -16,17 +16,6 @@ const std::string kDots = "..............................";
 
 std::string Padded(const std::string& text) { return text + std::string(30 - text.size(), ' '); }
 
-std::vector<std::string> MoveCommands(int source, int target, bool ansi_files) {
-  const std::string s = std::to_string(source), d = std::to_string(target);
-  std::vector<std::string> commands = {"/C COPY BULLET" + s + ".BBS BULLET" + d + ".BBS > NUL",
-                                       "/C DEL BULLET" + s + ".BBS > NUL"};
-  if (ansi_files) {
-    commands.push_back("/C COPY BULLET" + s + ".CLR BULLET" + d + ".CLR > NUL");
-    commands.push_back("/C DEL BULLET" + s + ".CLR > NUL");
-  }
-  return commands;
-}
-
 TEST(InsertBulletinTest, MovesTheLaterBulletinsUpAndInstallsTheNewOne) {
   EntryBoard board(/*ansi_files=*/true, kSixTaken);
   board.WriteFile("NEW.TXT", "new\r\n");
@@ -34,20 +23,6 @@ TEST(InsertBulletinTest, MovesTheLaterBulletinsUpAndInstallsTheNewOne) {
   board.keyboard().Line("3").Line("Inserted").Line("NEW.TXT").Line("");
   InsertBulletin(board.program());
 
-  EXPECT_EQ(board.commands(),
-            (std::vector<std::string>{
-                "/C COPY BULLET6.BBS BULLET7.BBS > NUL", "/C DEL BULLET6.BBS > NUL",
-                "/C COPY BULLET6.CLR BULLET7.CLR > NUL", "/C DEL BULLET6.CLR > NUL",
-                "/C COPY BULLET5.BBS BULLET6.BBS > NUL", "/C DEL BULLET5.BBS > NUL",
-                "/C COPY BULLET5.CLR BULLET6.CLR > NUL", "/C DEL BULLET5.CLR > NUL",
-                "/C COPY BULLET4.BBS BULLET5.BBS > NUL", "/C DEL BULLET4.BBS > NUL",
-                "/C COPY BULLET4.CLR BULLET5.CLR > NUL", "/C DEL BULLET4.CLR > NUL",
-                "/C COPY BULLET3.BBS BULLET4.BBS > NUL", "/C DEL BULLET3.BBS > NUL",
-                "/C COPY BULLET3.CLR BULLET4.CLR > NUL", "/C DEL BULLET3.CLR > NUL",
-                "/C COPY NEW.TXT BULLET3.BBS > NUL",     "/C COPY NEW.TXT BULLET3.CLR > NUL",
-                "/C COPY BULLET3.BBS TFILE > NUL",       "/C COPY HEADER+TFILE BULLET3.BBS> NUL",
-                "/C COPY BULLET3.CLR TFILE > NUL",       "/C COPY HEADER+TFILE BULLET3.CLR > NUL",
-            }));
   const std::vector<std::string> order = {"One", "Two", "Inserted", "Three", "Four", "Five", "Six"};
   for (int n = 1; n <= 7; ++n) EXPECT_EQ(board.program().table.slot(n), Padded(order[n - 1]));
   for (int n = 8; n <= 20; ++n) EXPECT_TRUE(board.program().table.IsFree(n));
@@ -77,12 +52,6 @@ TEST(InsertBulletinTest, PromptsAndFields) {
   EXPECT_EQ(board.FieldColumn("Enter NON ANSI bulletin file name:"), 37);
   EXPECT_EQ(board.FieldColumn("Enter ANSI bulletin file name, ENTER to use same file:"), 55);
   // Nothing to move at 20; a different ANSI file gets no header.
-  EXPECT_EQ(board.commands(), (std::vector<std::string>{
-                                  "/C COPY NEW.TXT BULLET20.BBS > NUL",
-                                  "/C COPY NEW.ANS BULLET20.CLR > NUL",
-                                  "/C COPY BULLET20.BBS TFILE > NUL",
-                                  "/C COPY HEADER+TFILE BULLET20.BBS> NUL",
-                              }));
   EXPECT_EQ(board.ReadFile("BULLET20.CLR"), "ansi\r\n");
   EXPECT_EQ(board.TextAt(45, 13, 34), "20) " + Padded("Last"));
 }
@@ -95,12 +64,6 @@ TEST(InsertBulletinTest, FreeSlotAtTheInsertionPointMovesUpToo) {
   board.WriteFile("NEW.TXT", "new");
   board.keyboard().Line("3").Line("New").Line("NEW.TXT");
   InsertBulletin(board.program());
-  std::vector<std::string> expected = MoveCommands(5, 6, false);
-  for (const std::string& command : MoveCommands(4, 5, false)) expected.push_back(command);
-  expected.push_back("/C COPY NEW.TXT BULLET3.BBS > NUL");
-  expected.push_back("/C COPY BULLET3.BBS TFILE > NUL");
-  expected.push_back("/C COPY HEADER+TFILE BULLET3.BBS> NUL");
-  EXPECT_EQ(board.commands(), expected);
   EXPECT_EQ(board.program().table.slot(3), Padded("New"));
   EXPECT_EQ(board.program().table.slot(4), kDots);
   EXPECT_EQ(board.program().table.slot(6), Padded("Five"));
@@ -123,7 +86,7 @@ TEST(InsertBulletinTest, RefusedNumbersAndAFullLastSlotChangeNothingButTheSave) 
     const auto table = board.program().table;
     board.keyboard().Line(c.number);
     InsertBulletin(board.program());
-    EXPECT_TRUE(board.commands().empty()) << c.number;
+    EXPECT_TRUE(board.outcomes().empty()) << c.number;
     EXPECT_EQ(board.keyboard().reads().size(), c.number.size() + 1) << c.number;
     EXPECT_EQ(board.program().table, table);
     EXPECT_TRUE(board.program().data_changed);
@@ -218,7 +181,7 @@ TEST(InsertBulletinTest, MissingFileRefusesBeforeAnythingMoves) {
     const auto table = board.program().table;
     board.keyboard().Line("2").Line("New").Line(plain).Line(ansi);
     InsertBulletin(board.program());
-    EXPECT_TRUE(board.commands().empty()) << plain << " " << ansi;
+    EXPECT_TRUE(board.outcomes().empty()) << plain << " " << ansi;
     EXPECT_EQ(board.Files(), files);
     EXPECT_EQ(board.program().table, table);
     EXPECT_TRUE(board.ToneSoundedOnce());
@@ -235,8 +198,7 @@ TEST(InsertBulletinTest, ReadOnlyBulletinPutsTheWholeMoveBack) {
   const auto table = board.program().table;
   board.keyboard().Line("3").Line("New").Line("NEW.TXT").Line("");
   InsertBulletin(board.program());
-  EXPECT_EQ(board.commands().size(), 6u);
-  EXPECT_EQ(board.outcomes().back(), CommandOutcome::kFailed);
+  EXPECT_EQ(board.outcomes().back(), WorkOutcome::kFailed);
   EXPECT_EQ(board.Files(), files);
   EXPECT_EQ(board.program().table, table);
   EXPECT_EQ(board.TextAt(4, 6, 34), " 3) " + Padded("Three"));

@@ -6,7 +6,6 @@
 
 #include "operations/operations.h"
 #include "support/reorder_bench.h"
-#include "support/reorder_commands.h"
 
 namespace kesmor::testing {
 namespace {
@@ -49,7 +48,7 @@ TEST(MoveTest, RefusedNumbersChangeNothingButSaveTheTable) {
 
     MoveBulletin(bench.program());
 
-    EXPECT_TRUE(bench.commands().empty());
+    EXPECT_TRUE(bench.outcomes().empty());
     ExpectBoard(bench, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5});
     EXPECT_EQ(bench.keyboard().remaining(), 0u);
     bool target_asked = false;
@@ -73,13 +72,6 @@ TEST(MoveTest, FilesUnderAFreeTargetGoToTheSourceNumber) {
 
   MoveBulletin(bench.program());
 
-  EXPECT_EQ(bench.commands(),
-            (Lines{"/C COPY BULLET9.BBS TEMP.BBS > NUL", "/C COPY BULLET9.CLR TEMP.CLR > NUL",
-                   "/C DEL BULLET9.BBS > NUL", "/C DEL BULLET9.CLR > NUL",
-                   "/C COPY BULLET2.BBS BULLET9.BBS > NUL", "/C COPY BULLET2.CLR BULLET9.CLR > NUL",
-                   "/C DEL BULLET2.BBS > NUL", "/C DEL BULLET2.CLR > NUL",
-                   "/C COPY TEMP.BBS BULLET2.BBS > NUL", "/C COPY TEMP.CLR BULLET2.CLR > NUL",
-                   "/C DEL TEMP.BBS > NUL", "/C DEL TEMP.CLR > NUL"}));
   EXPECT_TRUE(bench.program().table.IsFree(2));
   EXPECT_EQ(bench.program().table.slot(9), "Bulletin 2                    ");
   EXPECT_EQ(bench.ReadFile("BULLET9.BBS"), PlainContent("Bulletin 2"));
@@ -97,8 +89,6 @@ TEST(MoveTest, FilesUnderAFreeSlotShiftWithIt) {
 
   MoveBulletin(bench.program());
 
-  EXPECT_EQ(bench.commands(), Concat({Park(1, true), Shift(2, 1, true), Shift(3, 2, true),
-                                      Shift(4, 3, true), Shift(5, 4, true), Place(5, true)}));
   const BulletinTable& table = bench.program().table;
   EXPECT_EQ(table.slot(1), "Bulletin 2                    ");
   EXPECT_TRUE(table.IsFree(2));
@@ -110,7 +100,7 @@ TEST(MoveTest, FilesUnderAFreeSlotShiftWithIt) {
   EXPECT_EQ(bench.ReadFile("BULLET5.CLR"), AnsiContent("Bulletin 1"));
 }
 
-TEST(MoveTest, FailedCommandPutsEverythingBack) {
+TEST(MoveTest, FailedStepPutsEverythingBack) {
   ReorderBench bench(true);
   bench.PutPattern("xxxxx");
   std::filesystem::permissions(bench.board_path() / "BULLET5.CLR",
@@ -119,8 +109,7 @@ TEST(MoveTest, FailedCommandPutsEverythingBack) {
 
   MoveBulletin(bench.program());
 
-  EXPECT_EQ(bench.commands().back(), "/C DEL BULLET5.CLR > NUL");
-  EXPECT_EQ(bench.outcomes().back(), CommandOutcome::kFailed);
+  EXPECT_EQ(bench.outcomes().back(), WorkOutcome::kFailed);
   ExpectBoard(bench, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5});
   ASSERT_FALSE(bench.log().events().empty());
   EXPECT_EQ(bench.log().events().front().value, 100);

@@ -31,7 +31,7 @@ TEST(PackTest, FilesUnderAFreeSlotAreNotCopiedOver) {
   EXPECT_FALSE(bench.FileExists("TEMP.BBS"));
 }
 
-TEST(PackTest, FailedCommandPutsEverythingBack) {
+TEST(PackTest, FailedStepPutsEverythingBack) {
   ReorderBench bench(true);
   bench.PutPattern("x.x.x");
   std::filesystem::permissions(bench.board_path() / "BULLET5.BBS",
@@ -39,8 +39,7 @@ TEST(PackTest, FailedCommandPutsEverythingBack) {
 
   PackBulletins(bench.program());
 
-  EXPECT_EQ(bench.commands().back(), "/C DEL BULLET5.BBS > NUL");
-  EXPECT_EQ(bench.outcomes().back(), CommandOutcome::kFailed);
+  EXPECT_EQ(bench.outcomes().back(), WorkOutcome::kFailed);
   ExpectBoard(bench, {1, 0, 3, 0, 5}, {1, 0, 3, 0, 5});
   EXPECT_EQ(bench.screen().RowText(6).substr(0, 20), "    3) Bulletin 3   ");
   ASSERT_FALSE(bench.log().events().empty());

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "operations/operations.h"
-#include "support/command_recorder.h"
 #include "support/headless.h"
 #include "support/reorder_bench.h"
 
@@ -30,8 +29,6 @@ TEST(ReorderSessionTest, SwapMoveAndPackOnTheDemoBoard) {
   for (const auto& entry : std::filesystem::directory_iterator(KESMOR_DEMO_DIR)) {
     std::filesystem::copy_file(entry.path(), machine.board_path() / entry.path().filename());
   }
-  CommandRecorder recorder;
-  machine.program().commands.set_observer(&recorder);
   machine.keyboard().Type("S").Line("1").Line("4");
   machine.keyboard().Type("m").Line("8").Line("2");
   machine.keyboard().Extended(scan::kDown);
@@ -41,8 +38,6 @@ TEST(ReorderSessionTest, SwapMoveAndPackOnTheDemoBoard) {
 
   EXPECT_EQ(end.status, 0);
   EXPECT_EQ(machine.keyboard().remaining(), 0u);
-  ASSERT_FALSE(recorder.texts().empty());
-  EXPECT_EQ(recorder.texts().front(), "/C COPY BULLET1.BBS TEMP.BBS > NUL");
   EXPECT_EQ(machine.ReadFile("KESMOR.DAT"),
             "Local events this month       \r\n"
             "Sysop contact hours           \r\n"
@@ -67,9 +62,9 @@ TEST(ReorderSessionTest, SwapMoveAndPackOnTheDemoBoard) {
   EXPECT_EQ(machine.FileNames(), names);
 }
 
-// A keyboard break is acted on at the first screen write after the file commands, the redraw:
+// A keyboard break is acted on at the first screen write after the file work, the redraw:
 // every file and the table are put back, and KESMOR.DAT is not written.
-TEST(ReorderSessionTest, BreakAfterTheCommandsPutsEverythingBack) {
+TEST(ReorderSessionTest, BreakAfterTheFileWorkPutsEverythingBack) {
   struct Case {
     const char* name;
     std::string keys;
@@ -80,21 +75,21 @@ TEST(ReorderSessionTest, BreakAfterTheCommandsPutsEverythingBack) {
                                    {"pack", "", PackBulletins}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::size_t commands = 0;
+    std::size_t steps = 0;
     {
       ReorderBench dry_run(true);
       dry_run.PutPattern("xx.x.xx");
       dry_run.keyboard().Type(c.keys);
       c.operation(dry_run.program());
-      commands = dry_run.commands().size();
-      ASSERT_GT(commands, 4u);
+      steps = dry_run.outcomes().size();
+      ASSERT_GT(steps, 2u);
     }
     ReorderBench bench(true);
     bench.PutPattern("xx.x.xx");
     const BulletinTable before = bench.program().table;
     const std::vector<std::string> files = bench.FileNames();
     bench.keyboard().Type(c.keys);
-    bench.BreakAfterCommands(commands);
+    bench.BreakAfterSteps(steps);
 
     try {
       c.operation(bench.program());
@@ -103,7 +98,7 @@ TEST(ReorderSessionTest, BreakAfterTheCommandsPutsEverythingBack) {
       EXPECT_EQ(end.status, 255);
     }
 
-    EXPECT_EQ(bench.commands().size(), commands);
+    EXPECT_EQ(bench.outcomes().size(), steps);
     EXPECT_TRUE(bench.program().table == before);
     EXPECT_EQ(bench.FileNames(), files);
     for (int n : {1, 2, 4, 6, 7}) {

@@ -20,8 +20,7 @@ struct Case {
   std::string label;
   bool ansi_files;
   std::string description, plain, ansi;  // as typed; empty skips
-  std::vector<std::string> commands;
-  std::string shown;  // slot 13 afterwards
+  std::string shown;                     // slot 13 afterwards
   std::string bbs, clr;
 };
 
@@ -29,50 +28,16 @@ struct Case {
 TEST(ReviseEntryTest, EachAnswerReplacesItsPartAlone) {
   const std::string kAnsiHeader = "\x1b[2J\x1b[1;1f\x1b[0;37;40m\r\n";
   const std::vector<Case> cases = {
-      {"all skipped", true, "", "", "", {}, "Thirteen", "plain 13\r\n", "ansi 13\r\n"},
-      {"description", true, "Lucky", "", "", {}, "Lucky", "plain 13\r\n", "ansi 13\r\n"},
-      {"spaces are a description", true, "   ", "", "", {}, "", "plain 13\r\n", "ansi 13\r\n"},
-      {"plain file",
-       true,
-       "",
-       "NEW.TXT",
-       "",
-       {"/C COPY NEW.TXT BULLET13.BBS > NUL", "/C COPY BULLET13.BBS TFILE > NUL",
-        "/C COPY HEADER+TFILE BULLET13.BBS> NUL"},
-       "Thirteen",
-       "\x0c\r\nnew plain\r\n",
-       "ansi 13\r\n"},
-      {"ansi file",
-       true,
-       "",
-       "",
-       "NEW.ANS",
-       {"/C COPY NEW.ANS BULLET13.CLR > NUL", "/C COPY BULLET13.CLR TFILE > NUL",
-        "/C COPY HEADER+TFILE BULLET13.CLR > NUL"},
-       "Thirteen",
-       "plain 13\r\n",
+      {"all skipped", true, "", "", "", "Thirteen", "plain 13\r\n", "ansi 13\r\n"},
+      {"description", true, "Lucky", "", "", "Lucky", "plain 13\r\n", "ansi 13\r\n"},
+      {"spaces are a description", true, "   ", "", "", "", "plain 13\r\n", "ansi 13\r\n"},
+      {"plain file", true, "", "NEW.TXT", "", "Thirteen", "\x0c\r\nnew plain\r\n", "ansi 13\r\n"},
+      {"ansi file", true, "", "", "NEW.ANS", "Thirteen", "plain 13\r\n",
        kAnsiHeader + "new ansi\r\n"},
       // The same file for both still gets each header on its own.
-      {"both files",
-       true,
-       "Both",
-       "NEW.TXT",
-       "NEW.TXT",
-       {"/C COPY NEW.TXT BULLET13.BBS > NUL", "/C COPY BULLET13.BBS TFILE > NUL",
-        "/C COPY HEADER+TFILE BULLET13.BBS> NUL", "/C COPY NEW.TXT BULLET13.CLR > NUL",
-        "/C COPY BULLET13.CLR TFILE > NUL", "/C COPY HEADER+TFILE BULLET13.CLR > NUL"},
-       "Both",
-       "\x0c\r\nnew plain\r\n",
+      {"both files", true, "Both", "NEW.TXT", "NEW.TXT", "Both", "\x0c\r\nnew plain\r\n",
        kAnsiHeader + "new plain\r\n"},
-      {"ansi files off",
-       false,
-       "",
-       "NEW.TXT",
-       "",
-       {"/C COPY NEW.TXT BULLET13.BBS > NUL", "/C COPY BULLET13.BBS TFILE > NUL",
-        "/C COPY HEADER+TFILE BULLET13.BBS> NUL"},
-       "Thirteen",
-       "\x0c\r\nnew plain\r\n",
+      {"ansi files off", false, "", "NEW.TXT", "", "Thirteen", "\x0c\r\nnew plain\r\n",
        "ansi 13\r\n"},
   };
   for (const Case& c : cases) {
@@ -84,7 +49,6 @@ TEST(ReviseEntryTest, EachAnswerReplacesItsPartAlone) {
     board.keyboard().Line("13").Line(c.description).Line(c.plain);
     if (c.ansi_files) board.keyboard().Line(c.ansi);
     ReviseEntry(board.program());
-    EXPECT_EQ(board.commands(), c.commands) << c.label;
     EXPECT_EQ(board.keyboard().remaining(), 0u) << c.label;
     // Redrawn in every case, at column 49 of row 6.
     EXPECT_EQ(board.TextAt(45, 6, 34), "####" + Padded(c.shown)) << c.label;
@@ -121,7 +85,7 @@ TEST(ReviseEntryTest, RefusedNumbersAndFreeSlotsAskNothing) {
     board.keyboard().Line(number);
     ReviseEntry(board.program());
     EXPECT_EQ(board.keyboard().reads().size(), number.size() + 1) << number;
-    EXPECT_TRUE(board.commands().empty());
+    EXPECT_TRUE(board.outcomes().empty());
     EXPECT_EQ(board.Files(), files);
     EXPECT_TRUE(board.program().data_changed);
   }
@@ -141,7 +105,7 @@ TEST(ReviseEntryTest, MissingFileRefusesTheWholeRevision) {
     const std::string row = board.TextAt(45, 6, 34);
     board.keyboard().Line("13").Line("Changed").Line(names.plain).Line(names.ansi);
     ReviseEntry(board.program());
-    EXPECT_TRUE(board.commands().empty()) << names.plain << " " << names.ansi;
+    EXPECT_TRUE(board.outcomes().empty()) << names.plain << " " << names.ansi;
     EXPECT_TRUE(board.ToneSoundedOnce());
     EXPECT_EQ(board.program().table.slot(13), Padded("Thirteen"));
     EXPECT_EQ(board.TextAt(45, 6, 34), row);
@@ -157,8 +121,7 @@ TEST(ReviseEntryTest, ReadOnlyAnsiFilePutsThePlainFileBackToo) {
   const auto files = board.Files();
   board.keyboard().Line("13").Line("Changed").Line("NEW.TXT").Line("NEW.TXT");
   ReviseEntry(board.program());
-  EXPECT_EQ(board.commands().size(), 4u);
-  EXPECT_EQ(board.outcomes().back(), CommandOutcome::kFailed);
+  EXPECT_EQ(board.outcomes().back(), WorkOutcome::kFailed);
   EXPECT_EQ(board.program().table.slot(13), Padded("Thirteen"));
   EXPECT_EQ(board.ReadFile("KESMOR.DAT").substr(12 * 32, 32), Padded("Thirteen") + "\r\n");
   EXPECT_EQ(board.Files(), files);

@@ -152,7 +152,7 @@ TEST(StaleWorkFileTest, ComesBackWhenTheOperationIsPutBack) {
   const Files before = bench.FilesButTable();
   bench.keyboard().Line("3").Line("7");
   SwapBulletins(bench.program());
-  EXPECT_EQ(bench.outcomes().back(), CommandOutcome::kFailed);
+  EXPECT_EQ(bench.outcomes().back(), WorkOutcome::kFailed);
   EXPECT_EQ(bench.FilesButTable(), before);
 }
 

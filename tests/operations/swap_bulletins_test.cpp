@@ -43,7 +43,7 @@ TEST(SwapTest, RefusedNumberChangesNothingButSavesTheTable) {
 
     SwapBulletins(bench.program());
 
-    EXPECT_TRUE(bench.commands().empty());
+    EXPECT_TRUE(bench.outcomes().empty());
     ExpectBoard(bench, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8});
     EXPECT_EQ(bench.keyboard().remaining(), 0u);
     EXPECT_TRUE(bench.program().data_changed);
@@ -62,14 +62,6 @@ TEST(SwapTest, FilesUnderAFreeSlotChangePlacesToo) {
 
   SwapBulletins(bench.program());
 
-  EXPECT_EQ(bench.commands(),
-            (std::vector<std::string>{
-                "/C COPY BULLET3.BBS TEMP.BBS > NUL", "/C COPY BULLET3.CLR TEMP.CLR > NUL",
-                "/C DEL BULLET3.BBS > NUL", "/C DEL BULLET3.CLR > NUL",
-                "/C COPY BULLET9.BBS BULLET3.BBS > NUL", "/C COPY BULLET9.CLR BULLET3.CLR > NUL",
-                "/C DEL BULLET9.BBS > NUL", "/C DEL BULLET9.CLR > NUL",
-                "/C COPY TEMP.BBS BULLET9.BBS > NUL", "/C COPY TEMP.CLR BULLET9.CLR > NUL",
-                "/C DEL TEMP.BBS > NUL", "/C DEL TEMP.CLR > NUL"}));
   EXPECT_TRUE(bench.program().table.IsFree(3));
   EXPECT_EQ(bench.program().table.slot(9), "Bulletin 3                    ");
   EXPECT_EQ(bench.ReadFile("BULLET3.BBS"), PlainContent("Leftover"));
@@ -81,7 +73,7 @@ TEST(SwapTest, FilesUnderAFreeSlotChangePlacesToo) {
 
 // A command that cannot do its work (here the delete of a read-only bulletin file) puts every file
 // and the table back, sounds the refusal tone, and the table is saved as it was.
-TEST(SwapTest, FailedCommandPutsEverythingBack) {
+TEST(SwapTest, FailedStepPutsEverythingBack) {
   ReorderBench bench(true);
   bench.PutPattern(kBoard);
   std::filesystem::permissions(bench.board_path() / "BULLET7.BBS",
@@ -90,9 +82,7 @@ TEST(SwapTest, FailedCommandPutsEverythingBack) {
 
   SwapBulletins(bench.program());
 
-  ASSERT_EQ(bench.commands().size(), 7u);
-  EXPECT_EQ(bench.commands().back(), "/C DEL BULLET7.BBS > NUL");
-  EXPECT_EQ(bench.outcomes().back(), CommandOutcome::kFailed);
+  EXPECT_EQ(bench.outcomes().back(), WorkOutcome::kFailed);
   ExpectBoard(bench, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8});
   EXPECT_TRUE(bench.program().data_changed);
   ASSERT_FALSE(bench.log().events().empty());

@@ -10,7 +10,6 @@
 #include "operations/program.h"
 #include "panel/status_line.h"
 #include "platform/renderer.h"
-#include "store/commands.h"
 #include "support/entry_board.h"
 
 namespace kesmor {
@@ -23,13 +22,13 @@ using testing::HeadlessDisplay;
 using testing::ScriptedKeyboard;
 
 TEST(WorkProgressTest, TextSaysWhatIsCopiedAndHowFar) {
-  EXPECT_EQ(ProgressText(CopyCommand("NEW.TXT", "BULLET5.BBS"), 0, 1000),
+  EXPECT_EQ(ProgressText(FileWork{{"NEW.TXT"}, "BULLET5.BBS"}, 0, 1000),
             "Copying NEW.TXT to BULLET5.BBS: 0%");
-  EXPECT_EQ(ProgressText(CopyCommand("NEW.TXT", "BULLET5.BBS"), 455, 1000),
+  EXPECT_EQ(ProgressText(FileWork{{"NEW.TXT"}, "BULLET5.BBS"}, 455, 1000),
             "Copying NEW.TXT to BULLET5.BBS: 45%");
-  EXPECT_EQ(ProgressText(JoinCommand("HEADER", "TFILE", "BULLET5.CLR"), 7, 7),
+  EXPECT_EQ(ProgressText(FileWork{{"HEADER", "TFILE"}, "BULLET5.CLR"}, 7, 7),
             "Copying HEADER+TFILE to BULLET5.CLR: 100%");
-  EXPECT_EQ(ProgressText(CopyCommand("EMPTY", "BULLET5.BBS"), 0, 0),
+  EXPECT_EQ(ProgressText(FileWork{{"EMPTY"}, "BULLET5.BBS"}, 0, 0),
             "Copying EMPTY to BULLET5.BBS: 100%");
 }
 
@@ -127,7 +126,7 @@ TEST(WorkProgressTest, ControlBytesOfATypedNameReachTheTerminalAsGlyphs) {
   ScriptedKeyboard keyboard;
   WorkProgress progress(screen, display, keyboard, clock, kStatusLine);
   // An OSC setting the title, the bell that ends it, and an 8-bit CSI.
-  const Command copy = CopyCommand("\x1b]0;x\x07\x9b.TXT", "BULLET5.BBS");
+  const FileWork copy{{"\x1b]0;x\x07\x9b.TXT"}, "BULLET5.BBS"};
   progress.FileWorkAdvanced(copy, 0, 100);
   log.Advance(WorkProgress::kShowAfter);
   progress.FileWorkAdvanced(copy, 45, 100);

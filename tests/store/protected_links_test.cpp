@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "store/command_processor.h"
-#include "store/commands.h"
+#include "store/board_work.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
 
@@ -143,13 +142,13 @@ TEST(ProtectedLinksTest, ANamedSourceThroughAnotherUsersLinkInASharedDirectoryIs
 
     testing::TempBoard files;
     BoardDirectory board(files.board_path());
-    CommandProcessor processor(board);
+    BoardWork work(board);
     EXPECT_EQ(board.CanRead(named.string()), c.followed);
-    processor.BeginUnit();
-    EXPECT_EQ(processor.Run(CopyCommand(named.string(), "BULLET9.BBS")),
-              c.followed ? CommandOutcome::kDone : CommandOutcome::kFailed);
+    work.BeginUnit();
+    EXPECT_EQ(work.Install("BULLET9.BBS", {named.string()}),
+              c.followed ? WorkOutcome::kDone : WorkOutcome::kFailed);
     EXPECT_EQ(HoldsNoSecret(files.board_path()), !c.followed);
-    EXPECT_EQ(processor.RollBackUnit().error, 0);
+    EXPECT_EQ(work.RollBackUnit().error, 0);
   }
 }
 

@@ -225,7 +225,7 @@ TEST_P(StoppedUnitTest, AFailingCallIsPutBackOrReportedAndTheNextStartRecovers) 
         ended = true;
         EXPECT_TRUE(end.report.starts_with("Runtime error")) << end.report;
       }
-      ended = ended || bench.program().commands.deferred_failure().error != 0;
+      ended = ended || bench.program().work.deferred_failure().error != 0;
       const bool reached = twin.calls() >= k;
       const std::string call = reached ? twin.log()[static_cast<std::size_t>(k - 1)] : "";
       bench.program().board.set_files(PosixFiles());
@@ -430,14 +430,14 @@ TEST(StoppedUnitBreakTest, APutBackFailingAsABreakEndsTheProgramIsReported) {
   twin.FailPutBacks(EIO);
   bench.program().board.set_files(twin);
   swap.keys(bench.keyboard());
-  bench.BreakAfterCommands(3);
+  bench.BreakAfterSteps(3);
   try {
     swap.run(bench.program());
     ADD_FAILURE() << "the break did not end the program";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 255);
   }
-  const FileFailure& failure = bench.program().commands.deferred_failure();
+  const FileFailure& failure = bench.program().work.deferred_failure();
   EXPECT_EQ(RuntimeErrorReport(failure.error, failure.place),
             "Runtime error 162 at 0140:0800.\r\n");
   EXPECT_TRUE(HasHiddenFile(bench.Files()));

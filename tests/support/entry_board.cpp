@@ -27,7 +27,8 @@ EntryBoard::EntryBoard(bool ansi_files, const std::vector<std::string>& descript
   DetectVideo(program.screen);
   LoadBoard(program);
   SetCursorShape(program.screen, kHiddenCursorShape);
-  program.commands.set_observer(&recorder_);
+  recorder_ = StepRecorder(&program.progress);
+  program.work.set_progress(&recorder_);
 }
 
 std::string EntryBoard::TextAt(int column, int row, int length) const {

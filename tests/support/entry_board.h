@@ -1,19 +1,21 @@
 #ifndef KESMOR_TESTS_SUPPORT_ENTRY_BOARD_H_
 #define KESMOR_TESTS_SUPPORT_ENTRY_BOARD_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "support/command_recorder.h"
 #include "support/headless.h"
+#include "support/step_recorder.h"
 
 namespace kesmor::testing {
 
 // A program on a board in a temporary directory, started as far as the command loop: the board
 // loaded as start-up loads it (configuration, KESMOR.DAT, slot lines, frame), the cursor hidden.
-// Operations are then called directly; every command they run is recorded.
+// Operations are then called directly; the outcome of every step of file work is recorded.
 class EntryBoard : public TempBoard {
  public:
   // `descriptions` fill slots 1, 2, ...; the rest are free. Each taken slot n gets the files
@@ -24,8 +26,10 @@ class EntryBoard : public TempBoard {
   WatchedKeyboard& keyboard() { return platform_.keyboard; }
   ScreenMemory& screen() { return platform_.screen; }
   EventLog& log() { return platform_.log; }
-  const std::vector<std::string>& commands() const { return recorder_.texts(); }
-  const std::vector<CommandOutcome>& outcomes() const { return recorder_.outcomes(); }
+  // The outcome of each step of file work run, in order.
+  const std::vector<WorkOutcome>& outcomes() const { return recorder_.outcomes(); }
+  // Called after each step's outcome is recorded.
+  void AfterEachStep(std::function<void()> call) { recorder_.after_step = std::move(call); }
 
   // The screen text from (column, row) on, `length` cells.
   std::string TextAt(int column, int row, int length) const;
@@ -37,7 +41,7 @@ class EntryBoard : public TempBoard {
 
  private:
   HeadlessPlatform platform_;
-  CommandRecorder recorder_;
+  StepRecorder recorder_;
   std::unique_ptr<Program> program_;
 };
 

@@ -36,11 +36,11 @@ ReorderBench::ReorderBench(bool ansi_files, BoardStorage storage)
   for (int n = 1; n <= kSlotCount; ++n) program_.table.SetSlot(n, kEmptySlotMarker);
   platform_.screen.Fill(' ', 0x07);
   platform_.screen.set_cursor_shape(kHiddenCursorShape);
-  program_.commands.set_observer(this);
+  program_.work.set_progress(this);
 }
 
 ReorderBench::~ReorderBench() {
-  program_.commands.set_observer(nullptr);
+  program_.work.set_progress(&program_.progress);
   (void)program_.data_file.Close();
 }
 
@@ -63,17 +63,20 @@ void ReorderBench::PutPattern(std::string_view pattern) {
   }
 }
 
-void ReorderBench::ClearCommands() {
-  commands_.clear();
+void ReorderBench::ClearSteps() {
   outcomes_.clear();
-  hidden_at_commands_ = true;
+  hidden_at_steps_ = true;
 }
 
-void ReorderBench::CommandRun(const Command& command, CommandOutcome outcome) {
-  commands_.push_back(command.text);
+void ReorderBench::FileWorkAdvanced(const FileWork& work, std::uint64_t done, std::uint64_t total) {
+  program_.progress.FileWorkAdvanced(work, done, total);
+}
+
+void ReorderBench::FileWorkEnded(const FileWork& work, WorkOutcome outcome) {
+  program_.progress.FileWorkEnded(work, outcome);
   outcomes_.push_back(outcome);
-  if (platform_.screen.cursor_visible()) hidden_at_commands_ = false;
-  if (break_after_ != 0 && commands_.size() == break_after_) platform_.keyboard.RaiseBreak();
+  if (platform_.screen.cursor_visible()) hidden_at_steps_ = false;
+  if (break_after_ != 0 && outcomes_.size() == break_after_) platform_.keyboard.RaiseBreak();
 }
 
 std::string DataFileBytes(const BulletinTable& table) {
@@ -82,20 +85,18 @@ std::string DataFileBytes(const BulletinTable& table) {
   return bytes;
 }
 
-std::vector<std::string> WithoutAnsiCommands(const std::vector<std::string>& commands) {
-  std::vector<std::string> kept;
-  for (const std::string& command : commands) {
-    if (command.find(".CLR") == std::string::npos) kept.push_back(command);
-  }
-  return kept;
-}
-
 std::vector<int> PatternBulletins(std::string_view pattern) {
   std::vector<int> bulletins;
   for (int n = 1; n <= kSlotCount && n <= static_cast<int>(pattern.size()); ++n) {
     bulletins.push_back(pattern[n - 1] == 'x' ? n : 0);
   }
   return bulletins;
+}
+
+std::vector<int> Numbers(int from, int to) {
+  std::vector<int> numbers;
+  for (int n = from; n <= to; ++n) numbers.push_back(n);
+  return numbers;
 }
 
 std::string BulletinName(int k) { return "Bulletin " + std::to_string(k); }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "operations/program.h"
-#include "store/command_processor.h"
+#include "store/board_work.h"
 #include "support/headless.h"
 
 namespace kesmor::testing {
@@ -25,9 +25,10 @@ enum class BoardStorage { kDisk, kMemory };
 std::filesystem::path StorageBase(BoardStorage storage);
 
 // A program on a board in a temporary directory, set up as the command loop leaves it (screen
-// blank, cursor hidden), for calling one operation at a time. It records every command run, and
-// whether the cursor was hidden when it ran.
-class ReorderBench : public TempBoard, public CommandObserver {
+// blank, cursor hidden), for calling one operation at a time. It hears every step of file work as
+// the progress observer does (passing it on to the screen's progress line) and records its
+// outcome, and whether the cursor was hidden when it ended.
+class ReorderBench : public TempBoard, public ProgressObserver {
  public:
   explicit ReorderBench(bool ansi_files, BoardStorage storage = BoardStorage::kDisk);
   ~ReorderBench() override;
@@ -47,34 +48,33 @@ class ReorderBench : public TempBoard, public CommandObserver {
   ScreenMemory& screen() { return platform_.screen; }
   EventLog& log() { return platform_.log; }
 
-  const std::vector<std::string>& commands() const { return commands_; }
-  const std::vector<CommandOutcome>& outcomes() const { return outcomes_; }
-  bool cursor_hidden_at_every_command() const { return hidden_at_commands_; }
-  void ClearCommands();
-  // Raises a keyboard break as soon as the given number of commands has run.
-  void BreakAfterCommands(std::size_t count) { break_after_ = count; }
+  // The outcome of each step run, in order.
+  const std::vector<WorkOutcome>& outcomes() const { return outcomes_; }
+  bool cursor_hidden_at_every_step() const { return hidden_at_steps_; }
+  void ClearSteps();
+  // Raises a keyboard break as soon as the given number of steps has run.
+  void BreakAfterSteps(std::size_t count) { break_after_ = count; }
 
-  void CommandRun(const Command& command, CommandOutcome outcome) override;
+  void FileWorkAdvanced(const FileWork& work, std::uint64_t done, std::uint64_t total) override;
+  void FileWorkEnded(const FileWork& work, WorkOutcome outcome) override;
 
  private:
   HeadlessPlatform platform_;
   Program program_;
-  std::vector<std::string> commands_;
-  std::vector<CommandOutcome> outcomes_;
-  bool hidden_at_commands_ = true;
+  std::vector<WorkOutcome> outcomes_;
+  bool hidden_at_steps_ = true;
   std::size_t break_after_ = 0;
 };
 
 // The KESMOR.DAT a table saves as: each slot's 30 bytes and CR LF.
 std::string DataFileBytes(const BulletinTable& table);
 
-// The commands that still run with AnsiFiles off: those on .CLR files are exactly the ones that
-// run only while AnsiFiles is on.
-std::vector<std::string> WithoutAnsiCommands(const std::vector<std::string>& commands);
-
 // The bulletin PutPattern puts in each slot of the pattern (0 for a free slot): with AnsiFiles off
 // every .CLR file stays where the pattern put it.
 std::vector<int> PatternBulletins(std::string_view pattern);
+
+// from, from + 1, ..., to.
+std::vector<int> Numbers(int from, int to);
 
 // "Bulletin <k>", the description PutPattern gives bulletin k.
 std::string BulletinName(int k);

@@ -1,4 +1,4 @@
-#include "store/command_processor.h"
+#include "store/board_work.h"
 
 #include <cerrno>
 #include <string>
@@ -24,99 +24,54 @@ namespace {
 // The most one call copies: a piece of data between two progress reports.
 constexpr std::size_t kPiece = 8 << 20;
 
-// A copy's source deleted by a later command of the list, with no command between naming the
-// copy's source or target: the index of that delete.
-std::optional<std::size_t> PairedDelete(const BoardDirectory& board,
-                                        std::span<const Command> commands, std::size_t copy) {
-  const Command& command = commands[copy];
-  if (command.kind != Command::Kind::kCopy || command.sources.size() != 1) return std::nullopt;
-  // A name that cannot be resolved pairs with nothing: the commands then meet the failure.
-  int error = 0;
-  auto resolve = [&](std::string_view name) {
-    std::filesystem::path path = board.Resolve(name, &error);
-    if (error != 0) path.clear();
-    return path;
-  };
-  const std::filesystem::path source = resolve(command.sources[0]);
-  const std::filesystem::path target = resolve(command.target);
-  if (source.empty() || target.empty()) return std::nullopt;
-  // Whether the name is either file, or cannot be told.
-  auto names = [&](const std::string& name) {
-    const std::filesystem::path path = resolve(name);
-    return path.empty() || path == source || path == target;
-  };
-  for (std::size_t i = copy + 1; i < commands.size(); ++i) {
-    const Command& later = commands[i];
-    if (names(later.target)) {
-      if (later.kind == Command::Kind::kDelete && resolve(later.target) == source) return i;
-      return std::nullopt;
-    }
-    for (const std::string& name : later.sources) {
-      if (names(name)) return std::nullopt;
-    }
-  }
-  return std::nullopt;
-}
-
 bool NoHardLinks(int error) {
   return error == EPERM || error == ENOTSUP || error == EXDEV || error == EMLINK || error == ENOSYS;
 }
 
 }  // namespace
 
-CommandOutcome CommandProcessor::Run(const Command& command) {
-  if (in_unit_ && failed_) return CommandOutcome::kSkipped;
-  return Report(command, Execute(command));
+WorkOutcome BoardWork::Install(std::string_view target, const std::vector<std::string>& sources,
+                               std::string_view prefix) {
+  if (in_unit_ && failed_) return WorkOutcome::kSkipped;
+  const FileWork work{sources, std::string(target)};
+  return Report(work, Write(work, prefix));
 }
 
-CommandOutcome CommandProcessor::RunCopyWithPrefix(const Command& command,
-                                                   std::string_view prefix) {
-  if (in_unit_ && failed_) return CommandOutcome::kSkipped;
-  return Report(command, Write(command, prefix));
+WorkOutcome BoardWork::MoveFile(std::string_view from, std::string_view to) {
+  if (in_unit_ && failed_) return WorkOutcome::kSkipped;
+  const FileWork work{{std::string(from)}, std::string(to)};
+  if (in_unit_) {
+    if (std::optional<WorkOutcome> outcome = Move(work)) return Report(work, *outcome);
+  }
+  // A copy, then the source's removal.
+  const WorkOutcome copied = Write(work, "");
+  if (copied == WorkOutcome::kFailed) return Report(work, copied);
+  const WorkOutcome removed = Delete(from);
+  if (removed == WorkOutcome::kFailed) return Report(work, removed);
+  return Report(work, copied == WorkOutcome::kDone ? copied : removed);
 }
 
-CommandOutcome CommandProcessor::ReportDone(const Command& command) {
-  if (in_unit_ && failed_) return CommandOutcome::kSkipped;
-  return Report(command, CommandOutcome::kDone);
+WorkOutcome BoardWork::Remove(std::string_view name) {
+  if (in_unit_ && failed_) return WorkOutcome::kSkipped;
+  const FileWork work{{}, std::string(name)};
+  return Report(work, Delete(name));
 }
 
-CommandOutcome CommandProcessor::Report(const Command& command, CommandOutcome outcome) {
-  if (running_ != nullptr && progress_ != nullptr) progress_->FileWorkEnded();
+WorkOutcome BoardWork::Report(const FileWork& work, WorkOutcome outcome) {
   running_ = nullptr;
-  if (outcome == CommandOutcome::kFailed && in_unit_) failed_ = true;
-  if (observer_ != nullptr) observer_->CommandRun(command, outcome);
+  if (outcome == WorkOutcome::kFailed && in_unit_) failed_ = true;
+  if (progress_ != nullptr) progress_->FileWorkEnded(work, outcome);
   return outcome;
 }
 
-void CommandProcessor::RunSequence(std::span<const Command> commands) {
-  std::vector<bool> moved(commands.size(), false);  // deletes whose file a move took already
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    const Command& command = commands[i];
-    if (moved[i]) {
-      ReportDone(command);
-      continue;
-    }
-    if (in_unit_ && !failed_) {
-      if (std::optional<std::size_t> paired = PairedDelete(board_, commands, i)) {
-        if (std::optional<CommandOutcome> outcome = Move(command)) {
-          Report(command, *outcome);
-          if (*outcome == CommandOutcome::kDone) moved[*paired] = true;
-          continue;
-        }
-      }
-    }
-    Run(command);
-  }
-}
-
-std::optional<CommandOutcome> CommandProcessor::Move(const Command& copy) {
+std::optional<WorkOutcome> BoardWork::Move(const FileWork& move) {
   ReleaseSource();
   FileSystem& files = board_.files();
   int error = 0;
-  const std::filesystem::path source = board_.Resolve(copy.sources[0], &error);
-  if (error != 0) return CommandOutcome::kFailed;
-  const std::filesystem::path target = board_.Resolve(copy.target, &error);
-  if (error != 0) return CommandOutcome::kFailed;
+  const std::filesystem::path source = board_.Resolve(move.sources[0], &error);
+  if (error != 0) return WorkOutcome::kFailed;
+  const std::filesystem::path target = board_.Resolve(move.target, &error);
+  if (error != 0) return WorkOutcome::kFailed;
   FileStatus from;
   FileStatus to;
   // A symlink is moved as the link it is: copying it would read what it points at into the board.
@@ -137,26 +92,25 @@ std::optional<CommandOutcome> CommandProcessor::Move(const Command& copy) {
   // target gets a further name of that very file; one the unit made or replaced itself is renamed.
   const bool keep_source = !Touches(source);
   // Both names are announced in one journal write.
-  if (Protect(source, target) != 0) return CommandOutcome::kFailed;
+  if (Protect(source, target) != 0) return WorkOutcome::kFailed;
   if (keep_source) {
     const std::filesystem::path kept = engine_.KeptOf(source).value_or("");
-    if (kept.empty()) return CommandOutcome::kFailed;
+    if (kept.empty()) return WorkOutcome::kFailed;
     const int linked = LinkInPlace(kept, target);
     if (NoHardLinks(linked)) {
-      // Without hard links the kept original is copied, as the command itself would have.
-      return Write(copy, "", kept);
+      // Without hard links the kept original is copied.
+      return Write(move, "", kept);
     }
-    if (linked != 0) return CommandOutcome::kFailed;
+    if (linked != 0) return WorkOutcome::kFailed;
   } else if (files.Rename(at, source, target) != 0) {
-    return CommandOutcome::kFailed;
+    return WorkOutcome::kFailed;
   }
   // The directory is synced once, before the unit's commit record.
   moved_ = true;
-  return CommandOutcome::kDone;
+  return WorkOutcome::kDone;
 }
 
-int CommandProcessor::LinkInPlace(const std::filesystem::path& from,
-                                  const std::filesystem::path& to) {
+int BoardWork::LinkInPlace(const std::filesystem::path& from, const std::filesystem::path& to) {
   FileSystem& files = board_.files();
   const int at = board_.handle();
   FileStatus linked;
@@ -184,7 +138,7 @@ int CommandProcessor::LinkInPlace(const std::filesystem::path& from,
   EndForTakenNames(board_, taken_name::kNew, HiddenPath(to, HiddenKind::kNew, kHiddenNameTries));
 }
 
-bool CommandProcessor::AppendFile(int in, ReplacementFile& out) {
+bool BoardWork::AppendFile(int in, ReplacementFile& out) {
   for (;;) {
     std::size_t copied = 0;
     if (out.CopyFrom(in, kPiece, &copied) != 0) return false;
@@ -196,62 +150,50 @@ bool CommandProcessor::AppendFile(int in, ReplacementFile& out) {
   }
 }
 
-void CommandProcessor::ReleaseSource() {
+void BoardWork::ReleaseSource() {
   last_source_.file.Close();
   last_source_.path.clear();
 }
 
-CommandOutcome CommandProcessor::Execute(const Command& command) {
-  switch (command.kind) {
-    case Command::Kind::kCopy:
-    case Command::Kind::kJoin:
-      return Write(command, "");
-    case Command::Kind::kDelete:
-      return Delete(command.target);
-  }
-  return CommandOutcome::kFailed;
-}
-
-CommandOutcome CommandProcessor::Write(const Command& command, std::string_view prefix,
-                                       const std::filesystem::path& read_from) {
-  // Only the copy right after the one that read it may read the same open source again.
+WorkOutcome BoardWork::Write(const FileWork& work, std::string_view prefix,
+                             const std::filesystem::path& read_from) {
+  // Only the install right after the one that read it may read the same open source again.
   ReadSource last = std::move(last_source_);
   ReleaseSource();
   FileSystem& files = board_.files();
   int error = 0;
-  // A source that is missing adds nothing, as the command processor's COPY skips it; with none
-  // there is nothing to copy.
+  // A source that is missing adds nothing; with none there is nothing to install.
   std::vector<std::filesystem::path> present;
-  for (const std::string& source : command.sources) {
+  for (const std::string& source : work.sources) {
     std::filesystem::path path = read_from.empty() ? board_.Resolve(source, &error) : read_from;
-    if (error != 0) return CommandOutcome::kFailed;
+    if (error != 0) return WorkOutcome::kFailed;
     if (board_.HasEntryAt(path)) present.push_back(path);
   }
-  if (present.empty()) return CommandOutcome::kNoSource;
+  if (present.empty()) return WorkOutcome::kNoSource;
 
-  const std::filesystem::path target = board_.Resolve(command.target, &error);
-  if (error != 0) return CommandOutcome::kFailed;
+  const std::filesystem::path target = board_.Resolve(work.target, &error);
+  if (error != 0) return WorkOutcome::kFailed;
   if (!board_.Contains(target) || IsSpecialFile(files, board_.handle(), target) ||
       IsReadOnly(files, board_.handle(), target)) {
-    return CommandOutcome::kFailed;
+    return WorkOutcome::kFailed;
   }
 
-  // Every source is open before the target is made. A source named by the copy just before is
-  // read again from the descriptor that copy read, so both targets get the same bytes whatever
-  // happens to the name between.
+  // Every source is open before the target is made. A source named by the install just before
+  // is read again from the descriptor that install read, so both targets get the same bytes
+  // whatever happens to the name between.
   std::vector<ReadSource> sources;
   std::uint64_t size = prefix.size();
   if (present.size() == 1 && last.file.is_open() && last.path == present[0]) {
     const int fd = last.file.fd();
     FileStatus status;
-    if (files.Seek(fd, 0) != 0 || files.StatOpen(fd, &status) != 0) return CommandOutcome::kFailed;
+    if (files.Seek(fd, 0) != 0 || files.StatOpen(fd, &status) != 0) return WorkOutcome::kFailed;
     size += status.size;
     sources.push_back(std::move(last));
   } else {
     for (const std::filesystem::path& path : present) {
       ReadSource source{path, {}};
       FileStatus status;
-      if (board_.OpenForReading(path, &source.file, &status) != 0) return CommandOutcome::kFailed;
+      if (board_.OpenForReading(path, &source.file, &status) != 0) return WorkOutcome::kFailed;
       size += status.size;
       sources.push_back(std::move(source));
     }
@@ -260,51 +202,51 @@ CommandOutcome CommandProcessor::Write(const Command& command, std::string_view 
   ReplacementFile out;
   if (out.Open(files, board_.handle(), target) != 0) {
     if (!out.taken().empty()) EndForTakenNames(board_, taken_name::kNew, out.taken());
-    return CommandOutcome::kFailed;
+    return WorkOutcome::kFailed;
   }
-  running_ = &command;
+  running_ = &work;
   done_ = prefix.size();
   total_ = size;
-  if (out.Write(prefix) != 0) return CommandOutcome::kFailed;
-  if (progress_ != nullptr) progress_->FileWorkAdvanced(command, done_, total_);
+  if (out.Write(prefix) != 0) return WorkOutcome::kFailed;
+  if (progress_ != nullptr) progress_->FileWorkAdvanced(work, done_, total_);
   for (const ReadSource& source : sources) {
-    if (!AppendFile(source.file.fd(), out)) return CommandOutcome::kFailed;
+    if (!AppendFile(source.file.fd(), out)) return WorkOutcome::kFailed;
   }
-  // The sources are read whole before the target moves, so a copy of a file onto itself keeps it.
+  // The sources are read whole before the target moves, so a file installed onto itself keeps it.
   const int committed = out.Commit(this);
   if (committed != 0 && out.replaced()) {
     FatalError(DosErrorFromErrno(committed), Place(part::kCommands, step::kSync));
   }
-  if (committed != 0) return CommandOutcome::kFailed;
-  if (out.Close() != 0) return CommandOutcome::kFailed;
+  if (committed != 0) return WorkOutcome::kFailed;
+  if (out.Close() != 0) return WorkOutcome::kFailed;
   if (sources.size() == 1 && read_from.empty()) last_source_ = std::move(sources[0]);
-  return CommandOutcome::kDone;
+  return WorkOutcome::kDone;
 }
 
-CommandOutcome CommandProcessor::Delete(std::string_view name) {
+WorkOutcome BoardWork::Delete(std::string_view name) {
   ReleaseSource();
   FileSystem& files = board_.files();
   int error = 0;
   const std::filesystem::path path = board_.Resolve(name, &error);
-  if (error != 0) return CommandOutcome::kFailed;
+  if (error != 0) return WorkOutcome::kFailed;
   const int at = board_.handle();
-  if (!HasEntry(files, at, path)) return CommandOutcome::kNoSource;
+  if (!HasEntry(files, at, path)) return WorkOutcome::kNoSource;
   if (!board_.Contains(path) || IsSpecialFile(files, at, path) || IsReadOnly(files, at, path)) {
-    return CommandOutcome::kFailed;
+    return WorkOutcome::kFailed;
   }
   if (in_unit_ && !Touches(path)) {
     // Keeping the original aside is the delete.
-    if (Protect(path) != 0) return CommandOutcome::kFailed;
+    if (Protect(path) != 0) return WorkOutcome::kFailed;
   } else if (files.Unlink(at, path) != 0) {
-    return CommandOutcome::kFailed;
+    return WorkOutcome::kFailed;
   }
   if (int synced = files.SyncDirectory(at, path.parent_path())) {
     FatalError(DosErrorFromErrno(synced), Place(part::kCommands, step::kSync | 1));
   }
-  return CommandOutcome::kDone;
+  return WorkOutcome::kDone;
 }
 
-void CommandProcessor::BeginUnit() {
+void BoardWork::BeginUnit() {
   // Any other failure to tell is met by the unit's own calls.
   if (board_.CheckPresent() == ENOENT) BoardDirectoryRemoved(board_);
   in_unit_ = true;
@@ -313,11 +255,11 @@ void CommandProcessor::BeginUnit() {
   engine_.Begin();
 }
 
-void CommandProcessor::KeepAside(std::string_view name) { Shelve(name, false); }
+void BoardWork::KeepAside(std::string_view name) { Shelve(name, false); }
 
-void CommandProcessor::SetAside(std::string_view name) { Shelve(name, true); }
+void BoardWork::SetAside(std::string_view name) { Shelve(name, true); }
 
-void CommandProcessor::Shelve(std::string_view name, bool set_aside) {
+void BoardWork::Shelve(std::string_view name, bool set_aside) {
   if (!in_unit_) return;
   FileSystem& files = board_.files();
   int error = 0;
@@ -332,27 +274,27 @@ void CommandProcessor::Shelve(std::string_view name, bool set_aside) {
   if (state == EntryState::kUnknown || Protect(path, set_aside) != 0) failed_ = true;
 }
 
-int CommandProcessor::BeforeReplace(const std::filesystem::path& target) { return Protect(target); }
+int BoardWork::BeforeReplace(const std::filesystem::path& target) { return Protect(target); }
 
-int CommandProcessor::Protect(const std::filesystem::path& path, bool set_aside) {
+int BoardWork::Protect(const std::filesystem::path& path, bool set_aside) {
   const std::filesystem::path none;
   return Protect(path, none, set_aside);
 }
 
-int CommandProcessor::Protect(const std::filesystem::path& path, const std::filesystem::path& also,
-                              bool set_aside) {
+int BoardWork::Protect(const std::filesystem::path& path, const std::filesystem::path& also,
+                       bool set_aside) {
   if (!in_unit_) return 0;
   return engine_.Keep(path, also, set_aside);
 }
 
-void CommandProcessor::EndUnit() {
+void BoardWork::EndUnit() {
   ReleaseSource();
   moved_ = false;
   in_unit_ = false;
   failed_ = false;
 }
 
-void CommandProcessor::CommitUnit() {
+void BoardWork::CommitUnit() {
   if (!in_unit_) return;
   if (moved_) {
     if (int error = board_.files().SyncDirectory(board_.handle(), "")) {
@@ -368,7 +310,7 @@ void CommandProcessor::CommitUnit() {
   EndUnit();
 }
 
-FileFailure CommandProcessor::RollBackUnit() noexcept {
+FileFailure BoardWork::RollBackUnit() noexcept {
   if (!in_unit_) return {};
   const FileFailure failure = engine_.RollBack();
   EndUnit();

@@ -1,4 +1,4 @@
-#include "store/command_processor.h"
+#include "store/board_work.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,44 +6,29 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "store/board_recovery.h"
-#include "store/commands.h"
 #include "store/unit_journal.h"
-#include "support/command_recorder.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
 #include "support/non_regular_files.h"
+#include "support/step_recorder.h"
 
 namespace kesmor {
 namespace {
 
-using testing::CommandRecorder;
 using testing::FaultyFileSystem;
+using testing::StepRecorder;
 using testing::TempBoard;
 using testing::TempDirectory;
 
-TEST(CommandsTest, TextsAreTheCommandLines) {
-  const std::vector<std::pair<Command, std::string>> cases = {
-      {CopyCommand("BULLET3.BBS", "TEMP.BBS"), "/C COPY BULLET3.BBS TEMP.BBS > NUL"},
-      {JoinCommand("HEADER", "TFILE", "BULLET4.BBS", Redirect::kAttached),
-       "/C COPY HEADER+TFILE BULLET4.BBS> NUL"},
-      {JoinCommand("HEADER", "TFILE", "BULLET4.CLR"), "/C COPY HEADER+TFILE BULLET4.CLR > NUL"},
-      {DeleteCommand("BULLET12.BBS"), "/C DEL BULLET12.BBS > NUL"},
-      {CopyCommand("C:\\NEWS\\WEEK 1.TXT", "BULLET5.BBS"),
-       "/C COPY C:\\NEWS\\WEEK 1.TXT BULLET5.BBS > NUL"},
-  };
-  for (const auto& [command, text] : cases) EXPECT_EQ(command.text, text);
-}
-
-class CommandProcessorTest : public ::testing::Test {
+class BoardWorkTest : public ::testing::Test {
  protected:
-  CommandProcessorTest() : board_(files_.board_path()), processor_(board_) {
-    processor_.set_observer(&recorder_);
-  }
+  BoardWorkTest() : board_(files_.board_path()), work_(board_) { work_.set_progress(&recorder_); }
 
   void Write(const std::string& name, const std::string& bytes) {
     std::filesystem::create_directories((files_.board_path() / name).parent_path());
@@ -65,23 +50,23 @@ class CommandProcessorTest : public ::testing::Test {
 
   TempBoard files_;
   BoardDirectory board_;
-  CommandProcessor processor_;
-  CommandRecorder recorder_;
+  BoardWork work_;
+  StepRecorder recorder_;
 };
 
-TEST_F(CommandProcessorTest, CopyReplacesTheWholeTargetAndKeepsTheSource) {
+TEST_F(BoardWorkTest, CopyReplacesTheWholeTargetAndKeepsTheSource) {
   Write("NEWS.TXT", "short");
   Write("BULLET5.BBS", "a much longer old bulletin\r\n");
-  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET5.BBS")), CommandOutcome::kDone);
+  EXPECT_EQ(work_.Install("BULLET5.BBS", {"NEWS.TXT"}), WorkOutcome::kDone);
   EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET5.BBS", "short"},
                                                                        {"NEWS.TXT", "short"}}));
-  EXPECT_EQ(recorder_.texts(), std::vector<std::string>{"/C COPY NEWS.TXT BULLET5.BBS > NUL"});
+  EXPECT_EQ(recorder_.outcomes(), std::vector<WorkOutcome>{WorkOutcome::kDone});
 }
 
 // A replaced file's mode and group carry over only from a file of the user doing the work: one
 // another user left in the way (in a directory others may write) passes on neither its owner nor
 // its mode, and the new file is the worker's with the mode any new file gets.
-TEST_F(CommandProcessorTest, CopyKeepsTheModeOfTheTargetItReplacesOnlyWhenItIsTheWorkersOwn) {
+TEST_F(BoardWorkTest, CopyKeepsTheModeOfTheTargetItReplacesOnlyWhenItIsTheWorkersOwn) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to someone else";
   struct Case {
     uid_t owner;
@@ -97,7 +82,7 @@ TEST_F(CommandProcessorTest, CopyKeepsTheModeOfTheTargetItReplacesOnlyWhenItIsTh
     const std::filesystem::path target = files_.board_path() / "BULLET5.BBS";
     ASSERT_EQ(::chown(target.c_str(), c.owner, c.owner), 0);
     ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
-    EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET5.BBS")), CommandOutcome::kDone);
+    EXPECT_EQ(work_.Install("BULLET5.BBS", {"NEWS.TXT"}), WorkOutcome::kDone);
     struct stat info;
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, c.new_owner) << c.owner << " " << c.mode;
@@ -107,28 +92,27 @@ TEST_F(CommandProcessorTest, CopyKeepsTheModeOfTheTargetItReplacesOnlyWhenItIsTh
   ::umask(umask_before);
 }
 
-TEST_F(CommandProcessorTest, JoinWritesBothSourcesByteForByte) {
+TEST_F(BoardWorkTest, JoinWritesBothSourcesByteForByte) {
   Write("HEADER", "\x0c\r\n");
   Write("TFILE", std::string("text\x1a more\r\n", 12));
-  EXPECT_EQ(processor_.Run(JoinCommand("HEADER", "TFILE", "BULLET4.BBS", Redirect::kAttached)),
-            CommandOutcome::kDone);
+  EXPECT_EQ(work_.Install("BULLET4.BBS", {"HEADER", "TFILE"}), WorkOutcome::kDone);
   EXPECT_EQ(Read("BULLET4.BBS"), std::string("\x0c\r\ntext\x1a more\r\n", 15));
 }
 
-// An operator's name is a path, whatever it holds: it is never read as a command line.
-TEST_F(CommandProcessorTest, OperatorNamesArePathsNeverCommandText) {
+// An operator's name is a path, whatever it holds: nothing in it is read as syntax.
+TEST_F(BoardWorkTest, OperatorNamesArePathsNeverParsed) {
   const std::vector<std::string> names = {
       "my news.txt", "a+b", "x > y", "tom&jerry", "sub\\deep/NEWS.TXT", std::string(150, 'n'),
   };
   for (const std::string& name : names) {
     TempDirectory directory;
     BoardDirectory board(directory.path());
-    CommandProcessor processor(board);
+    BoardWork work(board);
     std::filesystem::path source = directory.path() / board.Resolve(name);
     std::filesystem::create_directories(source.parent_path());
     std::ofstream(source, std::ios::binary) << "content of " << name;
     EXPECT_TRUE(board.CanRead(name)) << name;
-    EXPECT_EQ(processor.Run(CopyCommand(name, "BULLET1.BBS")), CommandOutcome::kDone) << name;
+    EXPECT_EQ(work.Install("BULLET1.BBS", {name}), WorkOutcome::kDone) << name;
     std::ifstream in(directory.path() / "BULLET1.BBS", std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
@@ -142,28 +126,28 @@ TEST_F(CommandProcessorTest, OperatorNamesArePathsNeverCommandText) {
   }
 }
 
-TEST_F(CommandProcessorTest, MissingSourcesChangeNothingAndAreNoFailure) {
+TEST_F(BoardWorkTest, MissingSourcesChangeNothingAndAreNoFailure) {
   Write("BULLET2.BBS", "keep");
-  processor_.BeginUnit();
-  EXPECT_EQ(processor_.Run(CopyCommand("NOPE.TXT", "BULLET2.BBS")), CommandOutcome::kNoSource);
-  EXPECT_EQ(processor_.Run(DeleteCommand("BULLET9.BBS")), CommandOutcome::kNoSource);
-  EXPECT_FALSE(processor_.unit_failed());
-  processor_.CommitUnit();
+  work_.BeginUnit();
+  EXPECT_EQ(work_.Install("BULLET2.BBS", {"NOPE.TXT"}), WorkOutcome::kNoSource);
+  EXPECT_EQ(work_.Remove("BULLET9.BBS"), WorkOutcome::kNoSource);
+  EXPECT_FALSE(work_.unit_failed());
+  work_.CommitUnit();
   EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET2.BBS", "keep"}}));
 }
 
 // Only a regular file that opens is a source to install from; a pipe must not hold the program.
-TEST_F(CommandProcessorTest, OnlyRegularFilesAreReadable) {
+TEST_F(BoardWorkTest, OnlyRegularFilesAreReadable) {
   EXPECT_FALSE(board_.CanRead("NOPE.TXT"));
   EXPECT_FALSE(board_.CanRead("."));
   ASSERT_EQ(::mkfifo((files_.board_path() / "PIPE").c_str(), 0644), 0);
   EXPECT_FALSE(board_.CanRead("PIPE"));
-  EXPECT_EQ(processor_.Run(CopyCommand("PIPE", "BULLET3.BBS")), CommandOutcome::kFailed);
+  EXPECT_EQ(work_.Install("BULLET3.BBS", {"PIPE"}), WorkOutcome::kFailed);
 }
 
 // A pipe, a device or a socket under a board name is refused as a directory is: a copy from it or
 // onto it fails, and so does its delete, without waiting and leaving it as it was.
-TEST_F(CommandProcessorTest, FilesThatAreNotRegularFailEveryCommandOnThem) {
+TEST_F(BoardWorkTest, FilesThatAreNotRegularFailEveryStepOnThem) {
   Write("NEWS.TXT", "news");
   for (testing::SpecialFile kind : testing::MakeableSpecialFiles()) {
     SCOPED_TRACE(testing::SpecialFileName(kind));
@@ -171,107 +155,107 @@ TEST_F(CommandProcessorTest, FilesThatAreNotRegularFailEveryCommandOnThem) {
     testing::MakeSpecialFile(path, kind);
     const auto type = std::filesystem::symlink_status(path).type();
     EXPECT_FALSE(board_.CanRead("BULLET3.BBS"));
-    processor_.BeginUnit();
-    EXPECT_EQ(processor_.Run(CopyCommand("BULLET3.BBS", "BULLET4.BBS")), CommandOutcome::kFailed);
-    processor_.RollBackUnit();
-    processor_.BeginUnit();
-    EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET3.BBS")), CommandOutcome::kFailed);
-    processor_.RollBackUnit();
-    processor_.BeginUnit();
-    EXPECT_EQ(processor_.Run(DeleteCommand("BULLET3.BBS")), CommandOutcome::kFailed);
-    processor_.RollBackUnit();
+    work_.BeginUnit();
+    EXPECT_EQ(work_.Install("BULLET4.BBS", {"BULLET3.BBS"}), WorkOutcome::kFailed);
+    work_.RollBackUnit();
+    work_.BeginUnit();
+    EXPECT_EQ(work_.Install("BULLET3.BBS", {"NEWS.TXT"}), WorkOutcome::kFailed);
+    work_.RollBackUnit();
+    work_.BeginUnit();
+    EXPECT_EQ(work_.Remove("BULLET3.BBS"), WorkOutcome::kFailed);
+    work_.RollBackUnit();
     EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
     EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"NEWS.TXT", "news"}}));
   }
 }
 
-TEST_F(CommandProcessorTest, ReadOnlyFilesFailCopyOntoThemAndTheirDelete) {
+TEST_F(BoardWorkTest, ReadOnlyFilesFailCopyOntoThemAndTheirDelete) {
   Write("NEWS.TXT", "new");
   Write("BULLET1.BBS", "protected");
   MakeReadOnly("BULLET1.BBS");
-  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET1.BBS")), CommandOutcome::kFailed);
-  EXPECT_EQ(processor_.Run(DeleteCommand("BULLET1.BBS")), CommandOutcome::kFailed);
+  EXPECT_EQ(work_.Install("BULLET1.BBS", {"NEWS.TXT"}), WorkOutcome::kFailed);
+  EXPECT_EQ(work_.Remove("BULLET1.BBS"), WorkOutcome::kFailed);
   EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET1.BBS", "protected"},
                                                                        {"NEWS.TXT", "new"}}));
 }
 
 // A unit keeps what it replaces and deletes; put back, the board is exactly as before, with no
 // kept file left over.
-TEST_F(CommandProcessorTest, RollingBackAUnitPutsEveryFileBack) {
+TEST_F(BoardWorkTest, RollingBackAUnitPutsEveryFileBack) {
   Write("BULLET1.BBS", "one");
   Write("BULLET2.BBS", "two");
   Write("TEMP.BBS", "old temp");
   const auto before = Files();
-  processor_.BeginUnit();
-  processor_.Run(CopyCommand("BULLET1.BBS", "TEMP.BBS"));
-  processor_.Run(CopyCommand("BULLET2.BBS", "BULLET1.BBS"));
-  processor_.Run(CopyCommand("TEMP.BBS", "BULLET2.BBS"));
-  processor_.Run(DeleteCommand("TEMP.BBS"));
-  processor_.Run(CopyCommand("BULLET1.BBS", "BULLET3.BBS"));
+  work_.BeginUnit();
+  work_.Install("TEMP.BBS", {"BULLET1.BBS"});
+  work_.Install("BULLET1.BBS", {"BULLET2.BBS"});
+  work_.Install("BULLET2.BBS", {"TEMP.BBS"});
+  work_.Remove("TEMP.BBS");
+  work_.Install("BULLET3.BBS", {"BULLET1.BBS"});
   EXPECT_EQ(Read("BULLET1.BBS"), "two");
-  processor_.RollBackUnit();
+  work_.RollBackUnit();
   EXPECT_EQ(Files(), before);
 }
 
-TEST_F(CommandProcessorTest, CommittingAUnitLeavesOnlyItsResult) {
+TEST_F(BoardWorkTest, CommittingAUnitLeavesOnlyItsResult) {
   Write("BULLET1.BBS", "one");
   Write("BULLET2.BBS", "two");
-  processor_.BeginUnit();
-  processor_.Run(CopyCommand("BULLET1.BBS", "TEMP.BBS"));
-  processor_.Run(CopyCommand("BULLET2.BBS", "BULLET1.BBS"));
-  processor_.Run(CopyCommand("TEMP.BBS", "BULLET2.BBS"));
-  processor_.Run(DeleteCommand("TEMP.BBS"));
-  processor_.CommitUnit();
+  work_.BeginUnit();
+  work_.Install("TEMP.BBS", {"BULLET1.BBS"});
+  work_.Install("BULLET1.BBS", {"BULLET2.BBS"});
+  work_.Install("BULLET2.BBS", {"TEMP.BBS"});
+  work_.Remove("TEMP.BBS");
+  work_.CommitUnit();
   EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET1.BBS", "two"},
                                                                        {"BULLET2.BBS", "one"}}));
 }
 
-TEST_F(CommandProcessorTest, AfterAFailureTheUnitsRemainingCommandsAreSkipped) {
+TEST_F(BoardWorkTest, AfterAFailureTheUnitsRemainingStepsAreSkipped) {
   Write("BULLET1.BBS", "one");
   Write("BULLET2.BBS", "two");
   MakeReadOnly("BULLET2.BBS");
-  processor_.BeginUnit();
-  EXPECT_EQ(processor_.Run(CopyCommand("BULLET1.BBS", "BULLET2.BBS")), CommandOutcome::kFailed);
-  EXPECT_EQ(processor_.Run(DeleteCommand("BULLET1.BBS")), CommandOutcome::kSkipped);
-  EXPECT_TRUE(processor_.unit_failed());
-  processor_.RollBackUnit();
-  EXPECT_EQ(recorder_.texts(), std::vector<std::string>{"/C COPY BULLET1.BBS BULLET2.BBS > NUL"});
+  work_.BeginUnit();
+  EXPECT_EQ(work_.Install("BULLET2.BBS", {"BULLET1.BBS"}), WorkOutcome::kFailed);
+  EXPECT_EQ(work_.Remove("BULLET1.BBS"), WorkOutcome::kSkipped);
+  EXPECT_TRUE(work_.unit_failed());
+  work_.RollBackUnit();
+  EXPECT_EQ(recorder_.outcomes(), std::vector<WorkOutcome>{WorkOutcome::kFailed});
   EXPECT_EQ(Read("BULLET1.BBS"), "one");
-  EXPECT_FALSE(processor_.unit_failed());
+  EXPECT_FALSE(work_.unit_failed());
 }
 
 // With BULLET3.BBS and bullet3.bbs both there, a copy replaces the upper-case one, also after a
 // delete of it in the same unit; the twin is never touched, and a roll-back gives it all back.
-TEST_F(CommandProcessorTest, CopyReplacesTheUpperCaseFileNeverItsCaseTwin) {
+TEST_F(BoardWorkTest, CopyReplacesTheUpperCaseFileNeverItsCaseTwin) {
   Write("NEWS.TXT", "news");
   Write("BULLET3.BBS", "three");
   Write("bullet3.bbs", "twin");
   Write("bullet4.bbs", "four");
   const auto before = Files();
-  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET3.BBS")), CommandOutcome::kDone);
+  EXPECT_EQ(work_.Install("BULLET3.BBS", {"NEWS.TXT"}), WorkOutcome::kDone);
   EXPECT_EQ(Read("BULLET3.BBS"), "news");
 
-  processor_.BeginUnit();
-  EXPECT_EQ(processor_.Run(DeleteCommand("BULLET3.BBS")), CommandOutcome::kDone);
-  EXPECT_EQ(processor_.Run(CopyCommand("BULLET3.BBS", "BULLET5.BBS")), CommandOutcome::kNoSource);
-  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET3.BBS")), CommandOutcome::kDone);
+  work_.BeginUnit();
+  EXPECT_EQ(work_.Remove("BULLET3.BBS"), WorkOutcome::kDone);
+  EXPECT_EQ(work_.Install("BULLET5.BBS", {"BULLET3.BBS"}), WorkOutcome::kNoSource);
+  EXPECT_EQ(work_.Install("BULLET3.BBS", {"NEWS.TXT"}), WorkOutcome::kDone);
   // Alone in its case, a name is still the file the upper-case name stands for.
-  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET4.BBS")), CommandOutcome::kDone);
+  EXPECT_EQ(work_.Install("BULLET4.BBS", {"NEWS.TXT"}), WorkOutcome::kDone);
   EXPECT_EQ(Read("BULLET3.BBS"), "news");
   EXPECT_EQ(Read("bullet3.bbs"), "twin");
   EXPECT_EQ(Read("bullet4.bbs"), "news");
   EXPECT_FALSE(files_.FileExists("BULLET4.BBS"));
-  processor_.RollBackUnit();
+  work_.RollBackUnit();
   std::vector<std::pair<std::string, std::string>> expected = before;
   expected[0].second = "news";  // the copy before the unit stays
   EXPECT_EQ(Files(), expected);
 }
 
-TEST_F(CommandProcessorTest, CopyOfAFileOntoItselfKeepsIt) {
+TEST_F(BoardWorkTest, CopyOfAFileOntoItselfKeepsIt) {
   Write("BULLET6.BBS", "six");
-  processor_.BeginUnit();
-  EXPECT_EQ(processor_.Run(CopyCommand("bullet6.bbs", "BULLET6.BBS")), CommandOutcome::kDone);
-  processor_.CommitUnit();
+  work_.BeginUnit();
+  EXPECT_EQ(work_.Install("BULLET6.BBS", {"bullet6.bbs"}), WorkOutcome::kDone);
+  work_.CommitUnit();
   EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET6.BBS", "six"}}));
 }
 
@@ -290,23 +274,23 @@ std::vector<std::string> ChangingCalls(const std::vector<std::string>& log) {
 }
 
 // Each name is announced, synced, before it first changes: what the next start reads.
-TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
+TEST_F(BoardWorkTest, TheJournalNamesEachChangeBeforeItIsMade) {
   FaultyFileSystem twin;
   board_.set_files(twin);
   Write("BULLET1.BBS", "one");
-  processor_.BeginUnit();
-  processor_.Run(CopyCommand("BULLET1.BBS", "TEMP.BBS"));
+  work_.BeginUnit();
+  work_.Install("TEMP.BBS", {"BULLET1.BBS"});
   using Kind = JournalRecord::Kind;
   const JournalRecord temp{Kind::kNew, "TEMP.BBS", ""};
   EXPECT_EQ(ParseJournal(Read(kJournal)), std::vector<JournalRecord>{temp});
-  processor_.Run(DeleteCommand("BULLET1.BBS"));
+  work_.Remove("BULLET1.BBS");
   struct stat one;
   ASSERT_EQ(::lstat((files_.board_path() / ".BULLET1.BBS.kesmor-kept-1").c_str(), &one), 0);
   EXPECT_EQ(ParseJournal(Read(kJournal)),
             (std::vector<JournalRecord>{temp,
                                         {Kind::kKept, "BULLET1.BBS", ".BULLET1.BBS.kesmor-kept-1",
                                          ::geteuid(), one.st_mode}}));
-  processor_.CommitUnit();
+  work_.CommitUnit();
   EXPECT_EQ(ChangingCalls(twin.log()),
             (std::vector<std::string>{"create .TEMP.BBS.kesmor-new-1",
                                       "copyrange",
@@ -319,7 +303,7 @@ TEST_F(CommandProcessorTest, TheJournalNamesEachChangeBeforeItIsMade) {
                                       "rename .TEMP.BBS.kesmor-new-1 TEMP.BBS",
                                       "syncdir",
                                       "close",
-                                      "close",  // the source, once the next command is another
+                                      "close",  // the source, once the next step is another
                                       "write",
                                       "sync",  // the delete's record, then the keep is the delete
                                       "keep BULLET1.BBS .BULLET1.BBS.kesmor-kept-1",
@@ -339,52 +323,40 @@ ino_t Inode(const std::filesystem::path& path) {
 }
 
 // A bulletin moved through the work file and back, as an exchange does: the file itself travels,
-// the observer hears every command with the outcome a copy and a delete would have had, and a
-// rollback or a commit leaves no second name behind.
-TEST_F(CommandProcessorTest, ACopyWhoseSourceTheSequenceDeletesIsARename) {
+// every move is done, and a rollback or a commit leaves no second name behind.
+TEST_F(BoardWorkTest, AMoveCopiesNoData) {
   Write("BULLET1.BBS", "one");
   Write("BULLET1.CLR", "one ansi");
   Write("BULLET2.BBS", "two");
   const ino_t one = Inode(files_.board_path() / "BULLET1.BBS");
   const ino_t two = Inode(files_.board_path() / "BULLET2.BBS");
   const auto before = Files();
-  const std::vector<Command> park = {CopyCommand("BULLET1.BBS", "TEMP.BBS"),
-                                     CopyCommand("BULLET1.CLR", "TEMP.CLR"),
-                                     DeleteCommand("BULLET1.BBS"), DeleteCommand("BULLET1.CLR")};
-  const std::vector<Command> over = {CopyCommand("BULLET2.BBS", "BULLET1.BBS"),
-                                     DeleteCommand("BULLET2.BBS")};
-  const std::vector<Command> back = {CopyCommand("TEMP.BBS", "BULLET2.BBS"),
-                                     DeleteCommand("TEMP.BBS")};
   for (const bool commit : {false, true}) {
     SCOPED_TRACE(commit ? "commit" : "rollback");
     recorder_.Clear();
-    processor_.BeginUnit();
-    processor_.RunSequence(park);
-    processor_.RunSequence(over);
-    processor_.RunSequence(back);
+    work_.BeginUnit();
+    work_.MoveFile("BULLET1.BBS", "TEMP.BBS");
+    work_.MoveFile("BULLET1.CLR", "TEMP.CLR");
+    work_.MoveFile("BULLET2.BBS", "BULLET1.BBS");
+    work_.MoveFile("TEMP.BBS", "BULLET2.BBS");
     EXPECT_EQ(Inode(files_.board_path() / "BULLET2.BBS"), one);
     EXPECT_EQ(Inode(files_.board_path() / "BULLET1.BBS"), two);
-    std::vector<std::string> texts;
-    for (const auto* list : {&park, &over, &back}) {
-      for (const Command& command : *list) texts.push_back(command.text);
-    }
-    EXPECT_EQ(recorder_.texts(), texts);
-    EXPECT_EQ(recorder_.outcomes(), std::vector<CommandOutcome>(8, CommandOutcome::kDone));
+    EXPECT_EQ(recorder_.outcomes(), std::vector<WorkOutcome>(4, WorkOutcome::kDone));
     if (commit) {
-      processor_.CommitUnit();
+      work_.CommitUnit();
       EXPECT_EQ(Files(),
                 (std::vector<std::pair<std::string, std::string>>{
                     {"BULLET1.BBS", "two"}, {"BULLET2.BBS", "one"}, {"TEMP.CLR", "one ansi"}}));
     } else {
-      EXPECT_EQ(processor_.RollBackUnit().error, 0);
+      EXPECT_EQ(work_.RollBackUnit().error, 0);
       EXPECT_EQ(Files(), before);
       EXPECT_EQ(Inode(files_.board_path() / "BULLET1.BBS"), one);
     }
   }
 }
 
-// Without hard links the kept original is copied to the target: the same files, the same reports.
-TEST_F(CommandProcessorTest, AMoveWithoutHardLinksCopiesTheKeptOriginal) {
+// Without hard links the kept original is copied to the target: the same files.
+TEST_F(BoardWorkTest, AMoveWithoutHardLinksCopiesTheKeptOriginal) {
   FaultyFileSystem twin;
   twin.RefuseLinks(EPERM);
   board_.set_files(twin);
@@ -394,48 +366,42 @@ TEST_F(CommandProcessorTest, AMoveWithoutHardLinksCopiesTheKeptOriginal) {
   for (const bool commit : {false, true}) {
     SCOPED_TRACE(commit ? "commit" : "rollback");
     recorder_.Clear();
-    processor_.BeginUnit();
-    processor_.RunSequence(std::vector<Command>{CopyCommand("BULLET1.BBS", "BULLET2.BBS"),
-                                                DeleteCommand("BULLET1.BBS")});
-    EXPECT_EQ(recorder_.outcomes(), std::vector<CommandOutcome>(2, CommandOutcome::kDone));
+    work_.BeginUnit();
+    EXPECT_EQ(work_.MoveFile("BULLET1.BBS", "BULLET2.BBS"), WorkOutcome::kDone);
     if (commit) {
-      processor_.CommitUnit();
+      work_.CommitUnit();
       EXPECT_EQ(Files(),
                 (std::vector<std::pair<std::string, std::string>>{{"BULLET2.BBS", "one"}}));
     } else {
-      EXPECT_EQ(processor_.RollBackUnit().error, 0);
+      EXPECT_EQ(work_.RollBackUnit().error, 0);
       EXPECT_EQ(Files(), before);
     }
   }
 }
 
-// Files a rename would treat otherwise than a copy and a delete run as those two commands: a
-// read-only source is copied and its delete fails; a missing one does nothing twice.
-TEST_F(CommandProcessorTest, AMoveTheFilesDoNotAllowRunsAsTheCommandsThemselves) {
+// Files a rename would treat otherwise than a copy and a removal are moved as those two: a
+// read-only source is copied and its removal fails; a missing one does nothing.
+TEST_F(BoardWorkTest, AMoveTheFilesDoNotAllowIsACopyAndARemoval) {
   Write("BULLET1.BBS", "one");
   MakeReadOnly("BULLET1.BBS");
-  processor_.BeginUnit();
-  processor_.RunSequence(
-      std::vector<Command>{CopyCommand("BULLET3.BBS", "TEMP.BBS"), DeleteCommand("BULLET3.BBS"),
-                           CopyCommand("BULLET1.BBS", "TEMP.BBS"), DeleteCommand("BULLET1.BBS")});
-  EXPECT_EQ(recorder_.outcomes(),
-            (std::vector<CommandOutcome>{CommandOutcome::kNoSource, CommandOutcome::kNoSource,
-                                         CommandOutcome::kDone, CommandOutcome::kFailed}));
+  work_.BeginUnit();
+  EXPECT_EQ(work_.MoveFile("BULLET3.BBS", "TEMP.BBS"), WorkOutcome::kNoSource);
+  EXPECT_EQ(work_.MoveFile("BULLET1.BBS", "TEMP.BBS"), WorkOutcome::kFailed);
   EXPECT_EQ(Read("TEMP.BBS"), "one");
-  EXPECT_EQ(processor_.RollBackUnit().error, 0);
+  EXPECT_EQ(work_.RollBackUnit().error, 0);
   EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{{"BULLET1.BBS", "one"}}));
 }
 
-TEST_F(CommandProcessorTest, AKeptFileThatCannotBeRemovedEndsTheProgramAndTheNextStartFinishes) {
+TEST_F(BoardWorkTest, AKeptFileThatCannotBeRemovedEndsTheProgramAndTheNextStartFinishes) {
   FaultyFileSystem twin;
   board_.set_files(twin);
   Write("BULLET1.BBS", "one");
-  processor_.BeginUnit();
-  processor_.Run(CopyCommand("NOTHING", "TEMP.BBS"));
-  processor_.Run(DeleteCommand("BULLET1.BBS"));
+  work_.BeginUnit();
+  work_.Install("TEMP.BBS", {"NOTHING"});
+  work_.Remove("BULLET1.BBS");
   twin.FailCall(twin.calls() + 4, EIO);  // the record, its sync, the check, then the removal
   try {
-    processor_.CommitUnit();
+    work_.CommitUnit();
     ADD_FAILURE() << "a failed removal was silent";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.report, "Runtime error 162 at 0140:0701.\r\n");
@@ -447,7 +413,7 @@ TEST_F(CommandProcessorTest, AKeptFileThatCannotBeRemovedEndsTheProgramAndTheNex
   EXPECT_EQ(Files(), (std::vector<std::pair<std::string, std::string>>{}));
 }
 
-TEST_F(CommandProcessorTest, ASymlinkUnderABoardNameIsReplacedNeverFollowed) {
+TEST_F(BoardWorkTest, ASymlinkUnderABoardNameIsReplacedNeverFollowed) {
   TempDirectory outside;
   const std::filesystem::path target = outside.path() / "precious";
   { std::ofstream(target) << "outside"; }
@@ -455,16 +421,16 @@ TEST_F(CommandProcessorTest, ASymlinkUnderABoardNameIsReplacedNeverFollowed) {
   Write("BULLET1.BBS", "one");
   std::filesystem::create_symlink(target, files_.board_path() / "BULLET2.BBS");
   std::filesystem::create_symlink(target, files_.board_path() / "BULLET3.BBS");
-  processor_.BeginUnit();
-  EXPECT_EQ(processor_.Run(CopyCommand("BULLET1.BBS", "BULLET2.BBS")), CommandOutcome::kDone);
-  EXPECT_EQ(processor_.Run(DeleteCommand("BULLET3.BBS")), CommandOutcome::kDone);
+  work_.BeginUnit();
+  EXPECT_EQ(work_.Install("BULLET2.BBS", {"BULLET1.BBS"}), WorkOutcome::kDone);
+  EXPECT_EQ(work_.Remove("BULLET3.BBS"), WorkOutcome::kDone);
   // Outside the board directory nothing is written, whatever the name says.
-  EXPECT_EQ(processor_.Run(CopyCommand("BULLET1.BBS", target.string())), CommandOutcome::kFailed);
-  processor_.RollBackUnit();
+  EXPECT_EQ(work_.Install(target.string(), {"BULLET1.BBS"}), WorkOutcome::kFailed);
+  work_.RollBackUnit();
   EXPECT_TRUE(std::filesystem::is_symlink(files_.board_path() / "BULLET2.BBS"));
-  processor_.BeginUnit();
-  EXPECT_EQ(processor_.Run(CopyCommand("BULLET1.BBS", "BULLET2.BBS")), CommandOutcome::kDone);
-  processor_.CommitUnit();
+  work_.BeginUnit();
+  EXPECT_EQ(work_.Install("BULLET2.BBS", {"BULLET1.BBS"}), WorkOutcome::kDone);
+  work_.CommitUnit();
   EXPECT_FALSE(std::filesystem::is_symlink(files_.board_path() / "BULLET2.BBS"));
   EXPECT_EQ(Read("BULLET2.BBS"), "one");
   std::ifstream in(target);
@@ -473,16 +439,14 @@ TEST_F(CommandProcessorTest, ASymlinkUnderABoardNameIsReplacedNeverFollowed) {
 
 // A reorder moves a symlink under a board name as the link it is: what it points at is never
 // read into the board (a private file would land there as a readable bulletin).
-TEST_F(CommandProcessorTest, AMovedSymlinkStaysALinkAndIsNeverRead) {
+TEST_F(BoardWorkTest, AMovedSymlinkStaysALinkAndIsNeverRead) {
   TempDirectory outside;
   const std::filesystem::path target = outside.path() / "private";
   { std::ofstream(target) << "private"; }
   std::filesystem::create_symlink(target, files_.board_path() / "BULLET6.BBS");
-  processor_.BeginUnit();
-  const std::vector<Command> move = {CopyCommand("BULLET6.BBS", "BULLET5.BBS"),
-                                     DeleteCommand("BULLET6.BBS")};
-  processor_.RunSequence(move);
-  processor_.CommitUnit();
+  work_.BeginUnit();
+  EXPECT_EQ(work_.MoveFile("BULLET6.BBS", "BULLET5.BBS"), WorkOutcome::kDone);
+  work_.CommitUnit();
   EXPECT_TRUE(std::filesystem::is_symlink(files_.board_path() / "BULLET5.BBS"));
   EXPECT_EQ(std::filesystem::read_symlink(files_.board_path() / "BULLET5.BBS"), target);
   EXPECT_FALSE(std::filesystem::exists(
@@ -490,15 +454,15 @@ TEST_F(CommandProcessorTest, AMovedSymlinkStaysALinkAndIsNeverRead) {
 }
 
 // Another user swaps the hidden new file for a symlink between the write and the rename: the
-// command fails, the unit is put back, and the link is neither renamed into place nor removed.
-TEST_F(CommandProcessorTest, ANewFileWhoseHiddenNameWasTakenIsNeverRenamedIntoPlace) {
+// step fails, the unit is put back, and the link is neither renamed into place nor removed.
+TEST_F(BoardWorkTest, ANewFileWhoseHiddenNameWasTakenIsNeverRenamedIntoPlace) {
   struct Case {
     std::string name;
-    std::vector<Command> commands;
+    std::function<WorkOutcome(BoardWork&)> step;
   };
   const std::vector<Case> cases = {
-      {"copy", {CopyCommand("NEWS.TXT", "BULLET9.BBS")}},
-      {"move", {CopyCommand("BULLET3.BBS", "BULLET9.BBS"), DeleteCommand("BULLET3.BBS")}},
+      {"install", [](BoardWork& work) { return work.Install("BULLET9.BBS", {"NEWS.TXT"}); }},
+      {"move", [](BoardWork& work) { return work.MoveFile("BULLET3.BBS", "BULLET9.BBS"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -516,14 +480,14 @@ TEST_F(CommandProcessorTest, ANewFileWhoseHiddenNameWasTakenIsNeverRenamedIntoPl
       std::filesystem::create_symlink(secret, hidden);
     });
     BoardDirectory board(board_files.board_path(), twin);
-    CommandProcessor processor(board);
-    CommandRecorder recorder;
-    processor.set_observer(&recorder);
-    processor.BeginUnit();
-    processor.RunSequence(c.commands);
-    EXPECT_EQ(recorder.outcomes().front(), CommandOutcome::kFailed);
-    EXPECT_TRUE(processor.unit_failed());
-    EXPECT_EQ(processor.RollBackUnit().error, 0);
+    BoardWork work(board);
+    StepRecorder recorder;
+    work.set_progress(&recorder);
+    work.BeginUnit();
+    c.step(work);
+    EXPECT_EQ(recorder.outcomes().front(), WorkOutcome::kFailed);
+    EXPECT_TRUE(work.unit_failed());
+    EXPECT_EQ(work.RollBackUnit().error, 0);
 
     const std::filesystem::path nine = board_files.board_path() / "BULLET9.BBS";
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(nine)));
@@ -537,26 +501,21 @@ TEST_F(CommandProcessorTest, ANewFileWhoseHiddenNameWasTakenIsNeverRenamedIntoPl
 }
 
 // One source for both of a bulletin's files is read from one descriptor: swapped between the two
-// copies, both still get the same bytes. A copy after any other command opens the name anew.
-TEST_F(CommandProcessorTest, ASourceCopiedTwiceInARowIsReadFromOneDescriptor) {
+// installs, both still get the same bytes. An install after any other step opens the name anew.
+TEST_F(BoardWorkTest, ASourceCopiedTwiceInARowIsReadFromOneDescriptor) {
   Write("NEWS.TXT", "first");
   auto swap_source = [&](const std::string& bytes) {
     Write("NEWER.TXT", bytes);
     std::filesystem::rename(files_.board_path() / "NEWER.TXT", files_.board_path() / "NEWS.TXT");
   };
-  processor_.BeginUnit();
-  processor_.RunCopyWithPrefix(CopyCommand("NEWS.TXT", "BULLET9.BBS"), "\x0c\r\n");
+  work_.BeginUnit();
+  work_.Install("BULLET9.BBS", {"NEWS.TXT"}, "\x0c\r\n");
   swap_source("second");
-  processor_.RunCopyWithPrefix(CopyCommand("news.txt", "BULLET9.CLR"), "ANSI\r\n");
-  processor_.Run(CopyCommand("NEWS.TXT", "TEMP.BBS"));
-  processor_.Run(DeleteCommand("NOTHING"));
-  processor_.Run(CopyCommand("NEWS.TXT", "TEMP.CLR"));
-  processor_.CommitUnit();
-  EXPECT_EQ(recorder_.texts(),
-            (std::vector<std::string>{"/C COPY NEWS.TXT BULLET9.BBS > NUL",
-                                      "/C COPY news.txt BULLET9.CLR > NUL",
-                                      "/C COPY NEWS.TXT TEMP.BBS > NUL", "/C DEL NOTHING > NUL",
-                                      "/C COPY NEWS.TXT TEMP.CLR > NUL"}));
+  work_.Install("BULLET9.CLR", {"news.txt"}, "ANSI\r\n");
+  work_.Install("TEMP.BBS", {"NEWS.TXT"});
+  work_.Remove("NOTHING");
+  work_.Install("TEMP.CLR", {"NEWS.TXT"});
+  work_.CommitUnit();
   EXPECT_EQ(Read("BULLET9.BBS"), "\x0c\r\nfirst");
   EXPECT_EQ(Read("BULLET9.CLR"), "ANSI\r\nfirst");
   EXPECT_EQ(Read("TEMP.BBS"), "first");
@@ -564,14 +523,14 @@ TEST_F(CommandProcessorTest, ASourceCopiedTwiceInARowIsReadFromOneDescriptor) {
 }
 
 // The file a copy or a save replaces gives its permission bits, never its set-ID bits.
-TEST_F(CommandProcessorTest, AReplacedFileKeepsItsModeButNotItsSetIdBits) {
+TEST_F(BoardWorkTest, AReplacedFileKeepsItsModeButNotItsSetIdBits) {
   Write("NEWS.TXT", "new");
   Write("BULLET5.BBS", "old");
   Write("KESMOR.DAT", "old");
   ::chmod((files_.board_path() / "NEWS.TXT").c_str(), 06755);
   ::chmod((files_.board_path() / "BULLET5.BBS").c_str(), 06750);
   ::chmod((files_.board_path() / "KESMOR.DAT").c_str(), 04664);
-  EXPECT_EQ(processor_.Run(CopyCommand("NEWS.TXT", "BULLET5.BBS")), CommandOutcome::kDone);
+  EXPECT_EQ(work_.Install("BULLET5.BBS", {"NEWS.TXT"}), WorkOutcome::kDone);
   DosTextFile data;
   ASSERT_EQ(data.Create(board_, "KESMOR.DAT"), 0);
   ASSERT_EQ(data.Close(), 0);
@@ -583,9 +542,9 @@ TEST_F(CommandProcessorTest, AReplacedFileKeepsItsModeButNotItsSetIdBits) {
   EXPECT_EQ(Read("BULLET5.BBS"), "new");
 }
 
-// A directory listing that fails after its first batch (EIO from getdents64) during a command:
-// the command fails, the unit is put back, and no exception leaves the processor.
-TEST_F(CommandProcessorTest, AListingFailingAtItsSecondBatchFailsTheCommandAndTheUnitIsPutBack) {
+// A directory listing that fails after its first batch (EIO from getdents64) during a step:
+// the step fails, the unit is put back, and no exception leaves the board work.
+TEST_F(BoardWorkTest, AListingFailingAtItsSecondBatchFailsTheStepAndTheUnitIsPutBack) {
   Write("NEWS.TXT", "news");
   Write("BULLET1.BBS", "one");
   for (int i = 0; i < 40; ++i) Write("OTHER" + std::to_string(i), "");
@@ -593,17 +552,17 @@ TEST_F(CommandProcessorTest, AListingFailingAtItsSecondBatchFailsTheCommandAndTh
   FaultyFileSystem twin;
   board_.set_files(twin);
   twin.FailListingAfter(8, EIO);
-  processor_.BeginUnit();
+  work_.BeginUnit();
   EXPECT_NO_THROW({
     // BULLET1.BBS is there in upper case and needs no listing; BULLET9.BBS does.
-    processor_.Run(DeleteCommand("BULLET1.BBS"));
-    processor_.Run(CopyCommand("NEWS.TXT", "BULLET9.BBS"));
-    processor_.Run(DeleteCommand("NEWS.TXT"));
+    work_.Remove("BULLET1.BBS");
+    work_.Install("BULLET9.BBS", {"NEWS.TXT"});
+    work_.Remove("NEWS.TXT");
   });
   EXPECT_EQ(recorder_.outcomes(),
-            (std::vector<CommandOutcome>{CommandOutcome::kDone, CommandOutcome::kFailed}));
-  EXPECT_TRUE(processor_.unit_failed());
-  EXPECT_EQ(processor_.RollBackUnit().error, 0);
+            (std::vector<WorkOutcome>{WorkOutcome::kDone, WorkOutcome::kFailed}));
+  EXPECT_TRUE(work_.unit_failed());
+  EXPECT_EQ(work_.RollBackUnit().error, 0);
   board_.set_files(PosixFiles());
   EXPECT_EQ(Files(), before);
 }

@@ -1,0 +1,169 @@
+#ifndef KESMOR_STORE_BOARD_WORK_H_
+#define KESMOR_STORE_BOARD_WORK_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/program_end.h"
+#include "store/dos_text_file.h"
+#include "store/replacement_file.h"
+#include "store/unit_engine.h"
+
+namespace kesmor {
+
+// One step of file work, as its names: the sources a bulletin file is installed from (none for a
+// removal) and the name the step writes, moves to or removes.
+struct FileWork {
+  std::vector<std::string> sources;
+  std::string target;
+};
+
+// What became of one step.
+enum class WorkOutcome {
+  kDone,      // the step did its work
+  kNoSource,  // no source (or, for a removal, no such file): nothing changed; not a failure
+  kFailed,    // a source exists but the work could not be done: read-only target, no space, I/O
+  kSkipped,   // not run: an earlier step of the running unit failed
+};
+
+// Told how far the data of the running step has got, after every piece of it (a few MB), and
+// once more when any step that ran (not a skipped one) has ended, with its outcome.
+class ProgressObserver {
+ public:
+  virtual ~ProgressObserver() = default;
+  // `done` of `total` bytes of the step's data are written.
+  virtual void FileWorkAdvanced(const FileWork& work, std::uint64_t done, std::uint64_t total) = 0;
+  virtual void FileWorkEnded(const FileWork& work, WorkOutcome outcome) = 0;
+};
+
+// Does the file work of the operations on the board directory, with the file system itself
+// (BoardDirectory::files): no shell and no child process. Names resolve through the board
+// directory; an operator's name is a path to open, whatever characters it holds. A target, a moved
+// or a removed name outside the board directory fails the step.
+//
+// An installed file is a ReplacementFile: the target is always either its old content whole or
+// the new content whole. A read-only target (no write bits, whoever runs the program) fails the
+// step, as does the removal of a read-only file. A failed directory sync ends the program
+// (FatalError, 0210:0900). Sources are opened as BoardDirectory::OpenForReading opens them (a
+// symlink only as the protected-symlinks rule allows); an install whose one source is the one
+// source of the install just before it reads the descriptor that install read once more, so a
+// file named for both of a bulletin's files gives both the same bytes. A name that cannot be
+// resolved (a directory listing failing) fails the step.
+//
+// While a unit is open (BeginUnit), whatever a step, a KeepAside or a file created with this
+// object as its ReplaceObserver replaces or removes is handed to the unit's engine (UnitEngine),
+// which records it in the journal and keeps its original aside; CommitUnit and RollBackUnit are the
+// engine's commit and rollback. After a failed step the unit's remaining steps are skipped. A step
+// that finds every hidden name it would use taken (kHiddenNameTries of them) ends the program
+// (EndForTakenNames), the unit put back on the way out, rather than failing unexplained.
+class BoardWork : public ReplaceObserver {
+ public:
+  // Holds (BoardDirectory::Hold) every name its running unit touches.
+  explicit BoardWork(BoardDirectory& board) : board_(board), engine_(board) {}
+  BoardWork(const BoardWork&) = delete;
+  BoardWork& operator=(const BoardWork&) = delete;
+
+  void set_progress(ProgressObserver* progress) { progress_ = progress; }
+
+  // Writes `target` as `prefix` followed by the bytes of each source, in one pass: every source is
+  // open before the target is written, so a source may be the target itself. A source that is
+  // missing adds nothing; with none there, kNoSource and nothing changes.
+  WorkOutcome Install(std::string_view target, const std::vector<std::string>& sources,
+                      std::string_view prefix = {});
+  // Gives the file `from` the name `to` (an existing target replaced), copying no data where it
+  // can: in a unit, a source the unit has not touched is kept aside by rename as its removal would
+  // keep it, and the target becomes a hard link to that kept file (a copy of it where the file
+  // system has no hard links); a source the unit made itself is renamed onto the target. A source
+  // or target the move cannot take as it is (read-only, not a regular file, outside the board, the
+  // same file), and any move outside a unit, is a copy followed by the source's removal, with the
+  // failures those have. No source: kNoSource.
+  WorkOutcome MoveFile(std::string_view from, std::string_view to);
+  // Removes the file; in a unit its original is kept aside until the commit. No such file:
+  // kNoSource.
+  WorkOutcome Remove(std::string_view name);
+
+  // Opens a unit: from now on replaced and deleted files are kept aside. A board directory that
+  // has been removed ends the program (error 3 at 0140:0100, with a line saying so) before
+  // anything is done.
+  void BeginUnit();
+  bool unit_failed() const { return failed_; }
+  // Marks the unit failed, as a failed step does: its remaining steps are skipped.
+  void FailUnit() { failed_ = in_unit_; }
+  // Keeps the named file aside before the program itself replaces or deletes it (a work file
+  // written directly). A read-only file, or one that is not a regular file, is left where it is
+  // for the step that meets it to refuse. Outside a unit it does nothing.
+  void KeepAside(std::string_view name);
+  // Sets a work file left from before out of the unit's way: the unit sees no such file, and the
+  // file returns under its name when the unit ends, committed or rolled back (its journal record
+  // says so, for the next start too). Read-only files and those that are not regular files stay,
+  // as with KeepAside. Outside a unit it does nothing.
+  void SetAside(std::string_view name);
+  // In a unit: records the target and keeps its original aside (ReplaceObserver).
+  int BeforeReplace(const std::filesystem::path& target) override;
+  // Ends the unit: the synced commit record, then the kept originals removed (those set aside put
+  // back) and the journal removed. A
+  // step that fails ends the program through FatalError (0140:xxxx), the journal left for the next
+  // start to finish.
+  void CommitUnit();
+  // Ends the unit, putting every name it touched back as it was before the unit began. Gives the
+  // failure of a put-back, a removal or the directory sync (the rest then stays as it is and the
+  // journal is left for the next start). After a commit record it does nothing.
+  FileFailure RollBackUnit() noexcept;
+
+  // A rollback failure met while the program was already ending, reported in place of that end.
+  const FileFailure& deferred_failure() const { return deferred_failure_; }
+  void DeferFailure(const FileFailure& failure) noexcept {
+    if (deferred_failure_.error == 0) deferred_failure_ = failure;
+  }
+
+ private:
+  // A source, open for reading.
+  struct ReadSource {
+    std::filesystem::path path;
+    OpenFile file;
+  };
+
+  // Marks the unit failed after a failed step and tells the progress observer.
+  WorkOutcome Report(const FileWork& work, WorkOutcome outcome);
+  // The install, `prefix` first; `read_from`, when given, is read in place of the one source.
+  WorkOutcome Write(const FileWork& work, std::string_view prefix,
+                    const std::filesystem::path& read_from = {});
+  bool AppendFile(int in, ReplacementFile& out);
+  // Closes the source the last install read.
+  void ReleaseSource();
+  // The move without data; nullopt when the files do not allow it.
+  std::optional<WorkOutcome> Move(const FileWork& move);
+  int LinkInPlace(const std::filesystem::path& from, const std::filesystem::path& to);
+  WorkOutcome Delete(std::string_view name);
+  // KeepAside, or with `set_aside` SetAside.
+  void Shelve(std::string_view name, bool set_aside);
+  // Before a path is replaced or deleted: in a unit, records it and keeps its original aside the
+  // first time (set aside: to return when the unit commits, too).
+  // Gives 0 or an errno value.
+  int Protect(const std::filesystem::path& path, bool set_aside = false);
+  // The same for two paths (`also` may be empty), both announced in one journal write.
+  int Protect(const std::filesystem::path& path, const std::filesystem::path& also,
+              bool set_aside = false);
+  bool Touches(const std::filesystem::path& path) const { return engine_.Touches(path); }
+  void EndUnit();
+
+  BoardDirectory& board_;
+  ProgressObserver* progress_ = nullptr;
+  const FileWork* running_ = nullptr;  // the step whose data is being written
+  std::uint64_t done_ = 0;             // its bytes written so far
+  std::uint64_t total_ = 0;            // and all it will write
+  bool in_unit_ = false;
+  bool failed_ = false;
+  bool moved_ = false;  // a move was made: the directory wants a sync before the commit record
+  UnitEngine engine_;
+  FileFailure deferred_failure_;
+  ReadSource last_source_;  // the one source of the last step, when it was a done install
+};
+
+}  // namespace kesmor
+
+#endif  // KESMOR_STORE_BOARD_WORK_H_
