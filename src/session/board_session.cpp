@@ -209,10 +209,12 @@ Verdict BoardSession::Revise(int n, const Revision& revision, const VerbPolicy& 
     unit.Fail();
     return unit.End(verdict, policy);
   }
-  if (!plain.empty() && HeaderWorkFilesAllow(*this, BulletinKind::kPlain)) {
+  if (!plain.empty() && HeaderWorkFilesAllow(*this, BulletinKind::kPlain,
+                                             {BulletinFileName(n, BulletinKind::kPlain)})) {
     InstallWithHeader(*this, n, BulletinKind::kPlain, plain);
   }
-  if (!ansi.empty() && HeaderWorkFilesAllow(*this, BulletinKind::kAnsi)) {
+  if (!ansi.empty() && HeaderWorkFilesAllow(*this, BulletinKind::kAnsi,
+                                            {BulletinFileName(n, BulletinKind::kAnsi)})) {
     InstallWithHeader(*this, n, BulletinKind::kAnsi, ansi);
   }
   return unit.End(Verdict::kDone, policy);

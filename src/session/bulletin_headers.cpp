@@ -28,8 +28,12 @@ const HeaderPlaces& PlacesOf(BulletinKind kind) {
 
 }  // namespace
 
-bool HeaderWorkFilesAllow(BoardSession& session, BulletinKind kind) {
+bool HeaderWorkFilesAllow(BoardSession& session, BulletinKind kind,
+                          std::initializer_list<std::string> targets) {
   if (session.work.unit_failed()) return false;
+  for (const std::string& target : targets) {
+    if (!session.board.Replaceable(target)) return true;
+  }
   if (!session.board.Replaceable(kWorkFileName)) {
     session.work.FailUnit();
     return false;

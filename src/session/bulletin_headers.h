@@ -1,6 +1,8 @@
 #ifndef KESMOR_SESSION_BULLETIN_HEADERS_H_
 #define KESMOR_SESSION_BULLETIN_HEADERS_H_
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "base/board_names.h"
@@ -19,8 +21,11 @@ inline constexpr std::string_view kAnsiHeaderLine = "\x1b[2J\x1b[1;1f\x1b[0;37;4
 // a regular file) fails the unit (false); a HEADER that could not be (read-only, a named pipe, a
 // directory) ends the program with error 5 at its create place (0211:0202 for the plain file's
 // header, 0211:0212 for the ANSI one). Work files that pass stay where they are, untouched. Also
-// false once the running unit has failed.
-bool HeaderWorkFilesAllow(BoardSession& session, BulletinKind kind);
+// false once the running unit has failed. A bulletin file among `targets` that cannot be
+// replaced passes the rule (true): its install fails first, as the copies before the header steps
+// always did.
+bool HeaderWorkFilesAllow(BoardSession& session, BulletinKind kind,
+                          std::initializer_list<std::string> targets);
 
 // Installs slot n's file of the kind from `source` with the kind's header line in front, in one
 // pass: the source may be any file, the slot's own files included. Nothing is done once the running

@@ -21,7 +21,10 @@ Verdict SourcesVerdict(const BoardSession& session, std::string_view plain, std:
 }
 
 void InstallBulletin(BoardSession& session, int n, std::string_view plain, std::string_view ansi) {
-  if (!HeaderWorkFilesAllow(session, BulletinKind::kPlain)) return;
+  const std::string plain_file = BulletinFileName(n, BulletinKind::kPlain);
+  const std::string ansi_file =
+      session.config.ansi_files ? BulletinFileName(n, BulletinKind::kAnsi) : plain_file;
+  if (!HeaderWorkFilesAllow(session, BulletinKind::kPlain, {plain_file, ansi_file})) return;
   InstallWithHeader(session, n, BulletinKind::kPlain, plain);
   if (!session.config.ansi_files) return;
   // The ANSI file gets its header only when both files come from one name.

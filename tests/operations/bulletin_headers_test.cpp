@@ -89,7 +89,7 @@ TEST(BulletinHeadersTest, WorkFilesInTheWayFailTheUnitOrEndTheProgram) {
     std::string report;
     try {
       OperationUnit unit(board.program());
-      if (HeaderWorkFilesAllow(session, c.kind)) {
+      if (HeaderWorkFilesAllow(session, c.kind, {BulletinFileName(7, c.kind)})) {
         InstallWithHeader(session, 7, c.kind, "NEW.TXT");
       }
       EXPECT_TRUE(session.work.unit_failed());
@@ -102,6 +102,23 @@ TEST(BulletinHeadersTest, WorkFilesInTheWayFailTheUnitOrEndTheProgram) {
     EXPECT_TRUE(board.outcomes().empty());
     EXPECT_EQ(board.Files(), files);
   }
+}
+
+// A bulletin file that cannot be replaced fails its install first, whatever the work files are:
+// the tone at the keys, as the copy before the header steps always gave, never an ending.
+TEST(BulletinHeadersTest, AReadOnlyBulletinFailsBeforeTheWorkFilesAreLookedAt) {
+  EntryBoard board(/*ansi_files=*/true, {"1", "2", "3", "4", "5", "6", "7"});
+  board.WriteFile("NEW.TXT", "new text\r\n");
+  board.WriteFile("BULLET7.CLR", "old ansi\r\n");
+  board.MakeReadOnly("BULLET7.CLR");
+  board.WriteFile("HEADER", "stale header");
+  board.MakeReadOnly("HEADER");
+  const auto files = board.Files();
+  OperationUnit unit(board.program());
+  InstallBulletin(board.program().session, 7, "NEW.TXT", "NEW.TXT");
+  EXPECT_TRUE(board.program().session.work.unit_failed());
+  unit.End(CursorAtEnd::kUntouched);
+  EXPECT_EQ(board.Files(), files);
 }
 
 // A bulletin file to put the header in front of that is not there ends the program with error 2;
