@@ -21,6 +21,4 @@ Program::Program(Platform platform_in, BoardDirectory board_in)
   work.set_progress(&progress);
 }
 
-void SaveBulletinTable(Program& program) { program.session.SaveTable(); }
-
 }  // namespace kesmor

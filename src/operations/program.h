@@ -60,7 +60,6 @@ struct Program {
 
 // Writes the table to KESMOR.DAT (640 bytes, atomically) and sets data_changed
 // (BoardSession::SaveTable).
-void SaveBulletinTable(Program& program);
 
 }  // namespace kesmor
 

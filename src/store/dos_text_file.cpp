@@ -161,15 +161,4 @@ int DosTextFile::Close() {
   return error;
 }
 
-int DeleteDosFile(const BoardDirectory& directory, std::string_view name) {
-  int error = 0;
-  std::filesystem::path path = directory.Resolve(name, &error);
-  if (error != 0) return DosErrorFromErrno(error);
-  if (!directory.Contains(path)) return kDosAccessDenied;
-  FileSystem& files = directory.files();
-  const int at = directory.handle();
-  if (IsSpecialFile(files, at, path) || IsReadOnly(files, at, path)) return kDosAccessDenied;
-  return DosErrorFromErrno(files.Unlink(at, path));
-}
-
 }  // namespace kesmor

@@ -83,9 +83,6 @@ class DosTextFile {
   std::filesystem::path target_;
 };
 
-// Deletes a file. A missing file gives error 2; a read-only one error 5.
-int DeleteDosFile(const BoardDirectory& directory, std::string_view name);
-
 }  // namespace kesmor
 
 #endif  // KESMOR_STORE_DOS_TEXT_FILE_H_

@@ -55,7 +55,7 @@ class MenuFilesTest : public ::testing::Test {
 };
 
 TEST_F(MenuFilesTest, WritesBothFilesThenClearsTheFlag) {
-  SaveBulletinTable(program());
+  program().session.SaveTable();
   ASSERT_TRUE(program().data_changed);
   CreateMenus(program());
   EXPECT_FALSE(program().data_changed);

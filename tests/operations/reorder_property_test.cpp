@@ -81,7 +81,7 @@ class ReorderRun {
       const std::string name = "BULLET" + std::to_string(n) + ".CLR";
       if (bench_.FileExists(name)) model_.initial_ansi_files[name] = bench_.ReadFile(name);
     }
-    SaveBulletinTable(bench_.program());
+    bench_.program().session.SaveTable();
   }
 
   // Runs one random operation and checks the board; false at the first fault.

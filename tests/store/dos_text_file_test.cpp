@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "store/board_work.h"
 #include "support/faulty_file_system.h"
 #include "support/headless.h"
 #include "support/non_regular_files.h"
@@ -97,7 +98,7 @@ TEST(DosTextFileTest, FilesThatAreNotRegularGiveError5AtOnce) {
     EXPECT_EQ(file.OpenRead(board, "KESMOR.DAT"), kDosAccessDenied);
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(file.Create(board, "kesmor.dat"), kDosAccessDenied);
-    EXPECT_EQ(DeleteDosFile(board, "KESMOR.DAT"), kDosAccessDenied);
+    EXPECT_EQ(BoardWork(machine.program().board).Remove("KESMOR.DAT"), WorkOutcome::kFailed);
     EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
   }
 }
@@ -141,7 +142,7 @@ TEST(DosTextFileTest, ReadOnlyFilesAreProtectedForEveryone) {
                                std::filesystem::perms::owner_read);
   DosTextFile file;
   EXPECT_EQ(file.Create(machine.program().board, "MENU.BBS"), kDosAccessDenied);
-  EXPECT_EQ(DeleteDosFile(machine.program().board, "MENU.BBS"), kDosAccessDenied);
+  EXPECT_EQ(BoardWork(machine.program().board).Remove("MENU.BBS"), WorkOutcome::kFailed);
   EXPECT_EQ(machine.ReadFile("MENU.BBS"), "old");
 }
 
@@ -167,8 +168,8 @@ TEST(DosTextFileTest, AFileThisUserMayNotWriteIsProtectedToo) {
       (void)file.WriteLine("new");
       (void)file.Close();
     }
-    int deleted = DeleteDosFile(machine.program().board, "KESMOR.DAT");
-    ::_exit(create == kDosAccessDenied && deleted == kDosAccessDenied ? 0 : 1);
+    const WorkOutcome deleted = BoardWork(machine.program().board).Remove("KESMOR.DAT");
+    ::_exit(create == kDosAccessDenied && deleted == WorkOutcome::kFailed ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -201,7 +202,7 @@ TEST(DosTextFileTest, ErrorNumbersOfMissingFilesAndPaths) {
   HeadlessMachine machine;
   DosTextFile file;
   EXPECT_EQ(file.OpenRead(machine.program().board, "NONE.TXT"), kDosFileNotFound);
-  EXPECT_EQ(DeleteDosFile(machine.program().board, "NONE.TXT"), kDosFileNotFound);
+  EXPECT_EQ(BoardWork(machine.program().board).Remove("NONE.TXT"), WorkOutcome::kNoSource);
   machine.WriteFile("PLAIN", "");
   EXPECT_EQ(file.OpenRead(machine.program().board, "PLAIN/INSIDE.TXT"), kDosPathNotFound);
 }
@@ -345,7 +346,7 @@ TEST(DosTextFileTest, AListingThatFailsPartWayFailsTheNameItWasFor) {
   EXPECT_EQ(file.OpenRead(board, "kesmor.cfg"), 0);
   EXPECT_EQ(file.OpenRead(board, "KESMOR.DAT"), kDosGeneralFailure);
   EXPECT_EQ(file.Create(board, "KESMOR.DAT"), kDosGeneralFailure);
-  EXPECT_EQ(DeleteDosFile(board, "TFILE"), kDosGeneralFailure);
+  EXPECT_EQ(BoardWork(board).Remove("TFILE"), WorkOutcome::kFailed);
   EXPECT_FALSE(board.Exists("KESMOR.DAT"));
   EXPECT_FALSE(board.CanRead("NEWS.TXT"));
   EXPECT_EQ(files.FileNames(), (std::vector<std::string>{"KESMOR.CFG", "a", "b"}));
