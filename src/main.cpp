@@ -13,7 +13,6 @@
 #include "shell/startup.h"
 #include "shell/terminal_check.h"
 #include "store/board_directory.h"
-#include "store/working_directory.h"
 
 namespace {
 
@@ -27,13 +26,14 @@ kesmor::ProgramEnd RunFullScreen() {
     return {kesmor::kNoTerminalStatus, ""};
   }
   if (auto status = kesmor::RefuseUnusableTerminal(STDOUT_FILENO, stderr)) return {*status, ""};
-  if (const int error = kesmor::WorkingDirectoryError()) {
-    return {error, kesmor::RuntimeErrorReport(error, kesmor::kWorkingDirectoryPlace), true};
-  }
-  // The board is the working directory, held open from here on; a failure to open it is met at
+  // The board is the working directory, held open from here on. One removed while the shell stood
+  // in it is refused before the terminal is touched; any other failure to open it is met at
   // start-up, on the screen.
   kesmor::BoardDirectory board;
   kesmor::BoardDirectory::Open("", &board);
+  if (const int error = board.GoneError(); error == kesmor::kDosPathNotFound) {
+    return {error, kesmor::RuntimeErrorReport(error, kesmor::kBoardGonePlace), true};
+  }
   kesmor::TerminalSession terminal;
   kesmor::ProgramEnd end;
   {

@@ -70,6 +70,14 @@ std::string_view EntryKind(const FileStatus& status) {
 int OpenBoard(const SubcommandContext& context, BoardDirectory* board) {
   std::filesystem::path refused;
   const int error = BoardDirectory::Open(context.directory, board, &refused);
+  if (context.directory.empty()) {
+    // The working directory: one removed while the shell stood in it is no path, as at the start
+    // of the full-screen program.
+    if (const int gone = board->GoneError(); gone == kDosPathNotFound) {
+      WriteRuntimeReport(context, RuntimeErrorReport(gone, kBoardGonePlace));
+      return gone;
+    }
+  }
   if (error == 0) {
     board->set_files(*context.files);
     const int rights = board->TakeOwnersRights();
@@ -79,12 +87,12 @@ int OpenBoard(const SubcommandContext& context, BoardDirectory* board) {
     return DosErrorFromErrno(rights);
   }
   if (!refused.empty()) {
-    Say(context, "the board directory " + PrintableName(context.directory.string()) +
+    Say(context, "the board directory " + PrintableName(board->shown_path().string()) +
                      " is reached through " + PrintableName(refused.string()) +
                      ", a symlink another user made in a directory others may write: not followed");
     return exit_status::kRefused;
   }
-  const std::string shown = PrintableName(context.directory.string());
+  const std::string shown = PrintableName(board->shown_path().string());
   if (error == ENOENT) {
     Say(context, "the board directory " + shown + " does not exist");
   } else if (error == ENOTDIR) {

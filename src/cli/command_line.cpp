@@ -24,7 +24,6 @@
 #include "cli/subcommand.h"
 #include "cli/subcommand_output.h"
 #include "platform/terminal_signals.h"
-#include "store/working_directory.h"
 
 namespace kesmor {
 namespace {
@@ -375,15 +374,8 @@ int RunParsed(const Parsed& parsed, std::FILE* out, std::FILE* errors) {
   SubcommandContext context;
   context.out = out;
   context.err = errors;
-  if (!parsed.directory_given) {
-    if (const int error = WorkingDirectoryError()) {
-      WriteRuntimeReport(context, RuntimeErrorReport(error, kWorkingDirectoryPlace));
-      return error;
-    }
-  }
-  std::error_code error;
-  context.directory =
-      parsed.directory_given ? parsed.directory : std::filesystem::current_path(error);
+  // Without -C the board is the working directory itself, opened as ".", never by its path.
+  if (parsed.directory_given) context.directory = parsed.directory;
   switch (parsed.rule->kind) {
     case Kind::kChange: {
       BoardChange change;

@@ -11,6 +11,8 @@ namespace kesmor {
 // What every subcommand runs with: the board directory (the current one, or the one -C names) and
 // the standard streams. A subcommand never needs a terminal.
 struct SubcommandContext {
+  // The one -C names; empty for the working directory, which is opened as "." and never by its
+  // path.
   std::filesystem::path directory;
   std::FILE* out = stdout;
   std::FILE* err = stderr;

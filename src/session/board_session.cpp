@@ -84,13 +84,10 @@ BoardSession::BoardSession(BoardDirectory board_in) : board(std::move(board_in))
 
 BoardSession::Start BoardSession::StartWork(
     std::chrono::milliseconds wait, const std::function<int(std::chrono::nanoseconds)>& pause) {
-  constexpr FailurePlace kBoardDirectory = Place(part::kStartup, step::kOpen | 5);
   constexpr auto kLockPoll = std::chrono::milliseconds(50);
   // A board directory that could not be opened, or was removed before the start, is no path.
-  if (const int error = board.CheckPresent()) {
-    FatalError(DosErrorFromErrno(error == ENOENT ? ENOTDIR : error), kBoardDirectory);
-  }
-  CheckIo(DosErrorFromErrno(board.TakeOwnersRights()), kBoardDirectory);
+  CheckIo(board.GoneError(), kBoardGonePlace);
+  CheckIo(DosErrorFromErrno(board.TakeOwnersRights()), kBoardGonePlace);
   Start start;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {

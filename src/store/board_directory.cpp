@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/board_names.h"
+#include "store/dos_errors.h"
 #include "store/utf8_file_name.h"
 
 namespace kesmor {
@@ -187,7 +188,7 @@ int BoardDirectory::Open(const std::filesystem::path& given, BoardDirectory* boa
   const int error = OpenChecked(given, board, refused_link, files);
   if (error != 0) {
     *board = BoardDirectory();
-    board->shown_ = given;
+    board->shown_ = given.empty() ? std::filesystem::path(".") : given;
     board->open_error_ = error;
   }
   return error;
@@ -234,6 +235,12 @@ int BoardDirectory::CheckPresent() const {
   FileStatus status;
   if (int error = files_->StatOpen(handle(), &status)) return error;
   return status.links == 0 ? ENOENT : 0;
+}
+
+int BoardDirectory::GoneError() const {
+  const int error = CheckPresent();
+  if (error == 0) return 0;
+  return error == ENOENT ? kDosPathNotFound : DosErrorFromErrno(error);
 }
 
 bool BoardDirectory::Contains(const std::filesystem::path& path) const {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure_places.h"
 #include "store/board_index.h"
 #include "store/file_system.h"
 #include "store/working_rights.h"
@@ -40,6 +41,10 @@ enum class EntryState {
   kUnknown,      // the file system failed to tell
 };
 EntryState StateOf(FileSystem& files, int at, const std::filesystem::path& path);
+
+// Where a board directory that is gone, or cannot be reached, or whose owner's rights could not
+// be taken, is reported at the start: 0110:0105.
+inline constexpr FailurePlace kBoardGonePlace = Place(part::kStartup, step::kOpen | 5);
 
 // The board directory, held open from the start: every name the program uses is resolved in it
 // the way DOS resolves names, and every call on a board file is made relative to its descriptor.
@@ -79,6 +84,9 @@ class BoardDirectory {
   // 0 while the directory is still there; ENOENT once it has been removed (it keeps no name), or
   // the failure to tell.
   int CheckPresent() const;
+  // The same as the DOS error of the start's report at kBoardGonePlace: 0, 3 (path not found) for a
+  // directory removed or not there, or the error of the failed look.
+  int GoneError() const;
 
   // Run by root on a directory that belongs to another user: from here on the board is worked
   // with that user's rights (WorkingRights), until the BoardDirectory goes. Gives 0 or the errno
