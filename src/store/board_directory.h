@@ -92,8 +92,6 @@ class BoardDirectory {
   // with that user's rights (WorkingRights), until the BoardDirectory goes. Gives 0 or the errno
   // value of the failure (the operator's rights then stay).
   int TakeOwnersRights();
-  // The rights the board is worked with; null when not open.
-  WorkingRights* rights() const { return &rights_; }
 
   // The file system the board's files are worked through: every call goes to the one given (the
   // file system itself, or a test's twin, which sees each call as it is made), and what the
