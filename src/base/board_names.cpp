@@ -59,6 +59,16 @@ const std::vector<std::string>& BoardNames() {
   return names;
 }
 
+int SlotOfFileName(std::string_view name) {
+  for (int n = 1; n <= kSlotCount; ++n) {
+    if (SameIgnoringCase(name, BulletinFileName(n, BulletinKind::kPlain)) ||
+        SameIgnoringCase(name, BulletinFileName(n, BulletinKind::kAnsi))) {
+      return n;
+    }
+  }
+  return 0;
+}
+
 bool IsBoardFileName(std::string_view name) {
   static constexpr std::array<std::string_view, 7> kNames = {
       kDataFileName,       kPlainMenuFileName, kAnsiMenuFileName, kParkedPlainFileName,

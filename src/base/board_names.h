@@ -27,6 +27,9 @@ enum class BulletinKind { kPlain, kAnsi };
 // Slot n's bulletin file: "BULLET" n ".BBS" (plain) or ".CLR" (ANSI), n without leading zeros.
 std::string BulletinFileName(int n, BulletinKind kind);
 
+// The slot whose bulletin file the name is, in any letter case (BULLET7.clr: 7); 0 for any other.
+int SlotOfFileName(std::string_view name);
+
 // n in decimal: at most 2 characters for a slot number.
 std::string SlotNumberText(int n);
 

@@ -12,6 +12,7 @@
 #include "base/printable_name.h"
 #include "base/program_end.h"
 #include "cli/board_check.h"
+#include "cli/board_history_command.h"
 #include "cli/board_scan.h"
 #include "cli/subcommand_output.h"
 #include "platform/terminal_signals.h"
@@ -162,7 +163,8 @@ Verdict RunVerb(BoardSession& session, const BoardChange& change) {
       session.WriteMenusAndSave();
       return Verdict::kDone;
     case Verb::kRecover:
-      break;  // done at the start of every change
+    case Verb::kUndo:
+      break;  // done before the board is loaded
   }
   return Verdict::kDone;
 }
@@ -174,6 +176,13 @@ ChangeEnd Change(BoardSession& session, const BoardChange& change) {
   if (ChangeEnd busy = Start(session, change.wait, &recovered); busy.status != 0) return busy;
   if (change.verb == BoardChange::Verb::kRecover)
     return {exit_status::kOk, "", 0, RecoveredLine(recovered)};
+  if (change.verb == BoardChange::Verb::kUndo) {
+    UndoTarget target = FindUndoTarget(session.board, change.entry);
+    if (target.status != 0) return {target.status, std::move(target.line)};
+    if (const int signal = TakeEndingSignal()) return {exit_status::kRefused, "", signal};
+    if (TakeBack(session.work, target.entry, change.what) != 0) return Refusal(change, Verdict::kFailed);
+    return {exit_status::kOk, "", 0, UndoneLine(target.entry)};
+  }
   session.Load();
   // A table the reading misread is never saved: the descriptions it ran together are kept.
   if (std::string misread = DataFileMisreadRefusal(session.board); !misread.empty())
@@ -183,6 +192,7 @@ ChangeEnd Change(BoardSession& session, const BoardChange& change) {
             "the board keeps no ANSI files (AnsiFiles is off in KESMOR.CFG)"};
   }
   if (const int signal = TakeEndingSignal()) return {exit_status::kRefused, "", signal};
+  session.work.Describe(change.what);
   if (ChangeEnd refused = Refusal(change, RunVerb(session, change)); refused.status != 0)
     return refused;
   session.Close();
@@ -201,6 +211,7 @@ int RunBoardChange(const SubcommandContext& context, const BoardChange& change) 
   bool finished = false;
   const ProgramEnd end = EndOf([&] {
     session.emplace(std::move(board));
+    session->work.set_history(context.history);
     ended = Change(*session, change);
     finished = true;
     return ProgramEnd{ended.status, ""};

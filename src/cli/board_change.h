@@ -2,6 +2,7 @@
 #define KESMOR_CLI_BOARD_CHANGE_H_
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,18 @@ namespace kesmor {
 // A subcommand that changes the board, as its command line gave it: slot numbers already within
 // 1 to 20, the description already code page 437 of at most 30 bytes, file names as given.
 struct BoardChange {
-  enum class Verb { kAdd, kInsert, kRevise, kDelete, kSwap, kMove, kPack, kMenus, kRecover };
+  enum class Verb {
+    kAdd,
+    kInsert,
+    kRevise,
+    kDelete,
+    kSwap,
+    kMove,
+    kPack,
+    kMenus,
+    kRecover,
+    kUndo,
+  };
   Verb verb = Verb::kMenus;
   int first = 0;                           // N, or A and the source of a move
   int second = 0;                          // B, the target of a move
@@ -24,6 +36,8 @@ struct BoardChange {
   bool names_from_caller = false;
   bool menus = false;                 // --menus: the menu files written afterwards
   std::chrono::milliseconds wait{0};  // --wait: how long a board in use is waited for
+  std::uint64_t entry = 0;            // undo: the history entry to take back; 0 for the newest
+  std::string what;                   // the command as given, for its history entry
 };
 
 // Runs the change on the board in context.directory as the keys would, without a terminal: takes

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -18,6 +19,7 @@
 #include "board/bulletin_table.h"
 #include "cli/board_change.h"
 #include "cli/board_check.h"
+#include "cli/board_history_command.h"
 #include "cli/board_listing.h"
 #include "cli/bulletin_view.h"
 #include "cli/outside_text.h"
@@ -92,7 +94,7 @@ constexpr OptionRule kShowOptions[] = {
     {"--ansi", "", "the ANSI file instead of the plain one"},
     {"--raw", "", "the bytes as stored, unfiltered (refused on a terminal)"}};
 
-enum class Kind { kList, kShow, kCheck, kChange };
+enum class Kind { kList, kShow, kCheck, kChange, kHistory };
 
 // One subcommand: its name, the operands it takes (at least, at most; the first `numbers` of them
 // slot numbers), its options, its line of the help and, for the changing ones, the session's verb.
@@ -137,6 +139,11 @@ constexpr SubcommandRule kSubcommands[] = {
      "  menus                               writes BULLETIN.BBS (and BULLETIN.CLR)\n"},
     {"recover", "", 0, 0, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kRecover,
      "  recover                             finishes or rolls back what a stopped run left\n"},
+    {"history", "", 0, 0, 0, kListOptions, Kind::kHistory, BoardChange::Verb::kMenus,
+     "  history [--json]                    the commands the board keeps to undo, newest first\n"},
+    {"undo", "[ENTRY]", 0, 1, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kUndo,
+     "  undo [ENTRY]                        puts the board back as it was before the newest\n"
+     "                                      command not undone (or history entry ENTRY)\n"},
 };
 
 // The whole help: what the program is, every subcommand's line, the options and the statuses.
@@ -370,6 +377,37 @@ int ReadChange(const Parsed& parsed, BoardChange& change, std::FILE* errors) {
   return 0;
 }
 
+// An argument as a shell would take it back: as it is when it holds only letters, digits and
+// . _ - + , : = @ % /, otherwise in single quotes.
+std::string ShellWord(std::string_view word) {
+  constexpr std::string_view kPlain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-+,:=@%/";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
+    return std::string(word);
+  }
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The command as its history entry tells it: the subcommand, its operands and the options that
+// say what it does (--wait does not).
+std::string CommandText(const Parsed& parsed) {
+  std::string text(parsed.rule->name);
+  for (const std::string& operand : parsed.operands) {
+    text += " ";
+    text += ShellWord(operand);
+  }
+  for (const auto& [name, value] : parsed.options) {
+    if (name == "--wait") continue;
+    text += " " + name;
+    if (!value.empty() || FindOption(*parsed.rule, name)->value.size() > 0) {
+      text += " " + ShellWord(value);
+    }
+  }
+  return text;
+}
+
 int RunParsed(const Parsed& parsed, std::FILE* out, std::FILE* errors) {
   SubcommandContext context;
   context.out = out;
@@ -380,8 +418,28 @@ int RunParsed(const Parsed& parsed, std::FILE* out, std::FILE* errors) {
     case Kind::kChange: {
       BoardChange change;
       if (const int status = ReadChange(parsed, change, errors)) return status;
+      const char* bounds = std::getenv(kHistoryVariable);
+      const std::optional<HistoryBounds> history = ParseHistoryBounds(bounds);
+      if (!history) {
+        Put(errors, std::string("kesmor: ") + kHistoryVariable + " is " + PrintableName(bounds) +
+                        ": it takes UNITS or UNITS,BYTES (K, M or G after BYTES), 0 for none\n");
+        return exit_status::kUsage;
+      }
+      context.history = *history;
+      change.what = CommandText(parsed);
+      if (change.verb == BoardChange::Verb::kUndo && !parsed.operands.empty()) {
+        const std::optional<int> entry = ReadNumber(parsed.operands[0]);
+        if (!entry || *entry < 1) {
+          Put(errors, "kesmor: not a history entry number: " + PrintableName(parsed.operands[0]) +
+                          "\n");
+          return exit_status::kUsage;
+        }
+        change.entry = static_cast<std::uint64_t>(*entry);
+      }
       return RunBoardChange(context, change);
     }
+    case Kind::kHistory:
+      return ShowHistory(context, parsed.options.count("--json") != 0);
     case Kind::kList:
       return ListBoard(context, parsed.options.count("--json") != 0);
     case Kind::kShow: {

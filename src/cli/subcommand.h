@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "store/board_history.h"
 #include "store/file_system.h"
 
 namespace kesmor {
@@ -18,6 +19,8 @@ struct SubcommandContext {
   std::FILE* err = stderr;
   // The board's file calls go through this file system: the real one unless a test gives its twin.
   FileSystem* files = &PosixFiles();
+  // How much history a changing subcommand keeps (KESMOR_HISTORY).
+  HistoryBounds history = kDefaultHistoryBounds;
 };
 
 // The exit statuses of the subcommands (sysexits.h's numbers where one fits). A runtime error met

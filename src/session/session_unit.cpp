@@ -1,5 +1,8 @@
 #include "session/session_unit.h"
 
+#include <cstdint>
+
+#include "base/board_names.h"
 #include "base/program_end.h"
 
 namespace kesmor {
@@ -33,6 +36,12 @@ Verdict SessionUnit::End(Verdict verdict, const VerbPolicy& policy) {
   // The menus as the exit's Y writes them, then KESMOR.DAT: one unit with the verb's files.
   if (done && verdict == Verdict::kDone && policy.menus) session_.WriteMenus();
   session_.SaveTable();
+  // The slots whose descriptions changed; the engine adds those whose files did.
+  for (int n = 1; n <= kSlotCount; ++n) {
+    if (session_.table.slot(n) != table_before_.slot(n)) {
+      session_.work.note().slots |= std::uint32_t{1} << (n - 1);
+    }
+  }
   // A commit that fails before its record is synced is still rolled back on the way out.
   if (done) session_.work.CommitUnit();
   ended_ = true;

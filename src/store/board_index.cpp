@@ -195,6 +195,18 @@ int IndexedFiles::SyncDirectory(int at, const std::filesystem::path& directory) 
   return inner_.SyncDirectory(at, directory);
 }
 
+int IndexedFiles::MakeDirectory(int at, const std::filesystem::path& path, mode_t mode) {
+  return Made(inner_.MakeDirectory(at, path, mode), at, path);
+}
+
+int IndexedFiles::MoveBetween(int from_at, const std::filesystem::path& from, int to_at,
+                              const std::filesystem::path& to) {
+  const int error = inner_.MoveBetween(from_at, from, to_at, to);
+  // The source is gone from its directory for good: no rename between two names of one file.
+  if (error == 0 && from_at == board_ && SingleName(from)) index_.Strike(from.string());
+  return Made(error, to_at, to);
+}
+
 int IndexedFiles::OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,
                                bool* created) {
   const int error = inner_.OpenLockFile(at, path, mode, fd, created);

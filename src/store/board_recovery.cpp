@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/printable_name.h"
+#include "store/board_history.h"
 #include "store/hidden_names.h"
 #include "store/unit_engine.h"
 #include "store/unit_journal.h"
@@ -106,6 +107,24 @@ std::filesystem::path BoardFileOf(const Hidden& hidden) {
   return hidden.entry.original;
 }
 
+// The originals in the history that no entry names: left by a stop while the oldest entries were
+// removed. Only the program's own history directory is looked in; anything else there is left.
+int RemoveUnnamedOriginals(FileSystem& files, int at) {
+  int fd = -1;
+  if (OpenHistory(files, at, false, &fd) != 0) return 0;
+  const OpenFile history(files, fd);
+  HistoryListing listing;
+  if (ListHistory(files, fd, &listing) != 0) return 0;
+  int removed = 0;
+  for (const HistoryName& original : listing.originals) {
+    const bool named = std::any_of(
+        listing.entries.begin(), listing.entries.end(),
+        [&original](const HistoryName& entry) { return entry.number == original.number; });
+    if (!named && files.Unlink(fd, original.file) == 0) ++removed;
+  }
+  return removed;
+}
+
 }  // namespace
 
 std::string RecoveryReport(int error, FailurePlace place, const std::filesystem::path& file) {
@@ -157,8 +176,27 @@ Recovered RecoverBoard(const BoardDirectory& board) {
     if (failure.error != 0) Stop(board, failure);
   }
 
+  // The history, for a finished unit's entry and for an undo's originals put back there.
+  bool needs_history = false;
+  bool makes_history = false;
   for (const Journal& journal : journals) {
-    StopForJournal(board, PlayBack(files, at, journal.records), journal);
+    for (const JournalRecord& record : journal.records) {
+      if (record.kind == JournalRecord::Kind::kRestored) needs_history = true;
+    }
+    if (EntryRecord(journal.records) != nullptr) makes_history = true;
+  }
+  OpenFile history_file;
+  int history = -1;
+  if (needs_history || makes_history) {
+    int fd = -1;
+    if (OpenHistory(files, at, makes_history, &fd) == 0) {
+      history_file = OpenFile(files, fd);
+      history = fd;
+    }
+  }
+
+  for (const Journal& journal : journals) {
+    StopForJournal(board, PlayBack(files, at, journal.records, history), journal);
     const bool committed = std::any_of(
         journal.records.begin(), journal.records.end(),
         [](const JournalRecord& r) { return r.kind == JournalRecord::Kind::kCommitted; });
@@ -204,10 +242,10 @@ Recovered RecoverBoard(const BoardDirectory& board) {
       Stop(board, error, Place(part::kRecovery, step::kSync | 1), {});
   }
   for (const Journal& journal : journals) {
-    const int error = files.Unlink(at, journal.path);
-    if (error != 0 && error != ENOENT)
+    if (int error = EndJournal(files, at, journal.path, journal.records, history))
       Stop(board, error, unit_step::kRemoveJournal.recovering(), journal.path);
   }
+  recovered.removed += RemoveUnnamedOriginals(files, at);
   return recovered;
 }
 

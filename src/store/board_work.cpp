@@ -253,6 +253,26 @@ void BoardWork::BeginUnit() {
   failed_ = false;
   moved_ = false;
   engine_.Begin();
+  engine_.note().what = std::move(what_);
+  what_.clear();
+}
+
+int BoardWork::Vacate(std::string_view name) {
+  if (!in_unit_) return EINVAL;
+  // The name as the board directory holds it, not a DOS name to look up.
+  const int error = Protect(std::filesystem::path(std::string(name)));
+  if (error != 0) failed_ = true;
+  return error;
+}
+
+int BoardWork::RestoreFromHistory(std::string_view name, std::uint64_t entry) {
+  if (!in_unit_) return EINVAL;
+  int error = Vacate(name);
+  if (error == 0) {
+    error = engine_.Restore(std::filesystem::path(std::string(name)), entry);
+    if (error != 0) failed_ = true;
+  }
+  return error;
 }
 
 void BoardWork::KeepAside(std::string_view name) { Shelve(name, false); }

@@ -86,6 +86,21 @@ class BoardWork : public ReplaceObserver {
   // kNoSource.
   WorkOutcome Remove(std::string_view name);
 
+  // The bounds of the board's history (UnitEngine::set_history): off until set.
+  void set_history(HistoryBounds bounds) { engine_.set_history(bounds); }
+  const HistoryBounds& history() const { return engine_.history(); }
+  // What the next unit is, as its history entry will say ("swap 1 20", "S 1 20"): taken by the
+  // next BeginUnit, and by that one only.
+  void Describe(std::string what) { what_ = std::move(what); }
+  // The running unit's history note, for the verb to add the slots it touched.
+  HistoryNote& note() { return engine_.note(); }
+  // In a unit: gives the name (an entry's name as the board directory holds it), kept aside first, the original that entry
+  // `entry` of the history keeps of it (an undo). 0 or an errno value; a failure fails the unit.
+  int RestoreFromHistory(std::string_view name, std::uint64_t entry);
+  // In a unit: keeps the file under the name (as the board directory holds it) aside, as a
+  // removal would, leaving the name free (an undo of a unit that made it). 0 or an errno value; a failure fails the unit.
+  int Vacate(std::string_view name);
+
   // Opens a unit: from now on replaced and deleted files are kept aside. A board directory that
   // has been removed ends the program (error 3 at 0140:0100, with a line saying so) before
   // anything is done.
@@ -162,6 +177,7 @@ class BoardWork : public ReplaceObserver {
   UnitEngine engine_;
   FileFailure deferred_failure_;
   ReadSource last_source_;  // the one source of the last step, when it was a done install
+  std::string what_;        // the next unit's description
 };
 
 }  // namespace kesmor

@@ -20,7 +20,9 @@ FileStatus StatusOf(const struct stat& info) {
                     info.st_dev,
                     info.st_ino,
                     info.st_nlink,
-                    static_cast<std::uint64_t>(info.st_size)};
+                    static_cast<std::uint64_t>(info.st_size),
+                    static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                        info.st_mtim.tv_nsec};
 }
 
 // A path for an *at call: an empty one stands for `at` itself.
@@ -248,6 +250,24 @@ int PosixFileSystem::SyncDirectory(int at, const std::filesystem::path& director
   int error = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
   return error;
+}
+
+int PosixFileSystem::MakeDirectory(int at, const std::filesystem::path& path, mode_t mode) {
+  return ::mkdirat(at, path.c_str(), mode) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::MoveBetween(int from_at, const std::filesystem::path& from, int to_at,
+                                 const std::filesystem::path& to) {
+  if (::renameat2(from_at, from.c_str(), to_at, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  // A file system without the flag: a hard link is just as exclusive.
+  if (::linkat(from_at, from.c_str(), to_at, to.c_str(), 0) == 0) {
+    return ::unlinkat(from_at, from.c_str(), 0) == 0 ? 0 : errno;
+  }
+  if (errno == EEXIST || errno == EXDEV) return errno;
+  struct stat info;
+  if (::fstatat(to_at, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(from_at, from.c_str(), to_at, to.c_str()) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,

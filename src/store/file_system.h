@@ -22,6 +22,8 @@ struct FileStatus {
   ino_t inode = 0;
   nlink_t links = 0;
   std::uint64_t size = 0;
+  // The last change of its data, in nanoseconds since 1970 (st_mtim).
+  std::int64_t modified_ns = 0;
 
   bool regular() const { return S_ISREG(mode); }
   bool link() const { return S_ISLNK(mode); }
@@ -114,6 +116,12 @@ class FileSystem {
   virtual int Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Makes the directory's entries durable (fsync on the directory). An empty path is `at`.
   virtual int SyncDirectory(int at, const std::filesystem::path& directory) = 0;
+  // Makes a directory (mkdirat, `mode` less the umask); EEXIST when the name is taken.
+  virtual int MakeDirectory(int at, const std::filesystem::path& path, mode_t mode) = 0;
+  // Renames `from` in the directory `from_at` to `to` in the directory `to_at`, only when no entry
+  // is under `to` (EEXIST otherwise); EXDEV when the two lie on different file systems.
+  virtual int MoveBetween(int from_at, const std::filesystem::path& from, int to_at,
+                          const std::filesystem::path& to) = 0;
 
   // Opens the file under the name for writing, never through a symlink (ELOOP) and never waiting
   // (O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY): the existing file, else a new one
@@ -155,6 +163,9 @@ class PosixFileSystem : public FileSystem {
   int Unlink(int at, const std::filesystem::path& path) override;
   int Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) override;
   int SyncDirectory(int at, const std::filesystem::path& directory) override;
+  int MakeDirectory(int at, const std::filesystem::path& path, mode_t mode) override;
+  int MoveBetween(int from_at, const std::filesystem::path& from, int to_at,
+                  const std::filesystem::path& to) override;
   int OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,
                    bool* created) override;
   int LockFile(int fd, LockHolder* holder) override;

@@ -1,5 +1,6 @@
 #include "store/unit_engine.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,13 +89,33 @@ PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<Journa
                              std::vector<Found>* found) {
   const bool committed = Committed(records);
   if (found != nullptr) found->assign(records.size(), Found{});
+  // A name an undo filled from the history: its file goes back there, whatever its mode.
+  auto restored = [&records](const std::string& name) {
+    return std::any_of(records.begin(), records.end(), [&name](const JournalRecord& record) {
+      return record.kind == JournalRecord::Kind::kRestored && record.name == name;
+    });
+  };
   for (std::size_t i = 0; i < records.size(); ++i) {
     const JournalRecord& record = records[i];
     Found here;
-    if (record.kind == JournalRecord::Kind::kCommitted) continue;
+    using Kind = JournalRecord::Kind;
+    if (record.kind == Kind::kCommitted || record.kind == Kind::kEntry ||
+        record.kind == Kind::kDrop || record.kind == Kind::kLeft) {
+      continue;
+    }
     if (!IsBoardFileName(record.name)) return Failed(EACCES, unit_step::kForeignName, {});
     const std::filesystem::path path = record.name;
     FileStatus named;
+    if (record.kind == Kind::kRestored) {
+      if (committed) continue;
+      here.present = files.StatEntry(at, path, &named) == 0;
+      if (found != nullptr) (*found)[i] = here;
+      continue;
+    }
+    if (record.kind == Kind::kNew && !committed && restored(record.name)) {
+      // Returned to the history first; nothing of the unit's own is left under the name.
+      continue;
+    }
     if (record.kind == JournalRecord::Kind::kNew) {
       if (committed) continue;
       if (PlaybackFailure failure = CheckWritable(files, at, path, &named, &here.present);
@@ -115,7 +136,9 @@ PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<Journa
     }
     if (!here.present) continue;
     // What the playback replaces or deletes: the name the original returns to, or the original.
-    if (!committed || record.kind == JournalRecord::Kind::kSetAside) {
+    if (!committed && restored(record.name)) {
+      // The name is emptied first, its restored file returned to the history.
+    } else if (!committed || record.kind == JournalRecord::Kind::kSetAside) {
       bool exists = false;
       if (PlaybackFailure failure = CheckWritable(files, at, path, &named, &exists);
           failure.error != 0) {
@@ -176,7 +199,30 @@ PlaybackFailure CheckLeftover(FileSystem& files, int at, const std::filesystem::
   return CheckWritable(files, at, entry, status);
 }
 
-PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRecord>& records) {
+const JournalRecord* EntryRecord(const std::vector<JournalRecord>& records) {
+  for (const JournalRecord& record : records) {
+    if (record.kind == JournalRecord::Kind::kEntry) return &record;
+  }
+  return nullptr;
+}
+
+int EndJournal(FileSystem& files, int at, const std::filesystem::path& journal,
+               const std::vector<JournalRecord>& records, int history) {
+  const JournalRecord* entry = EntryRecord(records);
+  if (entry != nullptr && history >= 0 && Committed(records)) {
+    const std::string manifest = HistoryEntryFileName(entry->number, entry->bytes);
+    if (files.MoveBetween(at, journal, history, manifest) == 0) {
+      // The entry is the history's; should the sync fail, the board is done all the same.
+      files.SyncDirectory(history, "");
+      return 0;
+    }
+  }
+  const int error = files.Unlink(at, journal);
+  return error == ENOENT ? 0 : error;
+}
+
+PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRecord>& records,
+                         int history) {
   std::vector<Found> found;
   if (PlaybackFailure failure = CheckRecords(files, at, records, &found); failure.error != 0) {
     return failure;
@@ -193,6 +239,24 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
     return error == 0 || error == ENOENT ? PlaybackFailure{} : Failed(error, step, kept);
   };
 
+  const JournalRecord* entry = EntryRecord(records);
+  // A kept original goes into the unit's history entry, or when it cannot, away.
+  auto keep = [&](const JournalRecord& record) {
+    if (entry != nullptr && history >= 0) {
+      const std::string held = HistoryOriginalFileName(entry->number, record.name);
+      if (files.MoveBetween(at, record.kept, history, held) == 0) return PlaybackFailure{};
+    }
+    return remove(record.kept, unit_step::kRemoveKept);
+  };
+  // An original an undo restored goes back into the entry that keeps it.
+  auto unrestore = [&](const JournalRecord& record) {
+    if (history < 0) return Failed(EBADF, unit_step::kPutBack, record.name);
+    const std::string held = HistoryOriginalFileName(record.number, record.name);
+    const int error = files.MoveBetween(at, record.name, history, held);
+    return error == 0 || error == ENOENT ? PlaybackFailure{}
+                                         : Failed(error, unit_step::kPutBack, record.name);
+  };
+
   bool changed = false;
   const bool committed = Committed(records);
   for (std::size_t n = 0; n < records.size(); ++n) {
@@ -203,7 +267,9 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
     if (!found[i].present) continue;
     PlaybackFailure failure;
     if (committed && record.kind == JournalRecord::Kind::kKept) {
-      failure = remove(record.kept, unit_step::kRemoveKept);
+      failure = keep(record);
+    } else if (record.kind == JournalRecord::Kind::kRestored) {
+      failure = unrestore(record);
     } else if (record.kind == JournalRecord::Kind::kNew) {
       failure = remove(record.name, unit_step::kRemoveNew);
     } else {
@@ -215,6 +281,25 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
   }
   if (changed) {
     if (int error = files.SyncDirectory(at, "")) return Failed(error, unit_step::kSync, {});
+  }
+  // The entries past the bounds, each manifest before its originals: a stop between leaves only
+  // originals no entry names, which the next start removes.
+  const bool drops = std::any_of(records.begin(), records.end(), [](const JournalRecord& record) {
+    return record.kind == JournalRecord::Kind::kDrop;
+  });
+  HistoryListing listing;
+  if (committed && drops && history >= 0 && ListHistory(files, history, &listing) == 0) {
+    for (const JournalRecord& record : records) {
+      if (record.kind != JournalRecord::Kind::kDrop) continue;
+      // The history only ever gets smaller by this: a removal that fails is tried again by the
+      // next unit, which finds the entry still the oldest.
+      for (const HistoryName& name : listing.entries) {
+        if (name.number == record.number) files.Unlink(history, name.file);
+      }
+      for (const HistoryName& name : listing.originals) {
+        if (name.number == record.number) files.Unlink(history, name.file);
+      }
+    }
   }
   return {};
 }
@@ -229,6 +314,94 @@ void UnitEngine::End() noexcept {
   board_.ReleaseAll();
   journal_.reset();
   committed_ = false;
+  note_ = HistoryNote{};
+  history_.Close();
+  history_tried_ = false;
+}
+
+int UnitEngine::History() {
+  if (!history_tried_) {
+    history_tried_ = true;
+    int fd = -1;
+    if (OpenHistory(board_.files(), board_.handle(), true, &fd) == 0) {
+      history_ = OpenFile(board_.files(), fd);
+    }
+  }
+  return history_.is_open() ? history_.fd() : -1;
+}
+
+std::vector<JournalRecord> UnitEngine::EntryRecords() {
+  using Kind = JournalRecord::Kind;
+  const bool changed = std::any_of(records_.begin(), records_.end(), [](const JournalRecord& r) {
+    return r.kind == Kind::kKept || r.kind == Kind::kNew;
+  });
+  if (!bounds_.on() || !changed || History() < 0) return {};
+  FileSystem& files = board_.files();
+  const int at = board_.handle();
+  HistoryListing listing;
+  if (ListHistory(files, History(), &listing) != 0) return {};
+
+  JournalRecord entry{Kind::kEntry, "", ""};
+  entry.number = listing.next;
+  entry.time = static_cast<std::int64_t>(::time(nullptr));
+  entry.owner = ::getuid();
+  entry.slots = note_.slots;
+  for (const JournalRecord& record : records_) {
+    if (const int slot = SlotOfFileName(record.name); slot > 0 && record.kind != Kind::kSetAside) {
+      entry.slots |= std::uint32_t{1} << (slot - 1);
+    }
+  }
+  entry.undoes = note_.undoes;
+  entry.text = note_.what;
+  std::vector<JournalRecord> left;
+  for (const JournalRecord& record : records_) {
+    if (record.kind != Kind::kKept && record.kind != Kind::kNew) continue;
+    FileStatus status;
+    // The bytes only the history will hold: an original that is still a board file's costs none.
+    if (record.kind == Kind::kKept && files.StatEntry(at, record.kept, &status) == 0 &&
+        status.links == 1) {
+      entry.bytes += status.size;
+    }
+    JournalRecord there{Kind::kLeft, record.name, ""};
+    const int error = files.StatEntry(at, record.name, &status);
+    if (error == ENOENT) {
+      there.absent = true;
+    } else if (error != 0) {
+      return {};
+    } else {
+      there.inode = status.inode;
+      there.size = status.size;
+      there.modified_ns = status.modified_ns;
+    }
+    left.push_back(there);
+  }
+  // More than the bound alone: the unit leaves no entry, and the others stay.
+  if (entry.bytes > bounds_.bytes) return {};
+  std::vector<JournalRecord> closing{entry};
+  closing.insert(closing.end(), left.begin(), left.end());
+  std::uint64_t units = listing.entries.size() + 1;
+  std::uint64_t bytes = entry.bytes;
+  for (const HistoryName& name : listing.entries) bytes += name.bytes;
+  for (const HistoryName& oldest : listing.entries) {
+    if (units <= bounds_.units && bytes <= bounds_.bytes) break;
+    JournalRecord drop{Kind::kDrop, "", ""};
+    drop.number = oldest.number;
+    closing.push_back(drop);
+    --units;
+    bytes -= oldest.bytes;
+  }
+  return closing;
+}
+
+int UnitEngine::Restore(const std::filesystem::path& path, std::uint64_t entry) {
+  if (!journal_ || History() < 0) return EBADF;
+  JournalRecord record{JournalRecord::Kind::kRestored, path.filename().string(), ""};
+  record.number = entry;
+  if (int error = journal_->Append(record)) return error;
+  records_.push_back(record);
+  board_.Hold(path);
+  return board_.files().MoveBetween(History(), HistoryOriginalFileName(entry, record.name),
+                                    board_.handle(), path);
 }
 
 bool UnitEngine::Touches(const std::filesystem::path& path) const {
@@ -305,18 +478,25 @@ FileFailure UnitEngine::Commit() noexcept {
     End();
     return {};
   }
-  const JournalRecord commit{JournalRecord::Kind::kCommitted, "", ""};
-  if (int error = journal_->Append(commit)) {
+  // The history entry and the commit record, in one write: the entry is part of the unit.
+  std::vector<JournalRecord> closing = EntryRecords();
+  closing.push_back(JournalRecord{JournalRecord::Kind::kCommitted, "", ""});
+  if (int error = journal_->Append(closing)) {
     // The unit stays open, uncommitted, for RollBack to put back.
     return FileFailure{DosErrorFromErrno(error), Place(part::kJournal, step::kWrite)};
   }
-  records_.push_back(commit);
+  records_.insert(records_.end(), closing.begin(), closing.end());
   committed_ = true;
-  if (PlaybackFailure failure = PlayBack(board_.files(), board_.handle(), records_);
+  const int history = history_.is_open() ? history_.fd() : -1;
+  if (PlaybackFailure failure = PlayBack(board_.files(), board_.handle(), records_, history);
       failure.error != 0) {
     return failed(failure.error, failure.step);
   }
-  if (int error = journal_->Remove()) return failed(error, unit_step::kRemoveJournal);
+  const std::filesystem::path journal = journal_->path();
+  journal_->Abandon();
+  if (int error = EndJournal(board_.files(), board_.handle(), journal, records_, history)) {
+    return failed(error, unit_step::kRemoveJournal);
+  }
   End();
   return {};
 }
@@ -334,7 +514,8 @@ FileFailure UnitEngine::RollBack() noexcept {
     End();
     return {};
   }
-  if (PlaybackFailure failure = PlayBack(board_.files(), board_.handle(), records_);
+  const int history = history_.is_open() ? history_.fd() : -1;
+  if (PlaybackFailure failure = PlayBack(board_.files(), board_.handle(), records_, history);
       failure.error != 0) {
     return failed(failure.error, failure.step);
   }

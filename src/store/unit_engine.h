@@ -11,6 +11,7 @@
 
 #include "base/board_names.h"
 #include "base/program_end.h"
+#include "store/board_history.h"
 #include "store/dos_text_file.h"
 #include "store/file_system.h"
 #include "store/unit_journal.h"
@@ -71,10 +72,23 @@ PlaybackFailure CheckLeftover(FileSystem& files, int at, const std::filesystem::
 
 // The one playback of a unit's records, for a rollback or a commit while running and for a stopped
 // unit at start-up. First CheckPlayback; nothing is changed when it fails. With a commit record the
-// unit is finished: kept originals removed, work files set aside returned. Without one it is rolled
-// back, in reverse order: every file it made removed, every kept original put back. Then the
-// directory is synced. A step that fails stops it there and is given; the journal is never touched.
-PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRecord>& records);
+// unit is finished: kept originals removed, or with an entry record moved into the history
+// directory open at `history` (removed when they cannot be, or it is -1), work files set aside
+// returned, the entries it drops removed from the history. Without one it is rolled back, in
+// reverse order: every file it made removed, every original it restored from the history returned
+// there, every kept original put back. Then the directory is synced. A step that fails stops it
+// there and is given; the journal is never touched.
+PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRecord>& records,
+                         int history = -1);
+
+// The unit's entry record, when it has one; nullptr otherwise.
+const JournalRecord* EntryRecord(const std::vector<JournalRecord>& records);
+
+// What becomes of a finished unit's journal: with an entry record and the history open at
+// `history`, it is moved there as the entry's manifest and the history synced; otherwise (or when
+// that fails) it is removed. Gives 0 or the errno value of the removal.
+int EndJournal(FileSystem& files, int at, const std::filesystem::path& journal,
+               const std::vector<JournalRecord>& records, int history);
 
 // A unit of file changes on the board directory: every name it is to replace, delete or create is
 // first recorded in the unit's journal, synced, and then kept aside by rename under its hidden kept
@@ -101,6 +115,17 @@ class UnitEngine {
   // kept name or journal name is free it ends the program (EndForTakenNames, 0160:0202 or 0203)
   // before anything more is recorded.
   int Keep(const std::filesystem::path& path, const std::filesystem::path& also, bool set_aside);
+  // Fills the path, which the unit has kept and which is free, with the original that entry
+  // `entry` of the history keeps of it (an undo), recorded first. Gives 0 or an errno value.
+  int Restore(const std::filesystem::path& path, std::uint64_t entry);
+
+  // The bounds of the board's history: with them on, each committed unit that changed a board
+  // name leaves an entry (its originals moved there, not removed) and the oldest entries past the
+  // bounds go with it. Off until set.
+  void set_history(HistoryBounds bounds) { bounds_ = bounds; }
+  const HistoryBounds& history() const { return bounds_; }
+  // What the running unit's entry is to say; cleared when the unit ends.
+  HistoryNote& note() { return note_; }
   // Writes the synced commit record, then plays the records forward, removes the journal and ends
   // the unit. A failed commit record gives 0140:0400 and leaves the unit open for RollBack; a later
   // failed step gives its place and ends the unit, the journal left for the next start to finish.
@@ -116,6 +141,12 @@ class UnitEngine {
   // The next kept name of the path that nothing is under; ends the program (EndForTakenNames)
   // when kHiddenNameTries of them in a row are taken.
   std::filesystem::path KeptName(const std::filesystem::path& path);
+  // The history directory, opened (and made) once in the unit; -1 when it cannot be.
+  int History();
+  // The records that end a unit with history on, before its commit record: the entry, what the
+  // unit left under each name it changed, and the entries the bounds drop. None when the history is
+  // off, the unit changed no board name, or the history cannot be worked.
+  std::vector<JournalRecord> EntryRecords();
   void End() noexcept;
 
   BoardDirectory& board_;
@@ -123,6 +154,10 @@ class UnitEngine {
   std::optional<UnitJournal> journal_;
   unsigned kept_count_ = 0;
   bool committed_ = false;
+  HistoryBounds bounds_;
+  HistoryNote note_;
+  OpenFile history_;
+  bool history_tried_ = false;
 };
 
 }  // namespace kesmor

@@ -49,6 +49,22 @@ std::optional<std::string> FromHex(std::string_view hex) {
   return text;
 }
 
+// Free text (a command as it was given) in hexadecimal; "-" for none.
+std::string TextHex(std::string_view text) { return text.empty() ? "-" : Hex(text); }
+
+std::optional<std::string> TextFromHex(std::string_view hex) {
+  if (hex == "-") return std::string();
+  if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+  std::string text;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = HexDigit(hex[i]);
+    const int low = HexDigit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    text.push_back(static_cast<char>(high * 16 + low));
+  }
+  return text;
+}
+
 std::string Number64(std::uint64_t value) {
   std::string text(kNonceDigits, '0');
   for (std::size_t i = kNonceDigits; i-- > 0; value >>= 4) text[i] = kDigits[value & 0x0F];
@@ -122,6 +138,19 @@ std::string RecordText(const JournalRecord& record) {
       return "new " + Hex(record.name);
     case JournalRecord::Kind::kCommitted:
       return "committed";
+    case JournalRecord::Kind::kEntry:
+      return "entry " + std::to_string(record.number) + " " + std::to_string(record.time) + " " +
+             std::to_string(record.owner) + " " + std::to_string(record.bytes) + " " +
+             std::to_string(record.undoes) + " " + std::to_string(record.slots) + " " +
+             TextHex(record.text);
+    case JournalRecord::Kind::kLeft:
+      if (record.absent) return "left " + Hex(record.name) + " none";
+      return "left " + Hex(record.name) + " " + std::to_string(record.inode) + " " +
+             std::to_string(record.size) + " " + std::to_string(record.modified_ns);
+    case JournalRecord::Kind::kRestored:
+      return "restored " + Hex(record.name) + " " + std::to_string(record.number);
+    case JournalRecord::Kind::kDrop:
+      return "drop " + std::to_string(record.number);
   }
   return {};
 }
@@ -135,6 +164,59 @@ std::optional<JournalRecord> ParseRecord(std::string_view text) {
     std::optional<std::string> name = FromHex(fields[1]);
     if (!name) return std::nullopt;
     return JournalRecord{JournalRecord::Kind::kNew, *name, ""};
+  }
+  if (fields[0] == "entry" && fields.size() == 8) {
+    JournalRecord record{JournalRecord::Kind::kEntry, "", ""};
+    std::optional<std::uint64_t> number = ParseDecimal<std::uint64_t>(fields[1], 10);
+    std::optional<std::int64_t> time = ParseDecimal<std::int64_t>(fields[2], 10);
+    std::optional<uid_t> user = ParseDecimal<uid_t>(fields[3], 10);
+    std::optional<std::uint64_t> bytes = ParseDecimal<std::uint64_t>(fields[4], 10);
+    std::optional<std::uint64_t> undoes = ParseDecimal<std::uint64_t>(fields[5], 10);
+    std::optional<std::uint32_t> slots = ParseDecimal<std::uint32_t>(fields[6], 10);
+    std::optional<std::string> what = TextFromHex(fields[7]);
+    if (!number || !time || !user || !bytes || !undoes || !slots || !what) return std::nullopt;
+    record.number = *number;
+    record.time = *time;
+    record.owner = *user;
+    record.bytes = *bytes;
+    record.undoes = *undoes;
+    record.slots = *slots;
+    record.text = std::move(*what);
+    return record;
+  }
+  if (fields[0] == "left" && (fields.size() == 3 || fields.size() == 5)) {
+    JournalRecord record{JournalRecord::Kind::kLeft, "", ""};
+    std::optional<std::string> name = FromHex(fields[1]);
+    if (!name) return std::nullopt;
+    record.name = std::move(*name);
+    if (fields.size() == 3) {
+      if (fields[2] != "none") return std::nullopt;
+      record.absent = true;
+      return record;
+    }
+    std::optional<std::uint64_t> inode = ParseDecimal<std::uint64_t>(fields[2], 10);
+    std::optional<std::uint64_t> size = ParseDecimal<std::uint64_t>(fields[3], 10);
+    std::optional<std::int64_t> modified = ParseDecimal<std::int64_t>(fields[4], 10);
+    if (!inode || !size || !modified) return std::nullopt;
+    record.inode = *inode;
+    record.size = *size;
+    record.modified_ns = *modified;
+    return record;
+  }
+  if (fields[0] == "restored" && fields.size() == 3) {
+    std::optional<std::string> name = FromHex(fields[1]);
+    std::optional<std::uint64_t> number = ParseDecimal<std::uint64_t>(fields[2], 10);
+    if (!name || !number) return std::nullopt;
+    JournalRecord record{JournalRecord::Kind::kRestored, *name, ""};
+    record.number = *number;
+    return record;
+  }
+  if (fields[0] == "drop" && fields.size() == 2) {
+    std::optional<std::uint64_t> number = ParseDecimal<std::uint64_t>(fields[1], 10);
+    if (!number) return std::nullopt;
+    JournalRecord record{JournalRecord::Kind::kDrop, "", ""};
+    record.number = *number;
+    return record;
   }
   if ((fields[0] == "kept" || fields[0] == "aside") && fields.size() == 5) {
     std::optional<std::string> name = FromHex(fields[1]);

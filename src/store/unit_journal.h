@@ -22,6 +22,18 @@ struct JournalRecord {
     kSetAside,   // as kKept, but `kept` returns to `name` when the unit commits too
     kNew,        // `name` does not exist and is about to be created
     kCommitted,  // the unit is done: its kept originals may go
+    // The unit's history entry, written with the commit record: its `number`, `time` (seconds
+    // since 1970), the user who ran it (`owner`), the `bytes` its originals keep, the entry it
+    // `undoes` (0: none), its `slots` (bit n-1 for slot n) and what it was (`text`).
+    kEntry,
+    // What the unit left under `name`, written with the commit record: nothing (`absent`), or the
+    // file `inode` of `size` bytes last changed at `modified_ns`.
+    kLeft,
+    // `name`, free, is about to be filled with the original entry `number` of the history keeps
+    // of it (an undo): a rollback returns it there.
+    kRestored,
+    // The history entry `number` goes with this unit's commit, to keep the history in its bounds.
+    kDrop,
   };
   Kind kind;
   std::string name;
@@ -30,6 +42,17 @@ struct JournalRecord {
   // the original, so that only that file is ever taken for it.
   uid_t owner = 0;
   mode_t mode = 0;
+  // For kEntry, kLeft, kRestored and kDrop, as each says.
+  std::uint64_t number = 0;
+  std::int64_t time = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t undoes = 0;
+  std::uint32_t slots = 0;
+  std::string text = {};
+  bool absent = false;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
 
   bool operator==(const JournalRecord&) const = default;
 };

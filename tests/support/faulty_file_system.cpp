@@ -150,6 +150,19 @@ int FaultyFileSystem::SyncDirectory(int at, const std::filesystem::path& directo
   return real_.SyncDirectory(at, directory);
 }
 
+int FaultyFileSystem::MakeDirectory(int at, const std::filesystem::path& path, mode_t mode) {
+  if (int error = Next("mkdir " + path.filename().string())) return error;
+  return real_.MakeDirectory(at, path, mode);
+}
+
+int FaultyFileSystem::MoveBetween(int from_at, const std::filesystem::path& from, int to_at,
+                                  const std::filesystem::path& to) {
+  if (int error = Next("move " + from.filename().string() + " " + to.filename().string())) {
+    return error;
+  }
+  return real_.MoveBetween(from_at, from, to_at, to);
+}
+
 int FaultyFileSystem::OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,
                                    bool* created) {
   *created = false;

@@ -75,6 +75,9 @@ class FaultyFileSystem : public FileSystem {
   int Unlink(int at, const std::filesystem::path& path) override;
   int Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) override;
   int SyncDirectory(int at, const std::filesystem::path& directory) override;
+  int MakeDirectory(int at, const std::filesystem::path& path, mode_t mode) override;
+  int MoveBetween(int from_at, const std::filesystem::path& from, int to_at,
+                  const std::filesystem::path& to) override;
   int OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,
                    bool* created) override;
   int LockFile(int fd, LockHolder* holder) override;

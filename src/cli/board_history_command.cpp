@@ -1,0 +1,280 @@
+#include "cli/board_history_command.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/board_names.h"
+#include "base/printable_name.h"
+#include "base/program_end.h"
+#include "cli/board_scan.h"
+#include "cli/subcommand_output.h"
+
+namespace kesmor {
+namespace {
+
+std::string TimeText(std::int64_t seconds, bool utc) {
+  const time_t at = static_cast<time_t>(seconds);
+  tm parts{};
+  if ((utc ? ::gmtime_r(&at, &parts) : ::localtime_r(&at, &parts)) == nullptr) {
+    return std::to_string(seconds);
+  }
+  char text[32];
+  const std::size_t length =
+      std::strftime(text, sizeof text, utc ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%d %H:%M:%S", &parts);
+  return std::string(text, length);
+}
+
+std::vector<int> Slots(std::uint32_t bits) {
+  std::vector<int> slots;
+  for (int n = 1; n <= kSlotCount; ++n) {
+    if ((bits >> (n - 1) & 1U) != 0) slots.push_back(n);
+  }
+  return slots;
+}
+
+// The names the entry's unit changed, in the order it changed them.
+std::vector<std::string> Names(const HistoryEntry& entry) {
+  std::vector<std::string> names;
+  for (const JournalRecord& left : entry.left) names.push_back(left.name);
+  return names;
+}
+
+std::string TrustText(EntryTrust trust) {
+  switch (trust) {
+    case EntryTrust::kTrusted:
+      break;
+    case EntryTrust::kNotOurs:
+      return "is not the program's own (its owner, links or mode)";
+    case EntryTrust::kTooLarge:
+      return "is larger than any entry the program writes";
+    case EntryTrust::kOutOfShape:
+      return "does not hold together (its header, checksums or names)";
+    case EntryTrust::kUnreadable:
+      return "cannot be read";
+  }
+  return "";
+}
+
+std::string WhatText(const HistoryEntry& entry) {
+  return entry.entry.text.empty() ? std::string("(not told)") : PrintableName(entry.entry.text);
+}
+
+std::string HistoryPath(const BoardDirectory& board, const std::string& file = {}) {
+  std::filesystem::path path = board.shown_path() / kHistoryDirectoryName;
+  if (!file.empty()) path /= file;
+  return PrintableName(path.string());
+}
+
+// One entry as a line of the listing.
+std::string EntryLine(const HistoryView& view, const HistoryEntry& entry) {
+  const std::uint64_t n = entry.name.number;
+  std::string slots;
+  for (int slot : Slots(entry.entry.slots)) slots += (slots.empty() ? "" : ",") + std::to_string(slot);
+  std::string line = std::to_string(n) + "  " + TimeText(entry.entry.time, false) + "  " +
+                     PrintableUserName(entry.entry.owner) + "  " + WhatText(entry) + "  slots " +
+                     (slots.empty() ? "-" : slots) + "  " + std::to_string(entry.entry.bytes) +
+                     " bytes";
+  if (entry.entry.undoes != 0) line += "  undoes " + std::to_string(entry.entry.undoes);
+  if (const std::uint64_t by = view.UndoneBy(n)) line += "  undone by " + std::to_string(by);
+  return line + "\n";
+}
+
+std::string EntryJson(const HistoryView& view, const HistoryEntry& entry) {
+  const std::uint64_t n = entry.name.number;
+  std::string slots;
+  for (int slot : Slots(entry.entry.slots)) slots += (slots.empty() ? "" : ",") + std::to_string(slot);
+  std::string names;
+  for (const std::string& name : Names(entry)) {
+    names += (names.empty() ? "" : ",") + JsonString(PrintableName(name, true));
+  }
+  const std::uint64_t by = view.UndoneBy(n);
+  return "{\"number\":" + std::to_string(n) + ",\"trusted\":true,\"time\":\"" +
+         TimeText(entry.entry.time, true) + "\",\"user\":" +
+         JsonString(PrintableName(PrintableUserName(entry.entry.owner), true)) +
+         ",\"what\":" + JsonString(PrintableName(entry.entry.text, true)) + ",\"slots\":[" + slots +
+         "],\"names\":[" + names + "],\"bytes\":" + std::to_string(entry.entry.bytes) +
+         ",\"undoes\":" + (entry.entry.undoes != 0 ? std::to_string(entry.entry.undoes) : "null") +
+         ",\"undone_by\":" + (by != 0 ? std::to_string(by) : "null") + "}";
+}
+
+int History(const SubcommandContext& context, bool json) {
+  BoardDirectory board;
+  if (int status = OpenBoard(context, &board)) return status;
+  FileSystem& files = board.files();
+  int fd = -1;
+  const int opened = OpenHistory(files, board.handle(), false, &fd);
+  HistoryView view;
+  if (opened == 0) {
+    const OpenFile history(files, fd);
+    if (int error = ReadHistory(files, fd, &view)) {
+      Say(context, "cannot read the history " + HistoryPath(board) + ": " + std::strerror(error));
+      return DosErrorFromErrno(error);
+    }
+  } else if (opened != ENOENT) {
+    Say(context, "the history directory " + HistoryPath(board) +
+                     " is not the program's own: " + std::strerror(opened));
+    return exit_status::kRefused;
+  }
+  // Newest first, the entries refused among them by number.
+  struct Line {
+    std::uint64_t number;
+    std::string text;
+  };
+  std::vector<Line> lines;
+  for (const HistoryEntry& entry : view.entries) {
+    lines.push_back({entry.name.number, json ? EntryJson(view, entry) : EntryLine(view, entry)});
+  }
+  for (const HistoryView::Refused& refused : view.refused) {
+    const std::string number = std::to_string(refused.name.number);
+    lines.push_back(
+        {refused.name.number,
+         json ? "{\"number\":" + number + ",\"trusted\":false,\"file\":" +
+                    JsonString(PrintableName(refused.name.file, true)) +
+                    ",\"problem\":" + JsonString(TrustText(refused.trust)) + "}"
+              : number + "  refused: " + HistoryPath(board, refused.name.file) + " " +
+                    TrustText(refused.trust) + "\n"});
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const Line& a, const Line& b) { return a.number > b.number; });
+  std::string text = json ? "{\"entries\":[\n" : "";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    text += lines[i].text;
+    if (json) text += i + 1 < lines.size() ? ",\n" : "\n";
+  }
+  if (json) text += "]}\n";
+  if (int error = WriteAll(context.out, text)) {
+    WriteAll(context.err,
+             std::string("kesmor: cannot write the history: ") + std::strerror(error) + "\n");
+    return DosErrorFromErrno(error);
+  }
+  return exit_status::kOk;
+}
+
+UndoTarget Refuse(std::string line) { return {exit_status::kRefused, std::move(line), {}}; }
+
+// Whether the entry's unit's files are still as it left them, and its originals as it kept them.
+UndoTarget CheckTarget(const BoardDirectory& board, int history, const HistoryEntry& entry) {
+  FileSystem& files = board.files();
+  const std::string told = "entry " + std::to_string(entry.name.number) + " (" +
+                           WhatText(entry) + ")";
+  for (const JournalRecord& left : entry.left) {
+    FileStatus status;
+    const int error = files.StatEntry(board.handle(), left.name, &status);
+    if (error != 0 && error != ENOENT) {
+      return Refuse("cannot look at " + PrintableName((board.shown_path() / left.name).string()) +
+                    ": " + std::strerror(error) + ": nothing undone");
+    }
+    const bool same = left.absent ? error == ENOENT
+                                  : error == 0 && status.inode == left.inode &&
+                                        status.size == left.size &&
+                                        status.modified_ns == left.modified_ns;
+    if (!same) {
+      return Refuse(PrintableName((board.shown_path() / left.name).string()) +
+                    " has changed since " + told + ": nothing undone");
+    }
+  }
+  for (const JournalRecord& kept : entry.kept) {
+    const std::string file = HistoryOriginalFileName(entry.name.number, kept.name);
+    FileStatus status;
+    const int error = files.StatEntry(history, file, &status);
+    constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+    const bool same = error == 0 && status.owner == kept.owner &&
+                      (status.mode & S_IFMT) == (kept.mode & S_IFMT) &&
+                      (status.link() || (status.mode & kOthersWrite & ~kept.mode) == 0);
+    if (!same) {
+      return Refuse("the history has lost the original of " + PrintableName(kept.name) +
+                    " that " + told + " keeps (" + HistoryPath(board, file) +
+                    "): nothing undone");
+    }
+  }
+  return {exit_status::kOk, "", entry};
+}
+
+}  // namespace
+
+int ShowHistory(const SubcommandContext& context, bool json) {
+  return RunGuarded(context, [&] { return History(context, json); });
+}
+
+UndoTarget FindUndoTarget(const BoardDirectory& board, std::uint64_t wanted) {
+  FileSystem& files = board.files();
+  int fd = -1;
+  const int opened = OpenHistory(files, board.handle(), false, &fd);
+  if (opened == ENOENT) return Refuse("the board has no history: nothing to undo");
+  if (opened != 0) {
+    return Refuse("the history directory " + HistoryPath(board) +
+                  " is not the program's own: nothing undone");
+  }
+  const OpenFile history(files, fd);
+  HistoryView view;
+  if (int error = ReadHistory(files, fd, &view)) {
+    return Refuse("cannot read the history " + HistoryPath(board) + ": " + std::strerror(error) +
+                  ": nothing undone");
+  }
+  auto refused = [&view](std::uint64_t n) -> const HistoryView::Refused* {
+    for (const HistoryView::Refused& each : view.refused) {
+      if (each.name.number == n) return &each;
+    }
+    return nullptr;
+  };
+  auto untrusted = [&board](const HistoryView::Refused& each) {
+    return Refuse("history entry " + std::to_string(each.name.number) + " (" +
+                  HistoryPath(board, each.name.file) + ") " + TrustText(each.trust) +
+                  ": nothing undone");
+  };
+  if (wanted != 0) {
+    if (const HistoryView::Refused* each = refused(wanted)) return untrusted(*each);
+    const HistoryEntry* entry = view.Find(wanted);
+    if (entry == nullptr) return Refuse("there is no history entry " + std::to_string(wanted));
+    if (const std::uint64_t by = view.UndoneBy(wanted)) {
+      return Refuse("history entry " + std::to_string(wanted) + " is undone already, by entry " +
+                    std::to_string(by));
+    }
+    return CheckTarget(board, fd, *entry);
+  }
+  // From the newest down; an entry not trusted stops the search, never passed over.
+  std::uint64_t highest = 0;
+  for (const HistoryEntry& entry : view.entries) highest = std::max(highest, entry.name.number);
+  for (const HistoryView::Refused& each : view.refused) highest = std::max(highest, each.name.number);
+  for (std::uint64_t n = highest; n > 0; --n) {
+    if (const HistoryView::Refused* each = refused(n)) return untrusted(*each);
+    const HistoryEntry* entry = view.Find(n);
+    if (entry == nullptr || view.UndoneBy(n) != 0 || view.TakesBack(n)) continue;
+    return CheckTarget(board, fd, *entry);
+  }
+  return Refuse("nothing to undo: every entry in the history is undone or an undo");
+}
+
+int TakeBack(BoardWork& work, const HistoryEntry& entry, std::string what) {
+  const std::uint64_t n = entry.name.number;
+  work.Describe(std::move(what));
+  work.BeginUnit();
+  work.note().undoes = n;
+  work.note().slots = entry.entry.slots;
+  for (const JournalRecord& left : entry.left) {
+    const bool kept = std::any_of(entry.kept.begin(), entry.kept.end(),
+                                  [&left](const JournalRecord& k) { return k.name == left.name; });
+    int error = 0;
+    if (kept) {
+      error = work.RestoreFromHistory(left.name, n);
+    } else if (!left.absent) {
+      error = work.Vacate(left.name);
+    }
+    if (error != 0) {
+      const FileFailure failure = work.RollBackUnit();
+      CheckIo(failure.error, failure.place);
+      return error;
+    }
+  }
+  work.CommitUnit();
+  return 0;
+}
+
+std::string UndoneLine(const HistoryEntry& entry) {
+  return "undid entry " + std::to_string(entry.name.number) + ": " + WhatText(entry) + "\n";
+}
+
+}  // namespace kesmor

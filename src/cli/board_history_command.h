@@ -1,0 +1,47 @@
+#ifndef KESMOR_CLI_BOARD_HISTORY_COMMAND_H_
+#define KESMOR_CLI_BOARD_HISTORY_COMMAND_H_
+
+#include <cstdint>
+#include <string>
+
+#include "cli/subcommand.h"
+#include "store/board_directory.h"
+#include "store/board_history.h"
+#include "store/board_work.h"
+
+namespace kesmor {
+
+// `history`: the board's history entries, newest first, one line each (number, time, user, what
+// it was, the slots it touched, the bytes it keeps, and what undid it or what it undoes), or with
+// `json` one JSON object. An entry the program does not trust is listed as refused, naming its
+// file. Changes nothing and takes no lock. Gives the subcommand's status.
+int ShowHistory(const SubcommandContext& context, bool json);
+
+// What `undo` is to take back: the entry, or the status and the one line of a refusal.
+struct UndoTarget {
+  int status = exit_status::kOk;
+  std::string line;
+  HistoryEntry entry;
+};
+
+// Finds the entry `undo` takes back in the board's history: entry `wanted`, or with 0 the newest
+// entry that stands (no standing undo took it back) and did something (it is no undo of a unit;
+// an undo of an undo is a unit done again); and checks it can be: every file under a name the unit
+// changed is what it left there (the same inode, size and time of its last change, or nothing
+// where it left nothing), and every original it keeps is in the history as kept. A refusal
+// (kRefused) names the entry or the file; an entry the program does not trust is never passed
+// over.
+UndoTarget FindUndoTarget(const BoardDirectory& board, std::uint64_t wanted);
+
+// Takes the entry back in one unit of `work`'s (BeginUnit to CommitUnit, described as `what`):
+// every name it changed emptied, its file kept aside (it goes into the undo's own entry), and the
+// original the entry keeps of it, if any, put back. A failed step rolls the unit back and gives
+// its errno value; 0 when done.
+int TakeBack(BoardWork& work, const HistoryEntry& entry, std::string what);
+
+// The line an undo done tells: "undid entry N: WHAT".
+std::string UndoneLine(const HistoryEntry& entry);
+
+}  // namespace kesmor
+
+#endif  // KESMOR_CLI_BOARD_HISTORY_COMMAND_H_

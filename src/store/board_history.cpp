@@ -1,0 +1,269 @@
+#include "store/board_history.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <map>
+
+#include "base/board_names.h"
+#include "store/unit_engine.h"
+
+namespace kesmor {
+namespace {
+
+constexpr std::string_view kEntryPrefix = "entry-";
+
+// A number as the program writes it: digits from 1, no leading zero, at most 18 of them.
+std::optional<std::uint64_t> Number(std::string_view text) {
+  if (text.empty() || text.size() > 18 || text[0] == '0') return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The same, 0 allowed (an entry's bytes).
+std::optional<std::uint64_t> Count(std::string_view text) {
+  if (text == "0") return 0;
+  return Number(text);
+}
+
+bool ByNumber(const HistoryName& a, const HistoryName& b) {
+  return a.number != b.number ? a.number < b.number : a.file < b.file;
+}
+
+}  // namespace
+
+std::optional<HistoryBounds> ParseHistoryBounds(const char* value) {
+  if (value == nullptr || *value == '\0') return kDefaultHistoryBounds;
+  const std::string_view text = value;
+  if (text == "0") return HistoryBounds{};
+  const std::size_t comma = text.find(',');
+  const std::optional<std::uint64_t> units = Count(text.substr(0, comma));
+  if (!units || *units > 100000) return std::nullopt;
+  HistoryBounds bounds{static_cast<unsigned>(*units), kDefaultHistoryBounds.bytes};
+  if (comma == std::string_view::npos) return bounds;
+  std::string_view bytes = text.substr(comma + 1);
+  std::uint64_t scale = 1;
+  if (!bytes.empty()) {
+    switch (bytes.back()) {
+      case 'K':
+        scale = std::uint64_t{1} << 10;
+        break;
+      case 'M':
+        scale = std::uint64_t{1} << 20;
+        break;
+      case 'G':
+        scale = std::uint64_t{1} << 30;
+        break;
+      default:
+        break;
+    }
+    if (scale != 1) bytes.remove_suffix(1);
+  }
+  const std::optional<std::uint64_t> amount = Count(bytes);
+  // At most 1 EiB: far above any disk, and no product overflows.
+  if (!amount || *amount > (std::uint64_t{1} << 60) / scale) return std::nullopt;
+  bounds.bytes = *amount * scale;
+  return bounds;
+}
+
+std::string HistoryEntryFileName(std::uint64_t number, std::uint64_t bytes) {
+  return std::string(kEntryPrefix) + std::to_string(number) + "-" + std::to_string(bytes);
+}
+
+std::string HistoryOriginalFileName(std::uint64_t number, std::string_view name) {
+  return std::to_string(number) + "-" + std::string(name);
+}
+
+std::optional<HistoryName> ParseHistoryName(std::string_view file) {
+  HistoryName parsed;
+  parsed.file = std::string(file);
+  if (file.starts_with(kEntryPrefix)) {
+    const std::string_view rest = file.substr(kEntryPrefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const std::optional<std::uint64_t> number = Number(rest.substr(0, dash));
+    const std::optional<std::uint64_t> bytes = Count(rest.substr(dash + 1));
+    if (!number || !bytes) return std::nullopt;
+    parsed.kind = HistoryName::Kind::kEntry;
+    parsed.number = *number;
+    parsed.bytes = *bytes;
+    return parsed;
+  }
+  const std::size_t dash = file.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::optional<std::uint64_t> number = Number(file.substr(0, dash));
+  const std::string_view name = file.substr(dash + 1);
+  if (!number || !IsBoardFileName(name)) return std::nullopt;
+  parsed.kind = HistoryName::Kind::kOriginal;
+  parsed.number = *number;
+  parsed.name = std::string(name);
+  return parsed;
+}
+
+int OpenHistory(FileSystem& files, int board, bool make, int* fd) {
+  *fd = -1;
+  int error = files.OpenDirectory(board, kHistoryDirectoryName, false, fd);
+  if (error == ENOENT && make) {
+    error = files.MakeDirectory(board, kHistoryDirectoryName, 0700);
+    // Made by another run just now: opened as any other.
+    if (error == 0 || error == EEXIST) error = files.OpenDirectory(board, kHistoryDirectoryName,
+                                                                   false, fd);
+  }
+  // A symlink under the name: not the program's directory.
+  if (error == ELOOP || error == ENOTDIR) return EACCES;
+  if (error != 0) return error;
+  FileStatus status;
+  error = files.StatOpen(*fd, &status);
+  if (error == 0 && (!status.directory() || status.owner != ::geteuid() ||
+                     (status.mode & (S_IWGRP | S_IWOTH)) != 0)) {
+    error = EACCES;
+  }
+  if (error != 0) {
+    files.Close(*fd);
+    *fd = -1;
+  }
+  return error;
+}
+
+int ListHistory(FileSystem& files, int history, HistoryListing* listing) {
+  *listing = HistoryListing{};
+  std::vector<std::string> names;
+  if (int error = files.ListDirectory(history, "", &names)) return error;
+  std::uint64_t highest = 0;
+  for (std::string& file : names) {
+    std::optional<HistoryName> name = ParseHistoryName(file);
+    if (!name) {
+      listing->others.push_back(std::move(file));
+      continue;
+    }
+    highest = std::max(highest, name->number);
+    (name->kind == HistoryName::Kind::kEntry ? listing->entries : listing->originals)
+        .push_back(std::move(*name));
+  }
+  std::sort(listing->entries.begin(), listing->entries.end(), ByNumber);
+  std::sort(listing->originals.begin(), listing->originals.end(), ByNumber);
+  std::sort(listing->others.begin(), listing->others.end());
+  listing->next = highest + 1;
+  return 0;
+}
+
+EntryTrust ReadHistoryEntry(FileSystem& files, int history, const HistoryName& name,
+                            HistoryEntry* entry, int* error) {
+  *entry = HistoryEntry{};
+  *error = 0;
+  entry->name = name;
+  FileStatus status;
+  std::string bytes;
+  const int read = ReadJournal(files, history, name.file, &status, &bytes);
+  if (read == ELOOP || read == EACCES) return EntryTrust::kNotOurs;
+  if (read == EFBIG) return EntryTrust::kTooLarge;
+  if (read != 0) {
+    *error = read;
+    return EntryTrust::kUnreadable;
+  }
+  if (status.owner != ::geteuid() || status.links != 1 ||
+      (status.mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return EntryTrust::kNotOurs;
+  }
+  const std::optional<std::vector<JournalRecord>> records = ParseJournal(bytes);
+  if (!records || records->empty() || records->back().kind != JournalRecord::Kind::kCommitted) {
+    return EntryTrust::kOutOfShape;
+  }
+  int entries = 0;
+  for (const JournalRecord& record : *records) {
+    using Kind = JournalRecord::Kind;
+    switch (record.kind) {
+      case Kind::kEntry:
+        ++entries;
+        entry->entry = record;
+        continue;
+      case Kind::kCommitted:
+      case Kind::kDrop:
+      case Kind::kSetAside:
+        continue;
+      case Kind::kKept:
+        if (!IsBoardFileName(record.name) || !IsKeptNameOf(record.kept, record.name)) {
+          return EntryTrust::kOutOfShape;
+        }
+        entry->kept.push_back(record);
+        continue;
+      case Kind::kNew:
+      case Kind::kLeft:
+      case Kind::kRestored:
+        if (!IsBoardFileName(record.name)) return EntryTrust::kOutOfShape;
+        if (record.kind == Kind::kNew) entry->made.push_back(record);
+        if (record.kind == Kind::kLeft) entry->left.push_back(record);
+        continue;
+    }
+  }
+  if (entries != 1 || entry->entry.number != name.number || entry->entry.bytes != name.bytes ||
+      entry->entry.undoes >= name.number) {
+    return EntryTrust::kOutOfShape;
+  }
+  // Every name the unit changed has what it left there.
+  auto has_left = [&](const JournalRecord& changed) {
+    return std::any_of(entry->left.begin(), entry->left.end(),
+                       [&](const JournalRecord& left) { return left.name == changed.name; });
+  };
+  if (!std::all_of(entry->kept.begin(), entry->kept.end(), has_left) ||
+      !std::all_of(entry->made.begin(), entry->made.end(), has_left)) {
+    return EntryTrust::kOutOfShape;
+  }
+  return EntryTrust::kTrusted;
+}
+
+const HistoryEntry* HistoryView::Find(std::uint64_t n) const {
+  for (const HistoryEntry& entry : entries) {
+    if (entry.name.number == n) return &entry;
+  }
+  return nullptr;
+}
+
+std::uint64_t HistoryView::UndoneBy(std::uint64_t n) const {
+  // From the newest down: an undo stands unless a newer standing entry undid it in turn.
+  std::map<std::uint64_t, std::uint64_t> undone_by;
+  for (auto each = entries.rbegin(); each != entries.rend(); ++each) {
+    const std::uint64_t number = each->name.number;
+    if (number <= n) break;
+    const std::uint64_t target = each->entry.undoes;
+    if (target == 0 || undone_by.count(number) != 0) continue;
+    if (undone_by.count(target) == 0) undone_by[target] = number;
+  }
+  const auto found = undone_by.find(n);
+  return found == undone_by.end() ? 0 : found->second;
+}
+
+bool HistoryView::TakesBack(std::uint64_t n) const {
+  bool takes_back = false;
+  // Along the chain of undos: each turns the sense. An entry gone from the history ends the chain
+  // as a unit that did something.
+  for (const HistoryEntry* entry = Find(n); entry != nullptr && entry->entry.undoes != 0;
+       entry = Find(entry->entry.undoes)) {
+    takes_back = !takes_back;
+  }
+  return takes_back;
+}
+
+int ReadHistory(FileSystem& files, int history, HistoryView* view) {
+  *view = HistoryView{};
+  HistoryListing listing;
+  if (int error = ListHistory(files, history, &listing)) return error;
+  for (const HistoryName& name : listing.entries) {
+    HistoryEntry entry;
+    int error = 0;
+    const EntryTrust trust = ReadHistoryEntry(files, history, name, &entry, &error);
+    if (trust == EntryTrust::kUnreadable) return error;
+    if (trust == EntryTrust::kTrusted) {
+      view->entries.push_back(std::move(entry));
+    } else {
+      view->refused.push_back({name, trust});
+    }
+  }
+  return 0;
+}
+
+}  // namespace kesmor
