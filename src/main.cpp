@@ -1,18 +1,22 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "base/program_end.h"
 #include "cli/command_line.h"
+#include "cli/subcommand.h"
 #include "operations/program.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal_session.h"
 #include "shell/startup.h"
 #include "shell/terminal_check.h"
 #include "store/board_directory.h"
+#include "store/board_history.h"
 
 namespace {
 
@@ -26,6 +30,12 @@ kesmor::ProgramEnd RunFullScreen() {
     return {kesmor::kNoTerminalStatus, ""};
   }
   if (auto status = kesmor::RefuseUnusableTerminal(STDOUT_FILENO, stderr)) return {*status, ""};
+  const char* bounds = std::getenv(kesmor::kHistoryVariable);
+  const std::optional<kesmor::HistoryBounds> history = kesmor::ParseHistoryBounds(bounds);
+  if (!history) {
+    std::fputs(kesmor::HistoryVariableProblem(bounds).c_str(), stderr);
+    return {kesmor::exit_status::kUsage, ""};
+  }
   // The board is the working directory, held open from here on. One removed while the shell stood
   // in it is refused before the terminal is touched; any other failure to open it is met at
   // start-up, on the screen.
@@ -42,6 +52,7 @@ kesmor::ProgramEnd RunFullScreen() {
         kesmor::Platform{screen, terminal.display(), terminal.keyboard(), terminal.speaker(),
                          terminal.clock(), terminal.facts()},
         std::move(board));
+    program.session.work.set_history(*history);
     end = kesmor::RunProgram(program);
   }
   terminal.Restore();

@@ -180,7 +180,8 @@ ChangeEnd Change(BoardSession& session, const BoardChange& change) {
     UndoTarget target = FindUndoTarget(session.board, change.entry);
     if (target.status != 0) return {target.status, std::move(target.line)};
     if (const int signal = TakeEndingSignal()) return {exit_status::kRefused, "", signal};
-    if (TakeBack(session.work, target.entry, change.what) != 0) return Refusal(change, Verdict::kFailed);
+    if (TakeBack(session.work, target.entry, change.what) != 0)
+      return Refusal(change, Verdict::kFailed);
     return {exit_status::kOk, "", 0, UndoneLine(target.entry)};
   }
   session.Load();

@@ -72,7 +72,8 @@ std::string HistoryPath(const BoardDirectory& board, const std::string& file = {
 std::string EntryLine(const HistoryView& view, const HistoryEntry& entry) {
   const std::uint64_t n = entry.name.number;
   std::string slots;
-  for (int slot : Slots(entry.entry.slots)) slots += (slots.empty() ? "" : ",") + std::to_string(slot);
+  for (int slot : Slots(entry.entry.slots))
+    slots += (slots.empty() ? "" : ",") + std::to_string(slot);
   std::string line = std::to_string(n) + "  " + TimeText(entry.entry.time, false) + "  " +
                      PrintableUserName(entry.entry.owner) + "  " + WhatText(entry) + "  slots " +
                      (slots.empty() ? "-" : slots) + "  " + std::to_string(entry.entry.bytes) +
@@ -85,15 +86,16 @@ std::string EntryLine(const HistoryView& view, const HistoryEntry& entry) {
 std::string EntryJson(const HistoryView& view, const HistoryEntry& entry) {
   const std::uint64_t n = entry.name.number;
   std::string slots;
-  for (int slot : Slots(entry.entry.slots)) slots += (slots.empty() ? "" : ",") + std::to_string(slot);
+  for (int slot : Slots(entry.entry.slots))
+    slots += (slots.empty() ? "" : ",") + std::to_string(slot);
   std::string names;
   for (const std::string& name : Names(entry)) {
     names += (names.empty() ? "" : ",") + JsonString(PrintableName(name, true));
   }
   const std::uint64_t by = view.UndoneBy(n);
   return "{\"number\":" + std::to_string(n) + ",\"trusted\":true,\"time\":\"" +
-         TimeText(entry.entry.time, true) + "\",\"user\":" +
-         JsonString(PrintableName(PrintableUserName(entry.entry.owner), true)) +
+         TimeText(entry.entry.time, true) +
+         "\",\"user\":" + JsonString(PrintableName(PrintableUserName(entry.entry.owner), true)) +
          ",\"what\":" + JsonString(PrintableName(entry.entry.text, true)) + ",\"slots\":[" + slots +
          "],\"names\":[" + names + "],\"bytes\":" + std::to_string(entry.entry.bytes) +
          ",\"undoes\":" + (entry.entry.undoes != 0 ? std::to_string(entry.entry.undoes) : "null") +
@@ -129,13 +131,12 @@ int History(const SubcommandContext& context, bool json) {
   }
   for (const HistoryView::Refused& refused : view.refused) {
     const std::string number = std::to_string(refused.name.number);
-    lines.push_back(
-        {refused.name.number,
-         json ? "{\"number\":" + number + ",\"trusted\":false,\"file\":" +
-                    JsonString(PrintableName(refused.name.file, true)) +
-                    ",\"problem\":" + JsonString(TrustText(refused.trust)) + "}"
-              : number + "  refused: " + HistoryPath(board, refused.name.file) + " " +
-                    TrustText(refused.trust) + "\n"});
+    lines.push_back({refused.name.number,
+                     json ? "{\"number\":" + number + ",\"trusted\":false,\"file\":" +
+                                JsonString(PrintableName(refused.name.file, true)) +
+                                ",\"problem\":" + JsonString(TrustText(refused.trust)) + "}"
+                          : number + "  refused: " + HistoryPath(board, refused.name.file) + " " +
+                                TrustText(refused.trust) + "\n"});
   }
   std::stable_sort(lines.begin(), lines.end(),
                    [](const Line& a, const Line& b) { return a.number > b.number; });
@@ -158,8 +159,8 @@ UndoTarget Refuse(std::string line) { return {exit_status::kRefused, std::move(l
 // Whether the entry's unit's files are still as it left them, and its originals as it kept them.
 UndoTarget CheckTarget(const BoardDirectory& board, int history, const HistoryEntry& entry) {
   FileSystem& files = board.files();
-  const std::string told = "entry " + std::to_string(entry.name.number) + " (" +
-                           WhatText(entry) + ")";
+  const std::string told =
+      "entry " + std::to_string(entry.name.number) + " (" + WhatText(entry) + ")";
   for (const JournalRecord& left : entry.left) {
     FileStatus status;
     const int error = files.StatEntry(board.handle(), left.name, &status);
@@ -167,10 +168,10 @@ UndoTarget CheckTarget(const BoardDirectory& board, int history, const HistoryEn
       return Refuse("cannot look at " + PrintableName((board.shown_path() / left.name).string()) +
                     ": " + std::strerror(error) + ": nothing undone");
     }
-    const bool same = left.absent ? error == ENOENT
-                                  : error == 0 && status.inode == left.inode &&
-                                        status.size == left.size &&
-                                        status.modified_ns == left.modified_ns;
+    const bool same = left.absent
+                          ? error == ENOENT
+                          : error == 0 && status.inode == left.inode && status.size == left.size &&
+                                status.modified_ns == left.modified_ns;
     if (!same) {
       return Refuse(PrintableName((board.shown_path() / left.name).string()) +
                     " has changed since " + told + ": nothing undone");
@@ -185,9 +186,8 @@ UndoTarget CheckTarget(const BoardDirectory& board, int history, const HistoryEn
                       (status.mode & S_IFMT) == (kept.mode & S_IFMT) &&
                       (status.link() || (status.mode & kOthersWrite & ~kept.mode) == 0);
     if (!same) {
-      return Refuse("the history has lost the original of " + PrintableName(kept.name) +
-                    " that " + told + " keeps (" + HistoryPath(board, file) +
-                    "): nothing undone");
+      return Refuse("the history has lost the original of " + PrintableName(kept.name) + " that " +
+                    told + " keeps (" + HistoryPath(board, file) + "): nothing undone");
     }
   }
   return {exit_status::kOk, "", entry};
@@ -238,7 +238,8 @@ UndoTarget FindUndoTarget(const BoardDirectory& board, std::uint64_t wanted) {
   // From the newest down; an entry not trusted stops the search, never passed over.
   std::uint64_t highest = 0;
   for (const HistoryEntry& entry : view.entries) highest = std::max(highest, entry.name.number);
-  for (const HistoryView::Refused& each : view.refused) highest = std::max(highest, each.name.number);
+  for (const HistoryView::Refused& each : view.refused)
+    highest = std::max(highest, each.name.number);
   for (std::uint64_t n = highest; n > 0; --n) {
     if (const HistoryView::Refused* each = refused(n)) return untrusted(*each);
     const HistoryEntry* entry = view.Find(n);

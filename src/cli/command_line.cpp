@@ -421,8 +421,7 @@ int RunParsed(const Parsed& parsed, std::FILE* out, std::FILE* errors) {
       const char* bounds = std::getenv(kHistoryVariable);
       const std::optional<HistoryBounds> history = ParseHistoryBounds(bounds);
       if (!history) {
-        Put(errors, std::string("kesmor: ") + kHistoryVariable + " is " + PrintableName(bounds) +
-                        ": it takes UNITS or UNITS,BYTES (K, M or G after BYTES), 0 for none\n");
+        Put(errors, HistoryVariableProblem(bounds));
         return exit_status::kUsage;
       }
       context.history = *history;
@@ -430,8 +429,8 @@ int RunParsed(const Parsed& parsed, std::FILE* out, std::FILE* errors) {
       if (change.verb == BoardChange::Verb::kUndo && !parsed.operands.empty()) {
         const std::optional<int> entry = ReadNumber(parsed.operands[0]);
         if (!entry || *entry < 1) {
-          Put(errors, "kesmor: not a history entry number: " + PrintableName(parsed.operands[0]) +
-                          "\n");
+          Put(errors,
+              "kesmor: not a history entry number: " + PrintableName(parsed.operands[0]) + "\n");
           return exit_status::kUsage;
         }
         change.entry = static_cast<std::uint64_t>(*entry);

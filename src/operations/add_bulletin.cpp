@@ -14,6 +14,7 @@ void AddBulletin(Program& program) {
   if (IsSlotNumber(n) && program.table.IsFree(n)) {
     bulletin = AskNewBulletin(program, question::kAddPlainFile);
   }
+  program.session.work.Describe(KeyForm('A', {n}));
   program.session.Add(n, bulletin, KeysEnding(program, Redraw::kDescriptionIfDone, n));
   HideCursor(program);
 }

@@ -16,11 +16,14 @@ void DeleteBulletin(Program& program) {
     const uint8_t key = ReadYesOrNo(program.console);
     BlankStatusLine(program.console);
     if (key == 'y' || key == 'Y') {
+      program.session.work.Describe(KeyForm('D', {n}) + " Y");
       program.session.Delete(n, KeysEnding(program, Redraw::kDescriptionIfDone, n));
     } else {
+      program.session.work.Describe(KeyForm('D', {n}) + " N");
       program.session.SaveAsIs(KeysEnding(program, Redraw::kNothing));
     }
   } else {
+    program.session.work.Describe(KeyForm('D', {n}));
     program.session.Delete(n, KeysEnding(program, Redraw::kNothing));
   }
   HideCursor(program);

@@ -17,6 +17,7 @@ void InsertBulletin(Program& program) {
   }
   // Unlike the others, Insert hides the cursor before its save: a save that fails ends the program
   // with the cursor as it stands, and after a failed Insert it has always stood hidden.
+  program.session.work.Describe(KeyForm('I', {n}));
   program.session.Insert(
       n, bulletin, KeysEnding(program, Redraw::kSlotListIfDone, 0, CursorAtEnd::kHiddenBeforeSave));
 }

@@ -16,6 +16,7 @@ void MoveBulletin(Program& program) {
     HideCursor(program);
     BlankStatusLine(program.console);
   }
+  program.session.work.Describe(KeyForm('M', {source, target}));
   program.session.Move(source, target, KeysEnding(program, Redraw::kSlotList));
   HideCursor(program);
 }

@@ -1,12 +1,19 @@
 #ifndef KESMOR_OPERATIONS_OPERATIONS_H_
 #define KESMOR_OPERATIONS_OPERATIONS_H_
 
+#include <initializer_list>
+#include <string>
+
 namespace kesmor {
 
 struct Program;
 
 // The operations of the main screen's command keys. Each asks its questions on the status line,
 // changes the table and the bulletin files, redraws what it changed and saves the table.
+// A command at the keys as the board's history tells it: the key and the numbers typed after it,
+// "S 1 20".
+std::string KeyForm(char key, std::initializer_list<int> numbers);
+
 void AddBulletin(Program& program);     // A
 void InsertBulletin(Program& program);  // I
 void ReviseEntry(Program& program);     // R

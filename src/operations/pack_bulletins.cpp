@@ -5,6 +5,7 @@
 namespace kesmor {
 
 void PackBulletins(Program& program) {
+  program.session.work.Describe(KeyForm('P', {}));
   program.session.Pack(KeysEnding(program, Redraw::kSlotList, 0, CursorAtEnd::kUntouched));
 }
 

@@ -18,6 +18,7 @@ void ReviseEntry(Program& program) {
       revision.ansi = ReadAnswer(program.console, question::kReviseAnsiFile);
     }
   }
+  program.session.work.Describe(KeyForm('R', {n}));
   program.session.Revise(n, revision, KeysEnding(program, Redraw::kDescriptionIfDone, n));
   HideCursor(program);
 }

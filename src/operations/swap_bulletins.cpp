@@ -13,6 +13,7 @@ void SwapBulletins(Program& program) {
   const int b = AskNumber(program, question::kSwapWith);
   HideCursor(program);
   BlankStatusLine(program.console);
+  program.session.work.Describe(KeyForm('S', {a, b}));
   program.session.Swap(a, b, KeysEnding(program, Redraw::kSlotList));
   HideCursor(program);
 }

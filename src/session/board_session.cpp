@@ -53,6 +53,7 @@ void InsertAt(BoardSession& session, int source, int target) {
 Verdict Refuse(BoardSession& session, Verdict verdict, const VerbPolicy& policy) {
   if (!policy.save_when_refused) return verdict;
   SessionUnit unit(session);
+  session.work.note().when_changed_only = true;
   return unit.End(verdict, policy);
 }
 
@@ -80,7 +81,9 @@ VerbPolicy ScriptPolicy(bool menus) {
   return policy;
 }
 
-BoardSession::BoardSession(BoardDirectory board_in) : board(std::move(board_in)), work(board) {}
+BoardSession::BoardSession(BoardDirectory board_in) : board(std::move(board_in)), work(board) {
+  work.set_history(kDefaultHistoryBounds);
+}
 
 BoardSession::Start BoardSession::StartWork(
     std::chrono::milliseconds wait, const std::function<int(std::chrono::nanoseconds)>& pause) {
@@ -280,6 +283,7 @@ Verdict BoardSession::Pack(const VerbPolicy& policy) {
 
 void BoardSession::SaveAsIs(const VerbPolicy& policy) {
   SessionUnit unit(*this);
+  work.note().when_changed_only = true;
   unit.End(Verdict::kDone, policy);
 }
 

@@ -87,6 +87,8 @@ VerbPolicy ScriptPolicy(bool menus = false);
 // one unit put back on failure. A file step that fails ends the program through FatalError with
 // the unit put back on the way out.
 struct BoardSession {
+  // Its units keep the board's history within kDefaultHistoryBounds unless work.set_history says
+  // otherwise.
   explicit BoardSession(BoardDirectory board_in);
   BoardSession(const BoardSession&) = delete;
   BoardSession& operator=(const BoardSession&) = delete;

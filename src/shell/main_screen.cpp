@@ -59,6 +59,7 @@ CommandKey CommandForCode(uint8_t code) {
 }
 
 void CreateMenus(Program& program) {
+  program.session.work.Describe(KeyForm('C', {}));
   program.session.WriteMenusAsUnit(
       KeysEnding(program, Redraw::kNothing, 0, CursorAtEnd::kUntouched));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "operations/operation_unit.h"
+#include "operations/operations.h"
 #include "operations/program.h"
 #include "panel/slot_list.h"
 #include "panel/status_line.h"
@@ -39,7 +40,10 @@ void StartUp(Program& program) {
 
 void ShutDown(Program& program) {
   // The menu files and KESMOR.DAT change together or not at all.
+  program.session.work.Describe(KeyForm('X', {}));
   OperationUnit unit(program);
+  // Without the menus the exit's save changes nothing, unless another program changed the table.
+  program.session.work.note().when_changed_only = true;
   if (program.data_changed) AskExitQuestion(program);
   // The save of KESMOR.DAT, then the commit.
   unit.End(CursorAtEnd::kUntouched);
@@ -76,7 +80,11 @@ void AskExitQuestion(Program& program) {
   WritePrompt(program.console, kExitQuestion);
   const uint8_t key = ReadYesOrNo(program.console);
   BlankStatusLine(program.console);
-  if (key == 'y' || key == 'Y') WriteMenusInUnit(program);
+  if (key == 'y' || key == 'Y') {
+    program.session.work.note().what = KeyForm('X', {}) + " Y";
+    program.session.work.note().when_changed_only = false;
+    WriteMenusInUnit(program);
+  }
 }
 
 ProgramEnd RunProgram(Program& program) {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "base/board_names.h"
+#include "base/printable_name.h"
 #include "store/unit_engine.h"
 
 namespace kesmor {
@@ -70,6 +71,12 @@ std::optional<HistoryBounds> ParseHistoryBounds(const char* value) {
   return bounds;
 }
 
+std::string HistoryVariableProblem(const char* value) {
+  return std::string("kesmor: ") + kHistoryVariable + " is " +
+         PrintableName(value == nullptr ? "" : value) +
+         ": it takes UNITS or UNITS,BYTES (K, M or G after BYTES), 0 for no history\n";
+}
+
 std::string HistoryEntryFileName(std::uint64_t number, std::uint64_t bytes) {
   return std::string(kEntryPrefix) + std::to_string(number) + "-" + std::to_string(bytes);
 }
@@ -110,8 +117,8 @@ int OpenHistory(FileSystem& files, int board, bool make, int* fd) {
   if (error == ENOENT && make) {
     error = files.MakeDirectory(board, kHistoryDirectoryName, 0700);
     // Made by another run just now: opened as any other.
-    if (error == 0 || error == EEXIST) error = files.OpenDirectory(board, kHistoryDirectoryName,
-                                                                   false, fd);
+    if (error == 0 || error == EEXIST)
+      error = files.OpenDirectory(board, kHistoryDirectoryName, false, fd);
   }
   // A symlink under the name: not the program's directory.
   if (error == ELOOP || error == ENOTDIR) return EACCES;
@@ -204,13 +211,13 @@ EntryTrust ReadHistoryEntry(FileSystem& files, int history, const HistoryName& n
       entry->entry.undoes >= name.number) {
     return EntryTrust::kOutOfShape;
   }
-  // Every name the unit changed has what it left there.
+  // Every original the unit replaced or removed has what it left under its name; a name it made
+  // has one unless it removed it again.
   auto has_left = [&](const JournalRecord& changed) {
     return std::any_of(entry->left.begin(), entry->left.end(),
                        [&](const JournalRecord& left) { return left.name == changed.name; });
   };
-  if (!std::all_of(entry->kept.begin(), entry->kept.end(), has_left) ||
-      !std::all_of(entry->made.begin(), entry->made.end(), has_left)) {
+  if (!std::all_of(entry->kept.begin(), entry->kept.end(), has_left)) {
     return EntryTrust::kOutOfShape;
   }
   return EntryTrust::kTrusted;

@@ -41,9 +41,12 @@ inline constexpr HistoryBounds kDefaultHistoryBounds{20, std::uint64_t{64} * 102
 
 // What the next unit's history entry says of it, given by the front end and the verb.
 struct HistoryNote {
-  std::string what;         // the command as given: "swap 1 20", or at the keys "S 1 20"
-  std::uint32_t slots = 0;  // the slots it touched: bit n-1 for slot n
+  std::string what;          // the command as given: "swap 1 20", or at the keys "S 1 20"
+  std::uint32_t slots = 0;   // the slots it touched: bit n-1 for slot n
   std::uint64_t undoes = 0;  // the entry it undoes; 0 for none
+  // False for a unit that is meant to change nothing (the save of a refused command at the keys):
+  // it leaves an entry only when a file it replaced was not the same bytes after all.
+  bool when_changed_only = false;
 };
 
 // The environment variable that sets both bounds: "UNITS" or "UNITS,BYTES", BYTES a number with
@@ -53,6 +56,8 @@ inline constexpr char kHistoryVariable[] = "KESMOR_HISTORY";
 // The bounds the variable's value gives (unset or empty: the defaults); nullopt when it is not of
 // that form.
 std::optional<HistoryBounds> ParseHistoryBounds(const char* value);
+// The line that refuses a value ParseHistoryBounds does not take, the value escaped.
+std::string HistoryVariableProblem(const char* value);
 
 // A name in the history directory, as the program gives them.
 struct HistoryName {
@@ -88,10 +93,10 @@ int ListHistory(FileSystem& files, int history, HistoryListing* listing);
 // One entry as its manifest tells it.
 struct HistoryEntry {
   HistoryName name;
-  JournalRecord entry;                // what the unit was (kEntry)
-  std::vector<JournalRecord> kept;    // the originals it replaced or removed (kKept)
-  std::vector<JournalRecord> made;    // the names it made where nothing was (kNew)
-  std::vector<JournalRecord> left;    // what it left under each name it changed (kLeft)
+  JournalRecord entry;              // what the unit was (kEntry)
+  std::vector<JournalRecord> kept;  // the originals it replaced or removed (kKept)
+  std::vector<JournalRecord> made;  // the names it made where nothing was (kNew)
+  std::vector<JournalRecord> left;  // what it left under each name it changed (kLeft)
 };
 
 // Why an entry's manifest is not acted on.

@@ -94,11 +94,13 @@ class BoardWork : public ReplaceObserver {
   void Describe(std::string what) { what_ = std::move(what); }
   // The running unit's history note, for the verb to add the slots it touched.
   HistoryNote& note() { return engine_.note(); }
-  // In a unit: gives the name (an entry's name as the board directory holds it), kept aside first, the original that entry
-  // `entry` of the history keeps of it (an undo). 0 or an errno value; a failure fails the unit.
+  // In a unit: gives the name (an entry's name as the board directory holds it), kept aside first,
+  // the original that entry `entry` of the history keeps of it (an undo). 0 or an errno value; a
+  // failure fails the unit.
   int RestoreFromHistory(std::string_view name, std::uint64_t entry);
   // In a unit: keeps the file under the name (as the board directory holds it) aside, as a
-  // removal would, leaving the name free (an undo of a unit that made it). 0 or an errno value; a failure fails the unit.
+  // removal would, leaving the name free (an undo of a unit that made it). 0 or an errno value; a
+  // failure fails the unit.
   int Vacate(std::string_view name);
 
   // Opens a unit: from now on replaced and deleted files are kept aside. A board directory that

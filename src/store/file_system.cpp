@@ -14,15 +14,15 @@ namespace kesmor {
 namespace {
 
 FileStatus StatusOf(const struct stat& info) {
-  return FileStatus{info.st_mode,
-                    info.st_uid,
-                    info.st_gid,
-                    info.st_dev,
-                    info.st_ino,
-                    info.st_nlink,
-                    static_cast<std::uint64_t>(info.st_size),
-                    static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
-                        info.st_mtim.tv_nsec};
+  return FileStatus{
+      info.st_mode,
+      info.st_uid,
+      info.st_gid,
+      info.st_dev,
+      info.st_ino,
+      info.st_nlink,
+      static_cast<std::uint64_t>(info.st_size),
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 // A path for an *at call: an empty one stands for `at` itself.

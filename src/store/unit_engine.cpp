@@ -154,6 +154,29 @@ PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<Journa
   return {};
 }
 
+// True when the two files hold the same bytes, as far as a small file is read to tell: one larger
+// than a table counts as changed, unread.
+bool SameBytes(FileSystem& files, int at, const std::filesystem::path& a,
+               const std::filesystem::path& b) {
+  constexpr std::size_t kMost = 64 * 1024;
+  auto read = [&](const std::filesystem::path& path, std::string* bytes) {
+    int fd = -1;
+    if (files.OpenRead(at, path, false, &fd) != 0) return false;
+    const OpenFile file(files, fd);
+    char buffer[4096];
+    for (;;) {
+      std::size_t got = 0;
+      if (files.Read(fd, buffer, sizeof buffer, &got) != 0) return false;
+      if (got == 0) return true;
+      bytes->append(buffer, got);
+      if (bytes->size() > kMost) return false;
+    }
+  };
+  std::string first;
+  std::string second;
+  return read(a, &first) && read(b, &second) && first == second;
+}
+
 }  // namespace
 
 bool IsKeptNameOf(std::string_view kept, std::string_view name) {
@@ -354,16 +377,18 @@ std::vector<JournalRecord> UnitEngine::EntryRecords() {
   entry.undoes = note_.undoes;
   entry.text = note_.what;
   std::vector<JournalRecord> left;
+  bool differs = false;
   for (const JournalRecord& record : records_) {
     if (record.kind != Kind::kKept && record.kind != Kind::kNew) continue;
     FileStatus status;
-    // The bytes only the history will hold: an original that is still a board file's costs none.
-    if (record.kind == Kind::kKept && files.StatEntry(at, record.kept, &status) == 0 &&
-        status.links == 1) {
-      entry.bytes += status.size;
+    const int error = files.StatEntry(at, record.name, &status);
+    // A work file the unit made and removed again changed nothing there.
+    if (record.kind == Kind::kNew && error == ENOENT) continue;
+    if (note_.when_changed_only && !differs) {
+      differs = record.kind == Kind::kNew || error != 0 ||
+                !SameBytes(files, at, record.kept, record.name);
     }
     JournalRecord there{Kind::kLeft, record.name, ""};
-    const int error = files.StatEntry(at, record.name, &status);
     if (error == ENOENT) {
       there.absent = true;
     } else if (error != 0) {
@@ -373,8 +398,15 @@ std::vector<JournalRecord> UnitEngine::EntryRecords() {
       there.size = status.size;
       there.modified_ns = status.modified_ns;
     }
+    // The bytes only the history will hold: an original that is still a board file's costs none.
+    FileStatus kept;
+    if (record.kind == Kind::kKept && files.StatEntry(at, record.kept, &kept) == 0 &&
+        kept.links == 1) {
+      entry.bytes += kept.size;
+    }
     left.push_back(there);
   }
+  if (left.empty() || (note_.when_changed_only && !differs)) return {};
   // More than the bound alone: the unit leaves no entry, and the others stay.
   if (entry.bytes > bounds_.bytes) return {};
   std::vector<JournalRecord> closing{entry};

@@ -108,7 +108,8 @@ TEST(HeldBoardTest, AnAddWhoseBoardIsRenamedAndLinkedAwayMidCopyLandsInTheRename
   // Nothing of the program's own is left beside the bulletin.
   for (const auto& entry : std::filesystem::directory_iterator(board.renamed())) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name[0] != '.' || name == ".KESMOR.kesmor-lock") << name;
+    EXPECT_TRUE(name[0] != '.' || name == ".KESMOR.kesmor-lock" || name == ".KESMOR.kesmor-history")
+        << name;
   }
 }
 
@@ -140,6 +141,8 @@ TEST(HeldBoardTest, ADeleteWhoseBoardIsRemovedWhileItReadsTheTableSaysSoAndWrite
   // The lock file is the run's own, whatever it holds.
   after.erase(".KESMOR.kesmor-lock");
   before.erase(".KESMOR.kesmor-lock");
+  after.erase(".KESMOR.kesmor-history");
+  before.erase(".KESMOR.kesmor-history");
   EXPECT_EQ(after, before);
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(board.parent())) {

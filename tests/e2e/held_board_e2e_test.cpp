@@ -25,7 +25,7 @@ std::set<std::string> NamesBut(const std::filesystem::path& directory) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     const std::string name = entry.path().filename().string();
-    if (name != ".KESMOR.kesmor-lock") names.insert(name);
+    if (name != ".KESMOR.kesmor-lock" && name != ".KESMOR.kesmor-history") names.insert(name);
   }
   return names;
 }

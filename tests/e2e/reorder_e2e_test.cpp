@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store/board_history.h"
 #include "store/hidden_names.h"
 #include "support/demo_in_tmux.h"
 
@@ -80,7 +81,8 @@ TEST(ReorderInTerminalTest, SwapAndPackMoveTheDemoBulletinFiles) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(demo.board())) {
     // The lock file stays, made by the program's first start.
-    if (entry.path().filename() != kLockFileName) names.push_back(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    if (name != kLockFileName && name != kHistoryDirectoryName) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   std::sort(expected_names.begin(), expected_names.end());

@@ -12,6 +12,7 @@
 #include <string>
 #include <tuple>
 
+#include "store/board_history.h"
 #include "store/hidden_names.h"
 #include "store/unit_journal.h"
 #include "support/faulty_file_system.h"
@@ -57,7 +58,7 @@ std::map<std::string, Entry> Snapshot(const TempBoard& board) {
   std::map<std::string, Entry> entries;
   for (const auto& item : std::filesystem::directory_iterator(board.board_path())) {
     const std::string name = item.path().filename().string();
-    if (name == kLockFileName) continue;
+    if (name == kLockFileName || name == kHistoryDirectoryName) continue;
     struct stat info;
     EXPECT_EQ(::lstat(item.path().c_str(), &info), 0);
     const std::string bytes = S_ISLNK(info.st_mode)

@@ -307,14 +307,19 @@ TEST_P(StoppedUnitTest, SymlinksPlantedAtEveryHiddenNameAreNeverFollowed) {
             1);
 }
 
-// Copies every entry of a board directory as it is: modes, symlinks as links, and files of two
-// names as one file of two names.
+// Copies every entry of a board directory as it is, its history directory's too: modes, symlinks
+// as links, and files of two names as one file of two names.
 void CopyBoard(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::vector<std::pair<ino_t, std::filesystem::path>> copied;
-  for (const auto& entry : std::filesystem::directory_iterator(from)) {
-    const std::filesystem::path target = to / entry.path().filename();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
+    const std::filesystem::path target = to / std::filesystem::relative(entry.path(), from);
     struct stat info;
     ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+    if (S_ISDIR(info.st_mode)) {
+      std::filesystem::create_directory(target);
+      ASSERT_EQ(::chmod(target.c_str(), info.st_mode & 07777), 0);
+      continue;
+    }
     const auto same = std::find_if(copied.begin(), copied.end(),
                                    [&](const auto& first) { return first.first == info.st_ino; });
     if (same != copied.end()) {

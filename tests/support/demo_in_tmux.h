@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/board_history.h"
 #include "store/hidden_names.h"
 #include "support/headless.h"
 #include "support/tmux_board.h"
@@ -27,11 +28,12 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
 }
 
 // Every file of a directory with its bytes, but the board's lock file, which the program makes
-// once and leaves.
+// once and leaves, and its history.
 inline std::map<std::string, std::string> FilesOf(const std::filesystem::path& directory) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     if (entry.path().filename() == kLockFileName) continue;
+    if (entry.path().filename() == kHistoryDirectoryName) continue;
     files[entry.path().filename().string()] = ReadBytes(entry.path());
   }
   return files;

@@ -4,7 +4,22 @@
 
 #include <utility>
 
+#include "store/board_history.h"
+
 namespace kesmor::testing {
+namespace {
+
+bool IsHistory(int at, const std::filesystem::path& directory) {
+  if (!directory.empty()) return directory.filename() == kHistoryDirectoryName;
+  char target[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(at);
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (length <= 0) return false;
+  return std::filesystem::path(std::string(target, static_cast<std::size_t>(length))).filename() ==
+         kHistoryDirectoryName;
+}
+
+}  // namespace
 
 int FaultyFileSystem::Next(const std::string& what) {
   log_.push_back(what);
@@ -70,7 +85,8 @@ int FaultyFileSystem::CheckWritable(int at, const std::filesystem::path& path) {
 
 int FaultyFileSystem::ListDirectory(int at, const std::filesystem::path& directory,
                                     std::vector<std::string>* names) {
-  if (int error = Next("list")) return error;
+  // The board's history directory is told apart: a command lists it, never the board, for it.
+  if (int error = Next(IsHistory(at, directory) ? "list history" : "list")) return error;
   if (listing_error_ == 0) return real_.ListDirectory(at, directory, names);
   std::vector<std::string> all;
   if (int error = real_.ListDirectory(at, directory, &all)) return error;

@@ -1,5 +1,6 @@
 #include "support/headless.h"
 
+#include "store/board_history.h"
 #include "store/hidden_names.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,8 @@ std::vector<std::string> TempBoard::FileNames() const {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(board_path())) {
     std::string name = entry.path().filename().string();
-    if (name != kLockFileName) names.push_back(std::move(name));
+    // The lock and the history are the program's own, not the board's files.
+    if (name != kLockFileName && name != kHistoryDirectoryName) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   return names;
