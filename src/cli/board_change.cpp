@@ -177,6 +177,12 @@ ChangeEnd Change(BoardSession& session, const BoardChange& change) {
   if (change.verb == BoardChange::Verb::kRecover)
     return {exit_status::kOk, "", 0, RecoveredLine(recovered)};
   if (change.verb == BoardChange::Verb::kUndo) {
+    // An undo not entered in the history would leave the entry it took back looking undone by
+    // nothing.
+    if (!session.work.history().on()) {
+      return {exit_status::kRefused, std::string("the history is off (") + kHistoryVariable +
+                                         "=0): undo needs it on: nothing undone"};
+    }
     UndoTarget target = FindUndoTarget(session.board, change.entry);
     if (target.status != 0) return {target.status, std::move(target.line)};
     if (const int signal = TakeEndingSignal()) return {exit_status::kRefused, "", signal};

@@ -145,9 +145,11 @@ PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<Journa
         return failure;
       }
       here.same_file = exists && named.SameFileAs(status);
-    } else if (PlaybackFailure failure = CheckWritable(files, at, kept, status);
-               failure.error != 0) {
-      return failure;
+    } else if (EntryRecord(records) == nullptr) {
+      // An original about to be removed; one going into the history is only moved.
+      if (PlaybackFailure failure = CheckWritable(files, at, kept, status); failure.error != 0) {
+        return failure;
+      }
     }
     if (found != nullptr) (*found)[i] = here;
   }
@@ -302,7 +304,13 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
     if (failure.error != 0) return failure;
     changed = true;
   }
-  if (changed) {
+  // A rollback's put-backs must last before its journal goes. What a commit does after its record
+  // needs no sync of its own: until the journal has gone it is done again from the journal, and
+  // should the journal's move outlast the moves before it, what they left is a kept original
+  // under a taken name, which the next start removes. The history is synced once, when the
+  // journal has moved there (EndJournal).
+  const bool into_history = committed && entry != nullptr && history >= 0;
+  if (changed && !into_history) {
     if (int error = files.SyncDirectory(at, "")) return Failed(error, unit_step::kSync, {});
   }
   // The entries past the bounds, each manifest before its originals: a stop between leaves only
