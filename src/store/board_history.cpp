@@ -263,6 +263,8 @@ int ReadHistory(FileSystem& files, int history, HistoryView* view) {
     HistoryEntry entry;
     int error = 0;
     const EntryTrust trust = ReadHistoryEntry(files, history, name, &entry, &error);
+    // Dropped by a unit committed since the listing: no longer in the history.
+    if (trust == EntryTrust::kUnreadable && error == ENOENT) continue;
     if (trust == EntryTrust::kUnreadable) return error;
     if (trust == EntryTrust::kTrusted) {
       view->entries.push_back(std::move(entry));
