@@ -406,15 +406,20 @@ std::vector<JournalRecord> UnitEngine::EntryRecords() {
       there.size = status.size;
       there.modified_ns = status.modified_ns;
     }
-    // The bytes only the history will hold: an original that is still a board file's costs none.
-    FileStatus kept;
-    if (record.kind == Kind::kKept && files.StatEntry(at, record.kept, &kept) == 0 &&
-        kept.links == 1) {
-      entry.bytes += kept.size;
-    }
     left.push_back(there);
   }
   if (left.empty() || (note_.when_changed_only && !differs)) return {};
+  // The bytes the history will hold: an original the unit left under a board name too (a swap's,
+  // a move's) costs none; one of further names elsewhere (an older entry's) counts in full.
+  for (const JournalRecord& record : records_) {
+    FileStatus kept;
+    if (record.kind != Kind::kKept || files.StatEntry(at, record.kept, &kept) != 0) continue;
+    const bool on_board =
+        kept.links > 1 && std::any_of(left.begin(), left.end(), [&kept](const JournalRecord& l) {
+          return !l.absent && l.inode == kept.inode;
+        });
+    if (!on_board) entry.bytes += kept.size;
+  }
   // More than the bound alone: the unit leaves no entry, and the others stay.
   if (entry.bytes > bounds_.bytes) return {};
   std::vector<JournalRecord> closing{entry};
