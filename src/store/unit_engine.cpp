@@ -160,7 +160,7 @@ PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<Journa
 // than a table counts as changed, unread.
 bool SameBytes(FileSystem& files, int at, const std::filesystem::path& a,
                const std::filesystem::path& b) {
-  constexpr std::size_t kMost = 64 * 1024;
+  constexpr std::size_t kMost = std::size_t{64} * 1024;
   auto read = [&](const std::filesystem::path& path, std::string* bytes) {
     int fd = -1;
     if (files.OpenRead(at, path, false, &fd) != 0) return false;
