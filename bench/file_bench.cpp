@@ -4,6 +4,9 @@
 // each followed by a sync. Then every changing subcommand on a board among --strays other files
 // against the cp, mv, rm and printf commands that change the same files, a sync and one `ls -f`
 // of the directory: however many names the subcommand looks up, it may list the directory once.
+// Last, the subcommands that move files, and add, on a small board whose history is full and
+// bounded (each command also moves its originals into the history and drops the oldest entry),
+// against the mv, cp or cat commands that move or write the same files and a sync.
 // Prints the median times, their ratio and the goal it is held to; for the adds also the bytes the
 // program wrote (its own write_bytes in /proc/self/io) against the size of the bulletins it made.
 // Ends with status 1 when an operation did not do its work.
