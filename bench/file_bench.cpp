@@ -4,6 +4,9 @@
 // each followed by a sync. Then every changing subcommand on a board among --strays other files
 // against the cp, mv, rm and printf commands that change the same files, a sync and one `ls -f`
 // of the directory: however many names the subcommand looks up, it may list the directory once.
+// Last, the subcommands that move files, and add, on a small board whose history is full and
+// bounded (each command also moves its originals into the history and drops the oldest entry),
+// against the mv, cp or cat commands that move or write the same files and a sync.
 // Prints the median times, their ratio and the goal it is held to; for the adds also the bytes the
 // program wrote (its own write_bytes in /proc/self/io) against the size of the bulletins it made.
 // Ends with status 1 when an operation did not do its work.
@@ -16,6 +19,7 @@
 // among (100,000).
 // The board lies in the temporary directory (TMPDIR), with its files in the page cache.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +41,8 @@
 #include "support/headless.h"
 #include "support/reorder_bench.h"
 #include "support/subcommand_run.h"
+
+extern char** environ;
 
 namespace kesmor::testing {
 namespace {
@@ -85,6 +91,54 @@ double Median(std::vector<double> values) {
 bool Shell(const std::filesystem::path& directory, const std::string& commands) {
   const std::string line = "cd '" + directory.string() + "' && " + commands;
   return std::system(line.c_str()) == 0;
+}
+
+// The built program run to its end as RunSubcommand runs it (TERM unset, standard input
+// /dev/null, each of `settings` in its environment), but waited for in one blocking waitpid:
+// RunSubcommand looks every 5 ms, which would round each time up to those steps.
+SubcommandEnd RunProgram(const std::filesystem::path& directory,
+                         const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& settings = {}) {
+  SubcommandEnd end;
+  std::FILE* errors = std::tmpfile();
+  if (errors == nullptr) return end;
+  std::vector<std::string> environment;
+  for (char** each = environ; *each != nullptr; ++each) {
+    const std::string_view setting = *each;
+    const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& s) {
+      return setting.starts_with(s.substr(0, s.find('=') + 1));
+    });
+    if (!setting.starts_with("TERM=") && !replaced) environment.emplace_back(setting);
+  }
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  std::vector<char*> argv = {const_cast<char*>(KESMOR_BINARY)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& each : environment) envp.push_back(each.data());
+  envp.push_back(nullptr);
+  const std::string where = directory.string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int none = ::open("/dev/null", O_RDWR);
+    ::dup2(none, 0);
+    ::dup2(none, 1);
+    ::dup2(::fileno(errors), 2);
+    if (::chdir(where.c_str()) != 0) ::_exit(126);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  int raw = 0;
+  if (pid > 0 && ::waitpid(pid, &raw, 0) == pid) {
+    end.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  }
+  std::rewind(errors);
+  char piece[4096];
+  for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, errors)) > 0;) {
+    end.errors.append(piece, got);
+  }
+  std::fclose(errors);
+  return end;
 }
 
 struct Figure {
@@ -143,9 +197,7 @@ Figure Swap(const Settings& s, bool subcommand) {
     bench.ClearSteps();
     if (subcommand) {
       SubcommandEnd end;
-      program.push_back(Seconds([&] {
-        end = RunSubcommand(KESMOR_BINARY, bench.board_path(), {"swap", "1", "2"});
-      }));
+      program.push_back(Seconds([&] { end = RunProgram(bench.board_path(), {"swap", "1", "2"}); }));
       ran = ran && end.status == 0;
     } else {
       bench.keyboard().Line("1").Line("2");
@@ -205,8 +257,7 @@ Figure Pack(const Settings& s, bool subcommand) {
     bench.ClearSteps();
     if (subcommand) {
       SubcommandEnd end;
-      program.push_back(
-          Seconds([&] { end = RunSubcommand(KESMOR_BINARY, bench.board_path(), {"pack"}); }));
+      program.push_back(Seconds([&] { end = RunProgram(bench.board_path(), {"pack"}); }));
       ran = ran && end.status == 0 && std::filesystem::exists(Slot(bench, 19, ".CLR"));
       if (end.status != 0) std::fputs(end.errors.c_str(), stderr);
     } else {
@@ -359,6 +410,29 @@ std::vector<Among> AmongCases() {
   };
 }
 
+// Slots 1, 2, 4 and 5 in use with 1 KB files, ANSI files on, and the two 1 KB sources NEW.TXT
+// and NEW.ANS; every other board name removed. The history directory is left as it is.
+void ResetSmallBoard(const TempBoard& board) {
+  const std::string body(1024, 'b');
+  for (const char* name : {"KESMOR.DAT", "BULLETIN.BBS", "BULLETIN.CLR", "TEMP.BBS", "TEMP.CLR"}) {
+    std::filesystem::remove(board.board_path() / name);
+  }
+  for (int n = 1; n <= kSlotCount; ++n) {
+    for (const char* kind : {".BBS", ".CLR"}) {
+      std::filesystem::remove(board.board_path() / ("BULLET" + std::to_string(n) + kind));
+    }
+  }
+  board.WriteFile("KESMOR.CFG", "Yes\r\nNo\r\nFile bench\r\n0;33;44\r\n0;30;47\r\n");
+  board.WriteFile("KESMOR.DAT",
+                  DataFileOf({"One", std::string("Two"), std::string(30, '.'), "Four", "Five"}));
+  for (int n : {1, 2, 4, 5}) {
+    board.WriteFile("BULLET" + std::to_string(n) + ".BBS", body);
+    board.WriteFile("BULLET" + std::to_string(n) + ".CLR", body);
+  }
+  board.WriteFile("NEW.TXT", body);
+  board.WriteFile("NEW.ANS", body);
+}
+
 // Each changing subcommand, the whole process, on a board among `strays` other files, against its
 // shell twin followed by one `ls -f` of the directory (what listing it once costs).
 std::vector<Figure> ChangesAmongStrays(const Settings& s) {
@@ -368,27 +442,7 @@ std::vector<Figure> ChangesAmongStrays(const Settings& s) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) ::close(fd);
   }
-  const std::string body(1024, 'b');
-  auto reset = [&] {
-    for (const char* name :
-         {"KESMOR.DAT", "BULLETIN.BBS", "BULLETIN.CLR", "TEMP.BBS", "TEMP.CLR"}) {
-      std::filesystem::remove(board.board_path() / name);
-    }
-    for (int n = 1; n <= kSlotCount; ++n) {
-      for (const char* kind : {".BBS", ".CLR"}) {
-        std::filesystem::remove(board.board_path() / ("BULLET" + std::to_string(n) + kind));
-      }
-    }
-    board.WriteFile("KESMOR.CFG", "Yes\r\nNo\r\nFile bench\r\n0;33;44\r\n0;30;47\r\n");
-    board.WriteFile("KESMOR.DAT",
-                    DataFileOf({"One", std::string("Two"), std::string(30, '.'), "Four", "Five"}));
-    for (int n : {1, 2, 4, 5}) {
-      board.WriteFile("BULLET" + std::to_string(n) + ".BBS", body);
-      board.WriteFile("BULLET" + std::to_string(n) + ".CLR", body);
-    }
-    board.WriteFile("NEW.TXT", body);
-    board.WriteFile("NEW.ANS", body);
-  };
+  auto reset = [&] { ResetSmallBoard(board); };
   std::vector<Figure> figures;
   for (const Among& c : AmongCases()) {
     Figure f{"kesmor " + c.verb + " among " + std::to_string(s.strays) + " files", 0, 0, 1.5};
@@ -398,8 +452,7 @@ std::vector<Figure> ChangesAmongStrays(const Settings& s) {
       reset();
       ::sync();
       SubcommandEnd end;
-      program.push_back(
-          Seconds([&] { end = RunSubcommand(KESMOR_BINARY, board.board_path(), c.arguments); }));
+      program.push_back(Seconds([&] { end = RunProgram(board.board_path(), c.arguments); }));
       f.worked = f.worked && end.status == 0;
       if (end.status != 0) std::fputs(end.errors.c_str(), stderr);
       std::string work = c.shell;
@@ -410,6 +463,69 @@ std::vector<Figure> ChangesAmongStrays(const Settings& s) {
       shell.push_back(Seconds([&] {
         f.worked = Shell(board.board_path(), work + "sync && ls -f > /dev/null") && f.worked;
       }));
+    }
+    f.program = Median(program);
+    f.shell = Median(shell);
+    figures.push_back(f);
+  }
+  return figures;
+}
+
+// The entries the board's history holds (its entry-<n>-<bytes> files).
+int HistoryEntries(const TempBoard& board) {
+  const std::filesystem::path history = board.board_path() / ".KESMOR.kesmor-history";
+  std::error_code error;
+  int entries = 0;
+  for (const auto& each : std::filesystem::directory_iterator(history, error)) {
+    if (each.path().filename().string().starts_with("entry-")) ++entries;
+  }
+  return entries;
+}
+
+// The subcommands that move files, and add, on the small board with its history kept, against
+// the shell commands that move or write the same files and one sync (nothing for KESMOR.DAT and
+// no history: the program's record of the unit is what is measured). The history holds three
+// entries before every run and is bounded to three (KESMOR_HISTORY=3), so each command also
+// moves its originals into the history and drops the oldest entry.
+std::vector<Figure> ChangesWithHistory(const Settings& s) {
+  constexpr int kBound = 3;
+  const std::vector<std::string> bounded = {"KESMOR_HISTORY=" + std::to_string(kBound)};
+  const std::string header = "printf '\\f\\r\\n'";
+  const std::string ansi_header = "printf '\\033[2J\\033[1;1f\\033[0;37;40m\\r\\n'";
+  const std::string cats = "(" + header + "; cat NEW.TXT) > BULLET3.BBS && (" + ansi_header +
+                           "; cat NEW.ANS) > BULLET3.CLR && ";
+  const std::vector<Among> cases = {
+      {"swap", {"swap", "1", "2"}, Moves({{1, 0}, {2, 1}, {0, 2}})},
+      {"move", {"move", "5", "1"}, Moves({{5, 0}, {4, 5}, {2, 3}, {1, 2}, {0, 1}})},
+      {"pack", {"pack"}, Moves({{4, 3}, {5, 4}})},
+      {"insert",
+       {"insert", "2", "Inserted", "NEW.TXT", "NEW.ANS"},
+       Moves({{5, 6}, {4, 5}, {2, 3}}) + "cp NEW.TXT BULLET2.BBS && cp NEW.ANS BULLET2.CLR && "},
+      {"add", {"add", "3", "New one", "NEW.TXT", "NEW.ANS"}, cats},
+  };
+  TempBoard board;
+  std::vector<Figure> figures;
+  for (const Among& c : cases) {
+    Figure f{"kesmor " + c.verb + " with history", 0, 0, c.verb == "add" ? 1.05 : 1.0};
+    // A history that is full before the first run.
+    while (f.worked && HistoryEntries(board) < kBound) {
+      ResetSmallBoard(board);
+      f.worked = RunProgram(board.board_path(), {"swap", "1", "2"}, bounded).status == 0;
+    }
+    std::vector<double> program;
+    std::vector<double> shell;
+    for (int run = 0; run < s.runs; ++run) {
+      ResetSmallBoard(board);
+      ::sync();
+      SubcommandEnd end;
+      program.push_back(
+          Seconds([&] { end = RunProgram(board.board_path(), c.arguments, bounded); }));
+      f.worked = f.worked && end.status == 0 && HistoryEntries(board) == kBound;
+      if (end.status != 0) std::fputs(end.errors.c_str(), stderr);
+      ResetSmallBoard(board);
+      ::sync();
+      shell.push_back(
+          Seconds([&] { f.worked = Shell(board.board_path(), c.shell + "sync") && f.worked; }));
     }
     f.program = Median(program);
     f.shell = Median(shell);
@@ -447,6 +563,7 @@ int main(int argc, char** argv) {
                                  Pack(settings, true),  Add(settings, false), Add(settings, true),
                                  List(settings)};
   for (Figure& figure : ChangesAmongStrays(settings)) figures.push_back(std::move(figure));
+  for (Figure& figure : ChangesWithHistory(settings)) figures.push_back(std::move(figure));
   for (const Figure& figure : figures) {
     Print(figure);
     worked = worked && figure.worked;

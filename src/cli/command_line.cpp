@@ -49,17 +49,21 @@ constexpr std::string_view kHelpHead =
 
 constexpr std::string_view kHelpTail =
     "The changing ones take --wait SECONDS (wait that long, 60 or 0.5, for a board another\n"
-    "program holds), and all but menus and recover --menus (write the menus with the command,\n"
-    "in its unit). ANSI defaults to PLAIN; a DESCRIPTION, in the locale's character set, is\n"
-    "at most 30 characters of code page 437. Put -- before an argument that starts with a\n"
-    "dash.\n"
+    "program holds), and all but menus, recover and undo --menus (write the menus with the\n"
+    "command, in its unit). ANSI defaults to PLAIN; a DESCRIPTION, in the locale's character\n"
+    "set, is at most 30 characters of code page 437. Put -- before an argument that starts\n"
+    "with a dash.\n"
+    "Every command that changes the board, at the keys too, is kept in its history for undo:\n"
+    "the newest 20, at most 64 MiB of originals. KESMOR_HISTORY=UNITS or UNITS,BYTES (K, M\n"
+    "or G after BYTES) sets them; 0 keeps none.\n"
     "SUBCOMMAND --help tells what it takes.\n"
     "\n"
     "Exit status: 0 done, 1 check found something, 64 wrong arguments, 65 the board refused\n"
-    "the command, 66 a source file cannot be read, 69 the board's file system offers no\n"
-    "locks, 72 the board directory cannot be opened, 74 a file command failed and was put\n"
-    "back, 75 the board is in use, 255 a signal ended it (one line says whether the command\n"
-    "was done); a runtime error ends with its DOS error number.\n"
+    "the command (undo: nothing to undo, or a file changed since), 66 a source file cannot\n"
+    "be read, 69 the board's file system offers no locks, 72 the board directory cannot be\n"
+    "opened, 74 a file command failed and was put back, 75 the board is in use, 255 a signal\n"
+    "ended it (one line says whether the command was done); a runtime error ends with its\n"
+    "DOS error number.\n"
     "\n"
     "It needs a terminal of at least 80 x 25 that can address the cursor. See kesmor(1).\n";
 
@@ -142,8 +146,9 @@ constexpr SubcommandRule kSubcommands[] = {
     {"history", "", 0, 0, 0, kListOptions, Kind::kHistory, BoardChange::Verb::kMenus,
      "  history [--json]                    the commands the board keeps to undo, newest first\n"},
     {"undo", "[ENTRY]", 0, 1, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kUndo,
-     "  undo [ENTRY]                        puts the board back as it was before the newest\n"
-     "                                      command not undone (or history entry ENTRY)\n"},
+     "  undo [ENTRY]                        takes back the newest command kept that is no undo\n"
+     "                                      and not undone (ENTRY: that entry; an undo's entry\n"
+     "                                      does its command again)\n"},
 };
 
 // The whole help: what the program is, every subcommand's line, the options and the statuses.

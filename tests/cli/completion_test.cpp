@@ -137,8 +137,9 @@ TEST_F(CompletionTest, OffersTheSubcommandsAndTheOptionsOfEach) {
   } cases[] = {
       {{"kesmor", ""},
        {"list", "show", "check", "add", "insert", "revise", "delete", "swap", "move", "pack",
-        "menus", "recover"}},
+        "menus", "recover", "history", "undo"}},
       {{"kesmor", "s"}, {"show", "swap"}},
+      {{"kesmor", "h"}, {"history"}},
       {{"kesmor", "-"}, {"-C", "--help", "--version"}},
       {{"kesmor", "-C", "somewhere", "-"}, {"-C"}},
       // A directory named like a subcommand is -C's value, not the subcommand.
@@ -147,6 +148,8 @@ TEST_F(CompletionTest, OffersTheSubcommandsAndTheOptionsOfEach) {
       {{"kesmor", "show", "2", "--"}, {"--ansi", "--raw"}},
       {{"kesmor", "check", "-"}, {"--json"}},
       {{"kesmor", "recover", "-"}, {"--wait"}},
+      {{"kesmor", "history", "-"}, {"--json"}},
+      {{"kesmor", "undo", "-"}, {"--wait"}},
       {{"kesmor", "revise", "1", "--"},
        {"--description", "--plain", "--ansi", "--menus", "--wait"}},
       {{"kesmor", "add", "1", "News", "--w"}, {"--wait"}},
@@ -157,6 +160,9 @@ TEST_F(CompletionTest, OffersTheSubcommandsAndTheOptionsOfEach) {
       {{"kesmor", "add", "1", ""}, {}},
       {{"kesmor", "delete", "1", ""}, {}},
       {{"kesmor", "swap", "1", "2", ""}, {}},
+      {{"kesmor", "history", ""}, {}},
+      {{"kesmor", "undo", "3", ""}, {}},
+      {{"kesmor", "undo", "--wait", ""}, {}},
   };
   for (const auto& c : cases) {
     const Completed completed = Complete(directory.path(), c.words);
@@ -228,6 +234,51 @@ TEST_F(CompletionTest, WithoutTheProgramOrABoardItOffersEverySlotAndSaysNothing)
   for (const Completed& completed : cases) {
     EXPECT_EQ(completed.replies, kAllSlots);
     EXPECT_EQ(completed.compopt, kNoSort);
+    EXPECT_EQ(completed.errors, "");
+  }
+}
+
+TEST_F(CompletionTest, UndoOffersTheEntriesItCanTakeNewestFirst) {
+  TempDirectory work;
+  TempBoard board(work.path());
+  MakeBoard(board);
+  // 1 swap 3 7, 2 swap 7 12, 3 the undo of 2, 4 swap 3 12, 5 swap 3 7: entry 2 is undone.
+  for (const Words& arguments : std::vector<Words>{{"swap", "3", "7"},
+                                                   {"swap", "7", "12"},
+                                                   {"undo"},
+                                                   {"swap", "3", "12"},
+                                                   {"swap", "3", "7"}}) {
+    ASSERT_EQ(testing::RunSubcommand(KESMOR_BINARY, board.board_path(), arguments).status, 0)
+        << ::testing::PrintToString(arguments);
+  }
+  const std::string given = Escaped(board.board_path().string());
+  EXPECT_EQ(Complete(board.board_path(), {"kesmor", "undo", ""}).replies,
+            (Words{"5", "4", "3", "1"}));
+  EXPECT_EQ(Complete(work.path(), {"kesmor", "-C", given, "undo", "--wait", "1", ""}).replies,
+            (Words{"5", "4", "3", "1"}));
+  EXPECT_EQ(Complete(board.board_path(), {"kesmor", "undo", "1"}).replies, Words{"1"});
+  // An entry the program does not trust (others may write it) is not offered.
+  for (const auto& each :
+       std::filesystem::directory_iterator(board.board_path() / ".KESMOR.kesmor-history")) {
+    if (each.path().filename().string().starts_with("entry-4-")) {
+      std::filesystem::permissions(each.path(), std::filesystem::perms::others_write,
+                                   std::filesystem::perm_options::add);
+    }
+  }
+  const Completed trusted = Complete(board.board_path(), {"kesmor", "undo", ""});
+  EXPECT_EQ(trusted.replies, (Words{"5", "3", "1"}));
+  EXPECT_EQ(trusted.compopt, kNoSort);
+  EXPECT_EQ(trusted.errors, "");
+  // No history, no board, no program: nothing offered, nothing said.
+  TempBoard fresh;
+  MakeBoard(fresh);
+  const Completed none[] = {
+      Complete(fresh.board_path(), {"kesmor", "undo", ""}),
+      Complete(work.path(), {"kesmor", "undo", ""}),
+      Complete(board.board_path(), {"kesmor", "undo", ""}, "", false),
+  };
+  for (const Completed& completed : none) {
+    EXPECT_EQ(completed.replies, Words{});
     EXPECT_EQ(completed.errors, "");
   }
 }
