@@ -496,6 +496,11 @@ class Checker {
       }
     }
     for (const HistoryEntry& entry : trusted) {
+      // An undo took the entry's originals back into the board, or into its own entry.
+      const bool undone = std::any_of(trusted.begin(), trusted.end(), [&](const HistoryEntry& e) {
+        return e.entry.undoes == entry.name.number;
+      });
+      if (undone) continue;
       for (const JournalRecord& kept : entry.kept) {
         if (HoldsOriginal(files, fd, entry, kept)) continue;
         const std::string n = std::to_string(entry.name.number);

@@ -547,6 +547,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HistoryCheckTest,
     ::testing::Values(
         HistoryCheckCase{"clean", false, [](HistoryCheckedBoard&) {}, ""},
+        HistoryCheckCase{
+            "undone_and_done_again", false,
+            [](HistoryCheckedBoard& b) {
+              BoardChange undo;
+              undo.verb = BoardChange::Verb::kUndo;
+              for (std::uint64_t entry : {0, 2, 3}) {
+                undo.entry = entry;
+                CapturedOutput output;
+                ASSERT_EQ(RunBoardChange(output.Context(b.board_path()), undo), exit_status::kOk)
+                    << output.err();
+              }
+            },
+            ""},
         HistoryCheckCase{"directory_is_a_symlink", false,
                          [](HistoryCheckedBoard& b) {
                            std::filesystem::rename(b.history(), b.board_path() / "elsewhere");
