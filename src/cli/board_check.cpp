@@ -519,7 +519,13 @@ class Checker {
           listing.entries.begin(), listing.entries.end(),
           [&original](const HistoryName& entry) { return entry.number == original.number; });
       if (!named) {
-        unnamed.push_back(HistoryFile(original.file));
+        // No original is a directory, and the start removes none.
+        FileStatus kind;
+        if (files.StatEntry(fd, original.file, &kind) == 0 && kind.directory()) {
+          others.push_back(original.file);
+        } else {
+          unnamed.push_back(HistoryFile(original.file));
+        }
         continue;
       }
       // An original of an entry the program trusts that the entry does not keep.

@@ -657,11 +657,15 @@ INSTANTIATE_TEST_SUITE_P(
                          [](HistoryCheckedBoard& b) {
                            b.WriteInHistory("NOTES.TXT", "mine");
                            b.WriteInHistory("1-BULLET7.BBS", "not kept by entry 1");
+                           std::filesystem::create_directory(b.history() / "5-TFILE");
                            b.WriteInHistory("entry-01-5\x1b", "");
                          },
                          "a file in the history that is not the program's: "
                          ".KESMOR.kesmor-history/1-BULLET7.BBS; move it out of the history by "
                          "hand: the program makes no such file there\n"
+                         "a file in the history that is not the program's: "
+                         ".KESMOR.kesmor-history/5-TFILE; move it out of the history by hand: the "
+                         "program makes no such file there\n"
                          "a file in the history that is not the program's: "
                          ".KESMOR.kesmor-history/NOTES.TXT; move it out of the history by hand: "
                          "the program makes no such file there\n"

@@ -308,6 +308,33 @@ TEST(HistoryTrustTest, AHistoryDirectoryPlantedByAnotherUserIsNeitherWrittenNorR
   EXPECT_EQ(Tree(board.board_path()), before);
 }
 
+// Root at work on another user's board works with that user's rights: the history it makes is
+// the owner's, which undo and check take for the program's own.
+TEST(HistoryTrustTest, RootOnAnotherUsersBoardKeepsTheOwnersHistory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the board away";
+  TempBoard board;
+  board.WriteFile("KESMOR.CFG", "N\r\nN\r\nOur board\r\n\r\n\r\n");
+  board.WriteFile("KESMOR.DAT", DataFileOf({"One"}));
+  board.WriteFile("BULLET1.BBS", "one\r\n");
+  board.WriteFile("NEW1.TXT", "new one\r\n");
+  for (const auto& item : fs::directory_iterator(board.board_path())) {
+    ASSERT_EQ(::chown(item.path().c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(::chown(board.board_path().c_str(), kNobody, kNobody), 0);
+  const SubcommandEnd revise =
+      RunSubcommand(KESMOR_BINARY, board.board_path(), {"revise", "1", "--plain", "NEW1.TXT"});
+  ASSERT_EQ(revise.status, 0) << revise.errors;
+  struct stat info;
+  ASSERT_EQ(::lstat((board.board_path() / kHistoryDirectoryName).c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  const SubcommandEnd check = RunSubcommand(KESMOR_BINARY, board.board_path(), {"check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  const SubcommandEnd undo = RunSubcommand(KESMOR_BINARY, board.board_path(), {"undo"});
+  EXPECT_EQ(undo.status, 0) << undo.errors;
+  EXPECT_EQ(board.ReadFile("BULLET1.BBS"), "one\r\n");
+  EXPECT_EQ(RunSubcommand(KESMOR_BINARY, board.board_path(), {"check"}).out, "");
+}
+
 // Originals a stop left with no entry go at the next start, and the recovery says so.
 TEST(HistoryTrustTest, RecoverRemovesTheOriginalsNoEntryNames) {
   const HistoryBoard board(/*second=*/false);
