@@ -19,6 +19,7 @@
 #include "cli/subcommand_output.h"
 #include "menus/ansi_menu.h"
 #include "menus/plain_menu.h"
+#include "store/board_history.h"
 #include "store/board_lock.h"
 #include "store/hidden_names.h"
 
@@ -191,6 +192,7 @@ class Checker {
     CheckReplaceable(table ? &*table : nullptr, ansi_files);
     CheckHiddenFiles();
     CheckLockFile();
+    CheckHistory();
     return std::move(findings_);
   }
 
@@ -443,6 +445,165 @@ class Checker {
     Report("lock-file", kLockFileName, 0,
            std::string(kLockFileName) + " is not the program's lock file: " + why,
            "remove it by hand if you did not put it there (the program makes its own)");
+  }
+
+  // The history directory is the program's own, as OpenHistory takes it, and everything in it is
+  // an entry it would act on, an original one of them keeps, or an original of no entry, which
+  // the next start removes. Nothing in a directory that is not the program's is looked at.
+  void CheckHistory() {
+    FileSystem& files = board_.files();
+    FileStatus status;
+    if (files.StatEntry(board_.handle(), kHistoryDirectoryName, &status) != 0) return;
+    const std::string directory = kHistoryDirectoryName;
+    std::string why;
+    if (!status.directory()) {
+      why = "it is a " + std::string(EntryKind(status));
+    } else if (status.owner != ::geteuid()) {
+      why = "it belongs to user " + PrintableUserName(status.owner);
+    } else if ((status.mode & (S_IWGRP | S_IWOTH)) != 0) {
+      why = "group or others may write it";
+    }
+    int fd = -1;
+    const int opened = why.empty() ? OpenHistory(files, board_.handle(), false, &fd) : EACCES;
+    if (opened == EACCES && why.empty()) why = "it changed while it was looked at";
+    if (!why.empty()) {
+      Report("history-directory", directory, 0,
+             directory + " is not the program's history directory: " + why,
+             "remove it by hand if you did not put it there (the program makes its own)");
+      return;
+    }
+    if (opened != 0) {
+      ReportUnreadableHistory(directory, opened);
+      return;
+    }
+    const OpenFile history(files, fd);
+    HistoryListing listing;
+    if (int error = ListHistory(files, fd, &listing)) {
+      ReportUnreadableHistory(directory, error);
+      return;
+    }
+    std::vector<HistoryEntry> trusted;
+    bool refused = false;
+    for (const HistoryName& name : listing.entries) {
+      HistoryEntry entry;
+      int error = 0;
+      const EntryTrust trust = ReadHistoryEntry(files, fd, name, &entry, &error);
+      if (trust == EntryTrust::kTrusted) {
+        trusted.push_back(std::move(entry));
+      } else {
+        ReportEntry(fd, name, trust, error);
+        refused = true;
+      }
+    }
+    for (const HistoryEntry& entry : trusted) {
+      // An undo took the entry's originals back into the board, or into its own entry.
+      const bool undone = std::any_of(trusted.begin(), trusted.end(), [&](const HistoryEntry& e) {
+        return e.entry.undoes == entry.name.number;
+      });
+      if (undone) continue;
+      for (const JournalRecord& kept : entry.kept) {
+        if (HoldsOriginal(files, fd, entry, kept)) continue;
+        const std::string n = std::to_string(entry.name.number);
+        const std::string file = HistoryFile(HistoryOriginalFileName(entry.name.number, kept.name));
+        Report("history-lost-original", file, SlotOf(kept.name),
+               "history entry " + n + " has lost the original of " + Name(kept.name) +
+                   " it keeps: " + file,
+               "undo " + n + " refuses until it is put back: remove entry " + n +
+                   "'s files from the history by hand if it is not");
+      }
+    }
+    std::vector<std::string> unnamed;
+    std::vector<std::string> others = listing.others;
+    for (const HistoryName& original : listing.originals) {
+      const bool named = std::any_of(
+          listing.entries.begin(), listing.entries.end(),
+          [&original](const HistoryName& entry) { return entry.number == original.number; });
+      if (!named) {
+        // No original is a directory, and the start removes none.
+        FileStatus kind;
+        if (files.StatEntry(fd, original.file, &kind) == 0 && kind.directory()) {
+          others.push_back(original.file);
+        } else {
+          unnamed.push_back(HistoryFile(original.file));
+        }
+        continue;
+      }
+      // An original of an entry the program trusts that the entry does not keep.
+      const bool kept = std::any_of(trusted.begin(), trusted.end(), [&](const HistoryEntry& e) {
+        return e.name.number == original.number &&
+               std::any_of(e.kept.begin(), e.kept.end(),
+                           [&](const JournalRecord& k) { return k.name == original.name; });
+      });
+      const bool of_trusted =
+          std::any_of(trusted.begin(), trusted.end(),
+                      [&](const HistoryEntry& e) { return e.name.number == original.number; });
+      if (of_trusted && !kept) others.push_back(original.file);
+    }
+    if (!unnamed.empty()) {
+      std::string text = "originals in the history that no entry names:";
+      for (const std::string& file : unnamed) text += " " + file + ",";
+      text.pop_back();
+      // The start removes them only from a history it trusts in whole (RecoverBoard).
+      Report("history-unnamed", directory, 0, text,
+             refused
+                 ? "kesmor recover removes them once every entry in the history is one it trusts"
+                 : "kesmor recover removes them");
+    }
+    std::sort(others.begin(), others.end());
+    for (const std::string& other : others) {
+      const std::string file = HistoryFile(other);
+      Report("history-other", file, 0, "a file in the history that is not the program's: " + file,
+             "move it out of the history by hand: the program makes no such file there");
+    }
+  }
+
+  // The history's file `name` as a finding names it: its path in the board, escaped.
+  std::string HistoryFile(std::string_view name) const {
+    return Name(std::string(kHistoryDirectoryName) + "/" + std::string(name));
+  }
+
+  void ReportUnreadableHistory(const std::string& directory, int error) {
+    Report("unreadable", directory, 0,
+           directory + " cannot be read (error " + std::to_string(DosErrorFromErrno(error)) + ")",
+           "make it readable for the user who does the board's work, by hand");
+  }
+
+  void ReportEntry(int history, const HistoryName& name, EntryTrust trust, int error) {
+    const std::string file = HistoryFile(name.file);
+    const std::string entry = "history entry " + std::to_string(name.number) + " (" + file + ")";
+    std::string why;
+    switch (trust) {
+      case EntryTrust::kTrusted:
+        return;
+      case EntryTrust::kNotOurs:
+        why = " is not the program's own: " + NotOursWhy(history, name.file);
+        break;
+      case EntryTrust::kTooLarge:
+        why = " is larger than any entry the program writes";
+        break;
+      case EntryTrust::kOutOfShape:
+        why = " does not hold together (its header, checksums or names)";
+        break;
+      case EntryTrust::kUnreadable:
+        Report("history-entry", file, 0,
+               entry + " cannot be read (error " + std::to_string(DosErrorFromErrno(error)) + ")",
+               "make it readable for the user who does the board's work, by hand");
+        return;
+    }
+    Report("history-entry", file, 0, entry + why,
+           "remove it by hand if you did not put it there (a plain undo stops at it)");
+  }
+
+  // Why a history entry ReadHistoryEntry takes for another's is not the program's, as its entry
+  // in the directory tells.
+  std::string NotOursWhy(int history, const std::string& file) const {
+    FileStatus status;
+    if (board_.files().StatEntry(history, file, &status) != 0) return "it changed while read";
+    if (!status.regular()) return "it is a " + std::string(EntryKind(status));
+    if (status.owner != ::geteuid()) return "it belongs to user " + PrintableUserName(status.owner);
+    if (status.links != 1) return "it has a second name (a hard link)";
+    if ((status.mode & (S_IWGRP | S_IWOTH)) != 0) return "group or others may write it";
+    return "it changed while read";
   }
 
   const BoardDirectory& board_;

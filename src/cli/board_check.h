@@ -35,6 +35,13 @@ namespace kesmor {
 //   .KESMOR.kesmor-lock is not the program's lock file: <why>   (LockFileFaultOf: it is a
 //                                                 <kind>, a second name, another user's, or
 //                                                 open to users who may not write the board)
+//   .KESMOR.kesmor-history is not the program's history directory: <why>   (a symlink or other
+//                                                 kind, another user's, or open to group or
+//                                                 others' writes: nothing in it is looked at)
+//   history entry N (<file>) <why>                (an entry undo would not act on, EntryTrust)
+//   history entry N has lost the original of NAME it keeps: <file>
+//   originals in the history that no entry names: <file>[, ...]
+//   a file in the history that is not the program's: <file>   (nor an original its entry keeps)
 // The menus are compared only when KESMOR.CFG and KESMOR.DAT were read and a save would keep the
 // table. A KESMOR.CFG that is missing, unreadable or not a regular file counts ANSI files off;
 // without a KESMOR.DAT that is a readable regular file no slot is checked.
@@ -44,7 +51,9 @@ namespace kesmor {
 // F the entry or board name, N the slot the file belongs to, T the line's first part and X what
 // clears it; names escaped in UTF-8. K, in the order above: missing-file, unreadable,
 // data-file-misread, data-file-shape, not-regular, case-twins, missing-bulletin, free-slot-files,
-// stale-menu, unused-ansi-menu, read-only, not-writable, journal, leftover, lock-file.
+// stale-menu, unused-ansi-menu, read-only, not-writable, journal, leftover, lock-file,
+// history-directory, history-entry, history-lost-original, history-unnamed, history-other (a
+// history that cannot be read: unreadable).
 //
 // Gives kOk when there is nothing to report, kFindings when there is; a directory that cannot be
 // listed gives one line on `err` and the DOS error number.

@@ -178,14 +178,8 @@ UndoTarget CheckTarget(const BoardDirectory& board, int history, const HistoryEn
     }
   }
   for (const JournalRecord& kept : entry.kept) {
-    const std::string file = HistoryOriginalFileName(entry.name.number, kept.name);
-    FileStatus status;
-    const int error = files.StatEntry(history, file, &status);
-    constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
-    const bool same = error == 0 && status.owner == kept.owner &&
-                      (status.mode & S_IFMT) == (kept.mode & S_IFMT) &&
-                      (status.link() || (status.mode & kOthersWrite & ~kept.mode) == 0);
-    if (!same) {
+    if (!HoldsOriginal(files, history, entry, kept)) {
+      const std::string file = HistoryOriginalFileName(entry.name.number, kept.name);
       return Refuse("the history has lost the original of " + PrintableName(kept.name) + " that " +
                     told + " keeps (" + HistoryPath(board, file) + "): nothing undone");
     }

@@ -223,6 +223,17 @@ EntryTrust ReadHistoryEntry(FileSystem& files, int history, const HistoryName& n
   return EntryTrust::kTrusted;
 }
 
+bool HoldsOriginal(FileSystem& files, int history, const HistoryEntry& entry,
+                   const JournalRecord& kept) {
+  FileStatus status;
+  const int error =
+      files.StatEntry(history, HistoryOriginalFileName(entry.name.number, kept.name), &status);
+  constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+  return error == 0 && status.owner == kept.owner &&
+         (status.mode & S_IFMT) == (kept.mode & S_IFMT) &&
+         (status.link() || (status.mode & kOthersWrite & ~kept.mode) == 0);
+}
+
 const HistoryEntry* HistoryView::Find(std::uint64_t n) const {
   for (const HistoryEntry& entry : entries) {
     if (entry.name.number == n) return &entry;

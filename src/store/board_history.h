@@ -117,6 +117,12 @@ enum class EntryTrust {
 EntryTrust ReadHistoryEntry(FileSystem& files, int history, const HistoryName& name,
                             HistoryEntry* entry, int* error);
 
+// True when the history directory holds the original `kept` (one of entry's kept records) as the
+// unit kept it: under its name, of the owner and type the record gives, and no more open to group
+// or others' writes than it was.
+bool HoldsOriginal(FileSystem& files, int history, const HistoryEntry& entry,
+                   const JournalRecord& kept);
+
 // The entries of one listing as the history shows them, oldest first: each trusted entry read,
 // and the names of those that are not.
 struct HistoryView {

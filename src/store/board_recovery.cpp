@@ -108,19 +108,31 @@ std::filesystem::path BoardFileOf(const Hidden& hidden) {
 }
 
 // The originals in the history that no entry names: left by a stop while the oldest entries were
-// removed. Only the program's own history directory is looked in; anything else there is left.
+// removed. Only the program's own history directory is looked in, and only while every entry in
+// it is one the program trusts: an entry renamed or planted there leaves its history as it is, for
+// the operator to look at. Anything else there is left.
 int RemoveUnnamedOriginals(FileSystem& files, int at) {
   int fd = -1;
   if (OpenHistory(files, at, false, &fd) != 0) return 0;
   const OpenFile history(files, fd);
   HistoryListing listing;
   if (ListHistory(files, fd, &listing) != 0) return 0;
-  int removed = 0;
+  std::vector<const HistoryName*> unnamed;
   for (const HistoryName& original : listing.originals) {
     const bool named = std::any_of(
         listing.entries.begin(), listing.entries.end(),
         [&original](const HistoryName& entry) { return entry.number == original.number; });
-    if (!named && files.Unlink(fd, original.file) == 0) ++removed;
+    if (!named) unnamed.push_back(&original);
+  }
+  if (unnamed.empty()) return 0;
+  for (const HistoryName& name : listing.entries) {
+    HistoryEntry entry;
+    int error = 0;
+    if (ReadHistoryEntry(files, fd, name, &entry, &error) != EntryTrust::kTrusted) return 0;
+  }
+  int removed = 0;
+  for (const HistoryName* original : unnamed) {
+    if (files.Unlink(fd, original->file) == 0) ++removed;
   }
   return removed;
 }

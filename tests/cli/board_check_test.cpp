@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -15,8 +16,10 @@
 #include "cli/board_scan.h"
 #include "menus/menu_files.h"
 #include "store/board_directory.h"
+#include "store/board_history.h"
 #include "store/board_lock.h"
 #include "store/hidden_names.h"
+#include "store/unit_journal.h"
 #include "support/captured_output.h"
 #include "support/headless.h"
 #include "support/non_regular_files.h"
@@ -460,6 +463,240 @@ TEST(BoardCheckRightsTest, AFileTheBoardsOwnerMayNotWriteIsReportedWithTheUser) 
   CapturedOutput output;
   EXPECT_EQ(CheckBoard(output.Context(board.board_path())), exit_status::kOk);
   EXPECT_EQ(output.out(), "");
+}
+
+// A checked board that has run `menus` once: its history holds entry 1, keeping KESMOR.DAT and
+// both menus.
+class HistoryCheckedBoard : public CheckedBoard {
+ public:
+  HistoryCheckedBoard() {
+    const ChangeRun run = RunChange(*this, BoardChange::Verb::kMenus);
+    EXPECT_EQ(run.status, exit_status::kOk) << run.err;
+    for (const auto& item : std::filesystem::directory_iterator(history())) {
+      const std::string name = item.path().filename().string();
+      if (name.starts_with("entry-")) entry_ = name;
+    }
+    EXPECT_TRUE(entry_.starts_with("entry-1-")) << entry_;
+  }
+
+  std::filesystem::path history() const { return board_path() / kHistoryDirectoryName; }
+  // Entry 1's manifest, by its name in the board.
+  const std::string& entry() const { return entry_; }
+  std::filesystem::path entry_path() const { return history() / entry_; }
+  void WriteInHistory(const std::string& name, std::string_view bytes) const {
+    WriteFile(std::string(kHistoryDirectoryName) + "/" + name, bytes);
+  }
+  std::vector<std::string> HistoryNames() const {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(history())) {
+      names.push_back(item.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string entry_;
+};
+
+constexpr char kHistoryFault[] = ".KESMOR.kesmor-history is not the program's history directory: ";
+constexpr char kMakesItsOwn[] =
+    "; remove it by hand if you did not put it there (the program makes its own)\n";
+constexpr char kPlainUndoStops[] =
+    "; remove it by hand if you did not put it there (a plain undo stops at it)\n";
+
+struct HistoryCheckCase {
+  const char* name;
+  bool needs_root;
+  std::function<void(HistoryCheckedBoard&)> change;
+  // The findings; "ENTRY" stands for entry 1's file name.
+  std::string findings;
+};
+
+void PrintTo(const HistoryCheckCase& c, std::ostream* out) { *out << c.name; }
+
+class HistoryCheckTest : public ::testing::TestWithParam<HistoryCheckCase> {};
+
+TEST_P(HistoryCheckTest, ReportsWhatInTheHistoryIsNotTheProgramsAndChangesNothing) {
+  const HistoryCheckCase& c = GetParam();
+  if (c.needs_root && ::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+  HistoryCheckedBoard board;
+  c.change(board);
+  std::string findings = c.findings;
+  for (std::size_t at; (at = findings.find("ENTRY")) != std::string::npos;) {
+    findings.replace(at, 5, board.entry());
+  }
+  const auto before = board.Files();
+  std::error_code ignored;
+  const bool listed = std::filesystem::is_directory(board.history(), ignored) &&
+                      !std::filesystem::is_symlink(board.history());
+  const std::vector<std::string> history_before =
+      listed ? board.HistoryNames() : std::vector<std::string>{};
+  CapturedOutput output;
+  const int status = CheckBoard(output.Context(board.board_path()));
+  EXPECT_EQ(output.out(), findings);
+  EXPECT_EQ(status, findings.empty() ? exit_status::kOk : exit_status::kFindings);
+  EXPECT_EQ(output.err(), "");
+  EXPECT_EQ(board.Files(), before);
+  if (listed) {
+    EXPECT_EQ(board.HistoryNames(), history_before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistoryCheckTest,
+    ::testing::Values(
+        HistoryCheckCase{"clean", false, [](HistoryCheckedBoard&) {}, ""},
+        HistoryCheckCase{
+            "undone_and_done_again", false,
+            [](HistoryCheckedBoard& b) {
+              BoardChange undo;
+              undo.verb = BoardChange::Verb::kUndo;
+              for (std::uint64_t entry : {0, 2, 3}) {
+                undo.entry = entry;
+                CapturedOutput output;
+                ASSERT_EQ(RunBoardChange(output.Context(b.board_path()), undo), exit_status::kOk)
+                    << output.err();
+              }
+            },
+            ""},
+        HistoryCheckCase{"directory_is_a_symlink", false,
+                         [](HistoryCheckedBoard& b) {
+                           std::filesystem::rename(b.history(), b.board_path() / "elsewhere");
+                           std::filesystem::create_directory_symlink("elsewhere", b.history());
+                         },
+                         std::string(kHistoryFault) + "it is a symlink" + kMakesItsOwn},
+        HistoryCheckCase{"directory_is_a_file", false,
+                         [](HistoryCheckedBoard& b) {
+                           std::filesystem::remove_all(b.history());
+                           b.WriteFile(kHistoryDirectoryName, "");
+                         },
+                         std::string(kHistoryFault) + "it is a file" + kMakesItsOwn},
+        HistoryCheckCase{"directory_of_another_user", true,
+                         [](HistoryCheckedBoard& b) {
+                           ASSERT_EQ(::chown(b.history().c_str(), 65534, 65534), 0);
+                         },
+                         std::string(kHistoryFault) + "it belongs to user nobody" + kMakesItsOwn},
+        HistoryCheckCase{
+            "directory_others_may_write", false,
+            [](HistoryCheckedBoard& b) { ASSERT_EQ(::chmod(b.history().c_str(), 0770), 0); },
+            std::string(kHistoryFault) + "group or others may write it" + kMakesItsOwn},
+        HistoryCheckCase{"entry_out_of_shape", false,
+                         [](HistoryCheckedBoard& b) {
+                           std::string bytes =
+                               b.ReadFile(std::string(kHistoryDirectoryName) + "/" + b.entry());
+                           bytes[bytes.size() - 3] ^= 1;  // a digit of the commit's checksum
+                           b.WriteInHistory(b.entry(), bytes);
+                         },
+                         std::string("history entry 1 (.KESMOR.kesmor-history/ENTRY) does not "
+                                     "hold together (its header, checksums or names)") +
+                             kPlainUndoStops},
+        HistoryCheckCase{"entry_too_large", false,
+                         [](HistoryCheckedBoard& b) {
+                           b.WriteInHistory(b.entry(), std::string(kMaxJournalSize + 1, '\n'));
+                         },
+                         std::string("history entry 1 (.KESMOR.kesmor-history/ENTRY) is larger "
+                                     "than any entry the program writes") +
+                             kPlainUndoStops},
+        HistoryCheckCase{"entry_of_another_user", true,
+                         [](HistoryCheckedBoard& b) {
+                           ASSERT_EQ(::chown(b.entry_path().c_str(), 65534, 65534), 0);
+                         },
+                         std::string("history entry 1 (.KESMOR.kesmor-history/ENTRY) is not the "
+                                     "program's own: it belongs to user nobody") +
+                             kPlainUndoStops},
+        HistoryCheckCase{"entry_with_a_second_link", false,
+                         [](HistoryCheckedBoard& b) {
+                           std::filesystem::create_hard_link(b.entry_path(),
+                                                             b.board_path() / "NOTES.LNK");
+                         },
+                         std::string("history entry 1 (.KESMOR.kesmor-history/ENTRY) is not the "
+                                     "program's own: it has a second name (a hard link)") +
+                             kPlainUndoStops},
+        HistoryCheckCase{
+            "entry_others_may_write", false,
+            [](HistoryCheckedBoard& b) { ASSERT_EQ(::chmod(b.entry_path().c_str(), 0606), 0); },
+            std::string("history entry 1 (.KESMOR.kesmor-history/ENTRY) is not the "
+                        "program's own: group or others may write it") +
+                kPlainUndoStops},
+        HistoryCheckCase{"entry_is_a_symlink", false,
+                         [](HistoryCheckedBoard& b) {
+                           std::filesystem::rename(b.entry_path(), b.board_path() / "NOTES.ENT");
+                           std::filesystem::create_symlink(b.board_path() / "NOTES.ENT",
+                                                           b.entry_path());
+                         },
+                         std::string("history entry 1 (.KESMOR.kesmor-history/ENTRY) is not the "
+                                     "program's own: it is a symlink") +
+                             kPlainUndoStops},
+        HistoryCheckCase{"originals_of_no_entry", false,
+                         [](HistoryCheckedBoard& b) {
+                           b.WriteInHistory("4-KESMOR.DAT", "dropped");
+                           b.WriteInHistory("4-BULLET2.BBS", "dropped");
+                         },
+                         "originals in the history that no entry names: "
+                         ".KESMOR.kesmor-history/4-BULLET2.BBS, "
+                         ".KESMOR.kesmor-history/4-KESMOR.DAT; kesmor recover removes them\n"},
+        HistoryCheckCase{"originals_of_no_entry_beside_a_refused_one", false,
+                         [](HistoryCheckedBoard& b) {
+                           b.WriteInHistory("4-KESMOR.DAT", "dropped");
+                           ASSERT_EQ(::chmod(b.entry_path().c_str(), 0660), 0);
+                         },
+                         std::string("history entry 1 (.KESMOR.kesmor-history/ENTRY) is not the "
+                                     "program's own: group or others may write it") +
+                             kPlainUndoStops +
+                             "originals in the history that no entry names: "
+                             ".KESMOR.kesmor-history/4-KESMOR.DAT; kesmor recover removes them "
+                             "once every entry in the history is one it trusts\n"},
+        HistoryCheckCase{
+            "original_its_entry_lost", false,
+            [](HistoryCheckedBoard& b) { std::filesystem::remove(b.history() / "1-BULLETIN.CLR"); },
+            "history entry 1 has lost the original of BULLETIN.CLR it keeps: "
+            ".KESMOR.kesmor-history/1-BULLETIN.CLR; undo 1 refuses until it is put "
+            "back: remove entry 1's files from the history by hand if it is not\n"},
+        HistoryCheckCase{"files_not_the_programs", false,
+                         [](HistoryCheckedBoard& b) {
+                           b.WriteInHistory("NOTES.TXT", "mine");
+                           b.WriteInHistory("1-BULLET7.BBS", "not kept by entry 1");
+                           std::filesystem::create_directory(b.history() / "5-TFILE");
+                           b.WriteInHistory("entry-01-5\x1b", "");
+                         },
+                         "a file in the history that is not the program's: "
+                         ".KESMOR.kesmor-history/1-BULLET7.BBS; move it out of the history by "
+                         "hand: the program makes no such file there\n"
+                         "a file in the history that is not the program's: "
+                         ".KESMOR.kesmor-history/5-TFILE; move it out of the history by hand: the "
+                         "program makes no such file there\n"
+                         "a file in the history that is not the program's: "
+                         ".KESMOR.kesmor-history/NOTES.TXT; move it out of the history by hand: "
+                         "the program makes no such file there\n"
+                         "a file in the history that is not the program's: "
+                         ".KESMOR.kesmor-history/entry-01-5\\x1b; move it out of the history by "
+                         "hand: the program makes no such file there\n"}),
+    CaseName());
+
+TEST(HistoryCheckMendTest, RecoverRemovesTheOriginalsNoEntryNamesAndTheCheckIsClean) {
+  HistoryCheckedBoard board;
+  board.WriteInHistory("4-KESMOR.DAT", "dropped");
+  const ChangeRun run = RunChange(board, BoardChange::Verb::kRecover);
+  EXPECT_EQ(run.status, exit_status::kOk) << run.err;
+  CapturedOutput output;
+  EXPECT_EQ(CheckBoard(output.Context(board.board_path())), exit_status::kOk);
+  EXPECT_EQ(output.out(), "");
+  EXPECT_EQ(board.HistoryNames().size(), 4u);  // entry 1 and the three originals it keeps
+}
+
+TEST(HistoryCheckJsonTest, AHistoryFindingNamesTheFileByItsPathInTheBoard) {
+  HistoryCheckedBoard board;
+  board.WriteInHistory("NOTES.TXT", "mine");
+  CapturedOutput output;
+  EXPECT_EQ(CheckBoard(output.Context(board.board_path()), /*json=*/true), exit_status::kFindings);
+  EXPECT_EQ(output.out(),
+            "{\"findings\":[\n"
+            "{\"kind\":\"history-other\",\"file\":\".KESMOR.kesmor-history/NOTES.TXT\",\"slot\":"
+            "null,\"text\":\"a file in the history that is not the program's: "
+            ".KESMOR.kesmor-history/NOTES.TXT\",\"fix\":\"move it out of the history by hand: "
+            "the program makes no such file there\"}\n"
+            "]}\n");
 }
 
 // A JSON value read back from the report: null, a whole number, a string, an array or an object,
