@@ -240,7 +240,10 @@ WorkOutcome BoardWork::Delete(std::string_view name) {
   } else if (files.Unlink(at, path) != 0) {
     return WorkOutcome::kFailed;
   }
-  if (int synced = files.SyncDirectory(at, path.parent_path())) {
+  // In a unit the directory is synced once, before the commit record.
+  if (in_unit_ && path.parent_path().empty()) {
+    moved_ = true;
+  } else if (int synced = files.SyncDirectory(at, path.parent_path())) {
     FatalError(DosErrorFromErrno(synced), Place(part::kCommands, step::kSync | 1));
   }
   return WorkOutcome::kDone;
@@ -295,6 +298,13 @@ void BoardWork::Shelve(std::string_view name, bool set_aside) {
 }
 
 int BoardWork::BeforeReplace(const std::filesystem::path& target) { return Protect(target); }
+
+bool BoardWork::SyncsDirectoryLater() {
+  // Until the commit record a stop rolls the unit back, whichever of its renames lasted; the
+  // record itself must come after all of them.
+  if (in_unit_) moved_ = true;
+  return in_unit_;
+}
 
 int BoardWork::Protect(const std::filesystem::path& path, bool set_aside) {
   const std::filesystem::path none;

@@ -121,6 +121,8 @@ class BoardWork : public ReplaceObserver {
   void SetAside(std::string_view name);
   // In a unit: records the target and keeps its original aside (ReplaceObserver).
   int BeforeReplace(const std::filesystem::path& target) override;
+  // In a unit the board directory is synced once, before the commit record (ReplaceObserver).
+  bool SyncsDirectoryLater() override;
   // Ends the unit: the synced commit record, then the kept originals removed (those set aside put
   // back) and the journal removed. A
   // step that fails ends the program through FatalError (0140:xxxx), the journal left for the next
@@ -175,7 +177,8 @@ class BoardWork : public ReplaceObserver {
   std::uint64_t total_ = 0;            // and all it will write
   bool in_unit_ = false;
   bool failed_ = false;
-  bool moved_ = false;  // a move was made: the directory wants a sync before the commit record
+  // A move or a replacement was made: the directory wants a sync before the commit record.
+  bool moved_ = false;
   UnitEngine engine_;
   FileFailure deferred_failure_;
   ReadSource last_source_;  // the one source of the last step, when it was a done install

@@ -85,6 +85,7 @@ int ReplacementFile::Commit(ReplaceObserver* observer) {
   if (int error = CheckBeside()) return error;
   if (int error = files_->Rename(at_, beside_, target_)) return error;
   replaced_ = true;
+  if (observer != nullptr && observer->SyncsDirectoryLater()) return 0;
   return files_->SyncDirectory(at_, target_.parent_path());
 }
 

@@ -14,12 +14,17 @@ class ReplaceObserver {
  public:
   virtual ~ReplaceObserver() = default;
   virtual int BeforeReplace(const std::filesystem::path& target) = 0;
+  // Asked once the new file has taken the target's place: true when the directory is to be synced
+  // later, once for every replacement made meanwhile (a unit's, before its commit record), rather
+  // than by the replacement now.
+  virtual bool SyncsDirectoryLater() { return false; }
 };
 
 // The program's one way of replacing a file. The new content goes to a file created exclusively
 // beside the target under a hidden name of its own (HiddenKind::kNew, the next number when one is
 // taken), written through that descriptor; Commit syncs it, renames it over the target (a symlink
-// under the target's name is replaced, never followed) and syncs the directory. Until Commit the
+// under the target's name is replaced, never followed) and syncs the directory, unless its
+// observer syncs it later. Until Commit the
 // target is untouched; a file destroyed uncommitted removes what it wrote. The hidden name is
 // renamed or removed only while it is still the file written (device and inode of the open
 // descriptor): another entry put in its place fails the Commit (EACCES) and is left alone. All

@@ -301,13 +301,12 @@ TEST_F(BoardWorkTest, TheJournalNamesEachChangeBeforeItIsMade) {
                                       "sync",
                                       "syncdir",
                                       "rename .TEMP.BBS.kesmor-new-1 TEMP.BBS",
-                                      "syncdir",
                                       "close",
                                       "close",  // the source, once the next step is another
                                       "write",
                                       "sync",  // the delete's record, then the keep is the delete
                                       "keep BULLET1.BBS .BULLET1.BBS.kesmor-kept-1",
-                                      "syncdir",
+                                      "syncdir",  // every rename of the unit, before its record
                                       "write",
                                       "sync",  // committed
                                       "unlink .BULLET1.BBS.kesmor-kept-1",
@@ -399,7 +398,8 @@ TEST_F(BoardWorkTest, AKeptFileThatCannotBeRemovedEndsTheProgramAndTheNextStartF
   work_.BeginUnit();
   work_.Install("TEMP.BBS", {"NOTHING"});
   work_.Remove("BULLET1.BBS");
-  twin.FailCall(twin.calls() + 4, EIO);  // the record, its sync, the check, then the removal
+  // The unit's directory sync, the record, its sync, the check, then the removal.
+  twin.FailCall(twin.calls() + 5, EIO);
   try {
     work_.CommitUnit();
     ADD_FAILURE() << "a failed removal was silent";
