@@ -385,17 +385,12 @@ std::vector<JournalRecord> UnitEngine::EntryRecords() {
   entry.undoes = note_.undoes;
   entry.text = note_.what;
   std::vector<JournalRecord> left;
-  bool differs = false;
   for (const JournalRecord& record : records_) {
     if (record.kind != Kind::kKept && record.kind != Kind::kNew) continue;
     FileStatus status;
     const int error = files.StatEntry(at, record.name, &status);
     // A work file the unit made and removed again changed nothing there.
     if (record.kind == Kind::kNew && error == ENOENT) continue;
-    if (note_.when_changed_only && !differs) {
-      differs = record.kind == Kind::kNew || error != 0 ||
-                !SameBytes(files, at, record.kept, record.name);
-    }
     JournalRecord there{Kind::kLeft, record.name, ""};
     if (error == ENOENT) {
       there.absent = true;
@@ -408,7 +403,7 @@ std::vector<JournalRecord> UnitEngine::EntryRecords() {
     }
     left.push_back(there);
   }
-  if (left.empty() || (note_.when_changed_only && !differs)) return {};
+  if (left.empty()) return {};
   // The bytes the history will hold: an original the unit left under a board name too (a swap's,
   // a move's) costs none; one of further names elsewhere (an older entry's) counts in full.
   for (const JournalRecord& record : records_) {
@@ -436,6 +431,23 @@ std::vector<JournalRecord> UnitEngine::EntryRecords() {
     bytes -= oldest.bytes;
   }
   return closing;
+}
+
+bool UnitEngine::ChangedNoByte() {
+  using Kind = JournalRecord::Kind;
+  FileSystem& files = board_.files();
+  const int at = board_.handle();
+  for (const JournalRecord& record : records_) {
+    if (record.kind != Kind::kKept && record.kind != Kind::kNew) continue;
+    FileStatus status;
+    const int error = files.StatEntry(at, record.name, &status);
+    if (record.kind == Kind::kNew) {
+      if (error == ENOENT) continue;
+      return false;
+    }
+    if (error != 0 || !SameBytes(files, at, record.kept, record.name)) return false;
+  }
+  return true;
 }
 
 int UnitEngine::Restore(const std::filesystem::path& path, std::uint64_t entry) {
@@ -523,6 +535,10 @@ FileFailure UnitEngine::Commit() noexcept {
     End();
     return {};
   }
+  // A unit meant to change nothing that changed no byte is put back whole, so the files it wrote
+  // again keep their originals' inodes and times: an undo of an earlier entry still finds them as
+  // that entry left them.
+  if (bounds_.on() && note_.when_changed_only && ChangedNoByte()) return RollBack();
   // The history entry and the commit record, in one write: the entry is part of the unit.
   std::vector<JournalRecord> closing = EntryRecords();
   closing.push_back(JournalRecord{JournalRecord::Kind::kCommitted, "", ""});

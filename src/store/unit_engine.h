@@ -147,6 +147,9 @@ class UnitEngine {
   // unit left under each name it changed, and the entries the bounds drop. None when the history is
   // off, the unit changed no board name, or the history cannot be worked.
   std::vector<JournalRecord> EntryRecords();
+  // True when every name the unit changed holds what its original held: nothing made where
+  // nothing was, nothing removed, every file written again the same bytes.
+  bool ChangedNoByte();
   void End() noexcept;
 
   BoardDirectory& board_;
