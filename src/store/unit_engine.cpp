@@ -236,11 +236,12 @@ int EndJournal(FileSystem& files, int at, const std::filesystem::path& journal,
   const JournalRecord* entry = EntryRecord(records);
   if (entry != nullptr && history >= 0 && Committed(records)) {
     const std::string manifest = HistoryEntryFileName(entry->number, entry->bytes);
-    if (files.MoveBetween(at, journal, history, manifest) == 0) {
-      // The entry is the history's; should the sync fail, the board is done all the same.
-      files.SyncDirectory(history, "");
-      return 0;
-    }
+    // Removed in place of moved, the entry's originals would be left without it, and undo would
+    // take back an older unit: the journal stays for the next start to move.
+    if (int error = files.MoveBetween(at, journal, history, manifest)) return error;
+    // The entry is the history's; should the sync fail, the board is done all the same.
+    files.SyncDirectory(history, "");
+    return 0;
   }
   const int error = files.Unlink(at, journal);
   return error == ENOENT ? 0 : error;
@@ -265,11 +266,13 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
   };
 
   const JournalRecord* entry = EntryRecord(records);
-  // A kept original goes into the unit's history entry, or when it cannot, away.
+  // A kept original goes into the unit's history entry, or without a history, away. A move that
+  // fails stops the playback: removed, the original would be missing from an entry that names it.
   auto keep = [&](const JournalRecord& record) {
     if (entry != nullptr && history >= 0) {
       const std::string held = HistoryOriginalFileName(entry->number, record.name);
-      if (files.MoveBetween(at, record.kept, history, held) == 0) return PlaybackFailure{};
+      const int error = files.MoveBetween(at, record.kept, history, held);
+      return error == 0 ? PlaybackFailure{} : Failed(error, unit_step::kRemoveKept, record.kept);
     }
     return remove(record.kept, unit_step::kRemoveKept);
   };
@@ -314,22 +317,33 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
     if (int error = files.SyncDirectory(at, "")) return Failed(error, unit_step::kSync, {});
   }
   // The entries past the bounds, each manifest before its originals: a stop between leaves only
-  // originals no entry names, which the next start removes.
+  // originals no entry names, which the next start removes. A removal that fails stops the
+  // playback as any other step: the next start removes them, and the history keeps its bounds.
   const bool drops = std::any_of(records.begin(), records.end(), [](const JournalRecord& record) {
     return record.kind == JournalRecord::Kind::kDrop;
   });
+  if (!committed || !drops || history < 0) return {};
   HistoryListing listing;
-  if (committed && drops && history >= 0 && ListHistory(files, history, &listing) == 0) {
-    for (const JournalRecord& record : records) {
-      if (record.kind != JournalRecord::Kind::kDrop) continue;
-      // The history only ever gets smaller by this: a removal that fails is tried again by the
-      // next unit, which finds the entry still the oldest.
-      for (const HistoryName& name : listing.entries) {
-        if (name.number == record.number) files.Unlink(history, name.file);
-      }
-      for (const HistoryName& name : listing.originals) {
-        if (name.number == record.number) files.Unlink(history, name.file);
-      }
+  if (int error = ListHistory(files, history, &listing)) {
+    return Failed(error, unit_step::kRemoveKept, kHistoryDirectoryName);
+  }
+  auto drop = [&](const HistoryName& name, UnitStep step) {
+    const int error = files.Unlink(history, name.file);
+    return error == 0 || error == ENOENT
+               ? PlaybackFailure{}
+               : Failed(error, step, std::filesystem::path(kHistoryDirectoryName) / name.file);
+  };
+  for (const JournalRecord& record : records) {
+    if (record.kind != JournalRecord::Kind::kDrop) continue;
+    for (const HistoryName& name : listing.entries) {
+      if (name.number != record.number) continue;
+      if (PlaybackFailure failure = drop(name, unit_step::kRemoveJournal); failure.error != 0)
+        return failure;
+    }
+    for (const HistoryName& name : listing.originals) {
+      if (name.number != record.number) continue;
+      if (PlaybackFailure failure = drop(name, unit_step::kRemoveKept); failure.error != 0)
+        return failure;
     }
   }
   return {};
@@ -354,23 +368,25 @@ int UnitEngine::History() {
   if (!history_tried_) {
     history_tried_ = true;
     int fd = -1;
-    if (OpenHistory(board_.files(), board_.handle(), true, &fd) == 0) {
-      history_ = OpenFile(board_.files(), fd);
-    }
+    history_error_ = OpenHistory(board_.files(), board_.handle(), true, &fd);
+    if (history_error_ == 0) history_ = OpenFile(board_.files(), fd);
   }
   return history_.is_open() ? history_.fd() : -1;
 }
 
-std::vector<JournalRecord> UnitEngine::EntryRecords() {
+int UnitEngine::EntryRecords(std::vector<JournalRecord>* closing) {
   using Kind = JournalRecord::Kind;
+  closing->clear();
   const bool changed = std::any_of(records_.begin(), records_.end(), [](const JournalRecord& r) {
     return r.kind == Kind::kKept || r.kind == Kind::kNew;
   });
-  if (!bounds_.on() || !changed || History() < 0) return {};
+  if (!bounds_.on() || !changed) return 0;
+  // A directory that is not the program's own is never worked: the unit leaves no entry.
+  if (History() < 0) return history_error_ == EACCES ? 0 : history_error_;
   FileSystem& files = board_.files();
   const int at = board_.handle();
   HistoryListing listing;
-  if (ListHistory(files, History(), &listing) != 0) return {};
+  if (int error = ListHistory(files, History(), &listing)) return error;
 
   JournalRecord entry{Kind::kEntry, "", ""};
   entry.number = listing.next;
@@ -395,7 +411,7 @@ std::vector<JournalRecord> UnitEngine::EntryRecords() {
     if (error == ENOENT) {
       there.absent = true;
     } else if (error != 0) {
-      return {};
+      return error;
     } else {
       there.inode = status.inode;
       there.size = status.size;
@@ -403,12 +419,15 @@ std::vector<JournalRecord> UnitEngine::EntryRecords() {
     }
     left.push_back(there);
   }
-  if (left.empty()) return {};
+  if (left.empty()) return 0;
   // The bytes the history will hold: an original the unit left under a board name too (a swap's,
   // a move's) costs none; one of further names elsewhere (an older entry's) counts in full.
   for (const JournalRecord& record : records_) {
+    if (record.kind != Kind::kKept) continue;
     FileStatus kept;
-    if (record.kind != Kind::kKept || files.StatEntry(at, record.kept, &kept) != 0) continue;
+    const int kept_error = files.StatEntry(at, record.kept, &kept);
+    if (kept_error == ENOENT) continue;
+    if (kept_error != 0) return kept_error;
     const bool on_board =
         kept.links > 1 && std::any_of(left.begin(), left.end(), [&kept](const JournalRecord& l) {
           return !l.absent && l.inode == kept.inode;
@@ -416,9 +435,9 @@ std::vector<JournalRecord> UnitEngine::EntryRecords() {
     if (!on_board) entry.bytes += kept.size;
   }
   // More than the bound alone: the unit leaves no entry, and the others stay.
-  if (entry.bytes > bounds_.bytes) return {};
-  std::vector<JournalRecord> closing{entry};
-  closing.insert(closing.end(), left.begin(), left.end());
+  if (entry.bytes > bounds_.bytes) return 0;
+  closing->push_back(entry);
+  closing->insert(closing->end(), left.begin(), left.end());
   std::uint64_t units = listing.entries.size() + 1;
   std::uint64_t bytes = entry.bytes;
   for (const HistoryName& name : listing.entries) bytes += name.bytes;
@@ -426,11 +445,11 @@ std::vector<JournalRecord> UnitEngine::EntryRecords() {
     if (units <= bounds_.units && bytes <= bounds_.bytes) break;
     JournalRecord drop{Kind::kDrop, "", ""};
     drop.number = oldest.number;
-    closing.push_back(drop);
+    closing->push_back(drop);
     --units;
     bytes -= oldest.bytes;
   }
-  return closing;
+  return 0;
 }
 
 bool UnitEngine::ChangedNoByte() {
@@ -539,8 +558,12 @@ FileFailure UnitEngine::Commit() noexcept {
   // again keep their originals' inodes and times: an undo of an earlier entry still finds them as
   // that entry left them.
   if (bounds_.on() && note_.when_changed_only && ChangedNoByte()) return RollBack();
-  // The history entry and the commit record, in one write: the entry is part of the unit.
-  std::vector<JournalRecord> closing = EntryRecords();
+  // The history entry and the commit record, in one write: the entry is part of the unit, and a
+  // unit whose entry cannot be told is put back as one whose commit record cannot be written.
+  std::vector<JournalRecord> closing;
+  if (int error = EntryRecords(&closing)) {
+    return FileFailure{DosErrorFromErrno(error), Place(part::kJournal, step::kWrite)};
+  }
   closing.push_back(JournalRecord{JournalRecord::Kind::kCommitted, "", ""});
   if (int error = journal_->Append(closing)) {
     // The unit stays open, uncommitted, for RollBack to put back.

@@ -73,7 +73,7 @@ PlaybackFailure CheckLeftover(FileSystem& files, int at, const std::filesystem::
 // The one playback of a unit's records, for a rollback or a commit while running and for a stopped
 // unit at start-up. First CheckPlayback; nothing is changed when it fails. With a commit record the
 // unit is finished: kept originals removed, or with an entry record moved into the history
-// directory open at `history` (removed when they cannot be, or it is -1), work files set aside
+// directory open at `history` (removed when it is -1), work files set aside
 // returned, the entries it drops removed from the history. Without one it is rolled back, in
 // reverse order: every file it made removed, every original it restored from the history returned
 // there, every kept original put back. Then the directory is synced. A step that fails stops it
@@ -85,8 +85,8 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
 const JournalRecord* EntryRecord(const std::vector<JournalRecord>& records);
 
 // What becomes of a finished unit's journal: with an entry record and the history open at
-// `history`, it is moved there as the entry's manifest and the history synced; otherwise (or when
-// that fails) it is removed. Gives 0 or the errno value of the removal.
+// `history`, it is moved there as the entry's manifest and the history synced; otherwise it is
+// removed. Gives 0 or the errno value of the move or the removal (the journal then stays).
 int EndJournal(FileSystem& files, int at, const std::filesystem::path& journal,
                const std::vector<JournalRecord>& records, int history);
 
@@ -141,12 +141,14 @@ class UnitEngine {
   // The next kept name of the path that nothing is under; ends the program (EndForTakenNames)
   // when kHiddenNameTries of them in a row are taken.
   std::filesystem::path KeptName(const std::filesystem::path& path);
-  // The history directory, opened (and made) once in the unit; -1 when it cannot be.
+  // The history directory, opened (and made) once in the unit; -1 when it cannot be (why in
+  // history_error_).
   int History();
   // The records that end a unit with history on, before its commit record: the entry, what the
   // unit left under each name it changed, and the entries the bounds drop. None when the history is
-  // off, the unit changed no board name, or the history cannot be worked.
-  std::vector<JournalRecord> EntryRecords();
+  // off, the unit changed no board name, or the directory is not the program's own (EACCES).
+  // Gives 0, or the errno value of a call that failed on the way (the unit is then put back).
+  int EntryRecords(std::vector<JournalRecord>* closing);
   // True when every name the unit changed holds what its original held: nothing made where
   // nothing was, nothing removed, every file written again the same bytes.
   bool ChangedNoByte();
@@ -161,6 +163,7 @@ class UnitEngine {
   HistoryNote note_;
   OpenFile history_;
   bool history_tried_ = false;
+  int history_error_ = 0;
 };
 
 }  // namespace kesmor
