@@ -29,6 +29,7 @@ ReplacementFile::~ReplacementFile() { Abandon(); }
 void ReplacementFile::Abandon() {
   Close();
   replaced_ = false;
+  written_ = false;
 }
 
 int ReplacementFile::CheckBeside() {
@@ -66,19 +67,22 @@ int ReplacementFile::Open(FileSystem& files, int at, const std::filesystem::path
 int ReplacementFile::Write(std::string_view bytes) {
   if (fd_ < 0) return EBADF;
   if (bytes.empty()) return 0;
+  written_ = true;
   return files_->Write(fd_, bytes.data(), bytes.size());
 }
 
 int ReplacementFile::CopyFrom(int in, std::size_t max, std::size_t* copied) {
   *copied = 0;
   if (fd_ < 0) return EBADF;
+  written_ = true;
   return files_->CopyRange(in, fd_, max, copied);
 }
 
 int ReplacementFile::Commit(ReplaceObserver* observer) {
   if (fd_ < 0) return EBADF;
-  if (replaced_) return Sync();
-  if (int error = files_->Sync(fd_)) return error;
+  // Once in place, only what was written since needs the disk.
+  if (replaced_) return written_ ? Sync() : 0;
+  if (int error = Sync()) return error;
   if (observer != nullptr) {
     if (int error = observer->BeforeReplace(target_)) return error;
   }
@@ -91,7 +95,9 @@ int ReplacementFile::Commit(ReplaceObserver* observer) {
 
 int ReplacementFile::Sync() {
   if (fd_ < 0) return EBADF;
-  return files_->Sync(fd_);
+  if (int error = files_->Sync(fd_)) return error;
+  written_ = false;
+  return 0;
 }
 
 int ReplacementFile::Close() {

@@ -74,6 +74,7 @@ class ReplacementFile {
   int at_ = -1;
   int fd_ = -1;
   bool replaced_ = false;
+  bool written_ = false;  // bytes written since the last sync
   std::filesystem::path target_;
   std::filesystem::path beside_;
   std::filesystem::path taken_;

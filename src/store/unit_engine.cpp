@@ -238,10 +238,9 @@ int EndJournal(FileSystem& files, int at, const std::filesystem::path& journal,
     const std::string manifest = HistoryEntryFileName(entry->number, entry->bytes);
     // Removed in place of moved, the entry's originals would be left without it, and undo would
     // take back an older unit: the journal stays for the next start to move.
-    if (int error = files.MoveBetween(at, journal, history, manifest)) return error;
-    // The entry is the history's; should the sync fail, the board is done all the same.
-    files.SyncDirectory(history, "");
-    return 0;
+    // No sync: should a power cut undo the move, the journal is found in the board again and its
+    // playback done once more.
+    return files.MoveBetween(at, journal, history, manifest);
   }
   const int error = files.Unlink(at, journal);
   return error == ENOENT ? 0 : error;
@@ -310,8 +309,7 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
   // A rollback's put-backs must last before its journal goes. What a commit does after its record
   // needs no sync of its own: until the journal has gone it is done again from the journal, and
   // should the journal's move outlast the moves before it, what they left is a kept original
-  // under a taken name, which the next start removes. The history is synced once, when the
-  // journal has moved there (EndJournal).
+  // under a taken name, which the next start removes.
   const bool into_history = committed && entry != nullptr && history >= 0;
   if (changed && !into_history) {
     if (int error = files.SyncDirectory(at, "")) return Failed(error, unit_step::kSync, {});

@@ -76,7 +76,8 @@ PlaybackFailure CheckLeftover(FileSystem& files, int at, const std::filesystem::
 // directory open at `history` (removed when it is -1), work files set aside
 // returned, the entries it drops removed from the history. Without one it is rolled back, in
 // reverse order: every file it made removed, every original it restored from the history returned
-// there, every kept original put back. Then the directory is synced. A step that fails stops it
+// there, every kept original put back. Then the directory is synced, unless the unit is finished
+// into the history (what follows a commit record is done again from it). A step that fails stops it
 // there and is given; the journal is never touched.
 PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRecord>& records,
                          int history = -1);
@@ -85,7 +86,7 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
 const JournalRecord* EntryRecord(const std::vector<JournalRecord>& records);
 
 // What becomes of a finished unit's journal: with an entry record and the history open at
-// `history`, it is moved there as the entry's manifest and the history synced; otherwise it is
+// `history`, it is moved there as the entry's manifest; otherwise it is
 // removed. Gives 0 or the errno value of the move or the removal (the journal then stays).
 int EndJournal(FileSystem& files, int at, const std::filesystem::path& journal,
                const std::vector<JournalRecord>& records, int history);
