@@ -28,7 +28,7 @@ inline constexpr char kHistoryDirectoryName[] = ".KESMOR.kesmor-history";
 
 // How much history is kept: the newest `units` entries and no more than `bytes` kept in all. The
 // oldest entries go first; a unit whose originals alone are more than `bytes` leaves none. Either
-// bound 0: no history is kept (the entries there stay, and can still be undone).
+// bound 0: no history is kept (the entries there stay; an undo is refused meanwhile).
 struct HistoryBounds {
   unsigned units = 0;
   std::uint64_t bytes = 0;

@@ -222,6 +222,20 @@ TEST(UndoTest, WithTheHistoryOffThereIsNothingToUndo) {
   EXPECT_FALSE(board.FileExists(kHistoryDirectoryName));
 }
 
+TEST(UndoTest, WhileTheHistoryIsOffAnEntryKeptBeforeIsNotTakenBack) {
+  TempBoard board;
+  WriteBoard(board);
+  ASSERT_EQ(Kesmor(board, {"swap", "1", "2"}).status, 0);
+  const DirectorySnapshot swapped = SnapshotOf(board.board_path());
+  const std::vector<std::string> kept = HistoryNames(board);
+  const SubcommandEnd undo = Kesmor(board, {"undo"}, {"KESMOR_HISTORY=0"});
+  EXPECT_EQ(undo.status, 65);
+  EXPECT_EQ(undo.errors,
+            "kesmor: the history is off (KESMOR_HISTORY=0): undo needs it on: nothing undone\n");
+  EXPECT_EQ(SnapshotOf(board.board_path()), swapped);
+  EXPECT_EQ(HistoryNames(board), kept);
+}
+
 TEST(UndoTest, ABoundsValueNotOfTheFormIsRefusedBeforeAnythingChanges) {
   struct Case {
     std::string value;
