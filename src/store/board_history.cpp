@@ -129,6 +129,11 @@ int OpenHistory(FileSystem& files, int board, bool make, int* fd) {
                      (status.mode & (S_IWGRP | S_IWOTH)) != 0)) {
     error = EACCES;
   }
+  // Another file system mounted there is no directory the program made: nothing could be moved
+  // into it by rename.
+  FileStatus board_status;
+  if (error == 0) error = files.StatOpen(board, &board_status);
+  if (error == 0 && board_status.device != status.device) error = EACCES;
   if (error != 0) {
     files.Close(*fd);
     *fd = -1;

@@ -77,7 +77,8 @@ std::optional<HistoryName> ParseHistoryName(std::string_view file);
 
 // Opens the board's history directory, never through a symlink, into `fd`; with `make`, one that
 // is missing is made (0700). It must be a directory of the running user's that no one else may
-// write (EACCES otherwise; ENOENT when missing and not to be made).
+// write, on the board's own file system (EACCES otherwise; ENOENT when missing and not to be
+// made).
 int OpenHistory(FileSystem& files, int board, bool make, int* fd);
 
 // What one listing of the history directory holds: entries and originals, each sorted by number,
