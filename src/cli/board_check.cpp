@@ -505,11 +505,13 @@ class Checker {
         if (HoldsOriginal(files, fd, entry, kept)) continue;
         const std::string n = std::to_string(entry.name.number);
         const std::string file = HistoryFile(HistoryOriginalFileName(entry.name.number, kept.name));
-        Report("history-lost-original", file, SlotOf(kept.name),
-               "history entry " + n + " has lost the original of " + Name(kept.name) +
-                   " it keeps: " + file,
-               "undo " + n + " refuses until it is put back: remove entry " + n +
-                   "'s files from the history by hand if it is not");
+        std::string what = "history entry " + n;
+        what += " has lost the original of " + Name(kept.name);
+        what += " it keeps: " + file;
+        std::string clears = "undo " + n;
+        clears += " refuses until it is put back: remove entry " + n;
+        clears += "'s files from the history by hand if it is not";
+        Report("history-lost-original", file, SlotOf(kept.name), what, clears);
       }
     }
     std::vector<std::string> unnamed;
