@@ -11,7 +11,10 @@
 
 #include "support/board_snapshot.h"
 #include "support/demo_in_tmux.h"
+#include "support/headless.h"
 #include "support/subcommand_run.h"
+#include "support/tmux_board.h"
+#include "support/tmux_session.h"
 
 namespace kesmor::testing {
 namespace {
@@ -155,6 +158,28 @@ TEST_P(UndoAtTheKeysTest, UndoAfterwardsPutsTheBoardBackAsBeforeTheCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, UndoAtTheKeysTest, ::testing::ValuesIn(kCases), CaseName());
+
+// A bounds value of no form the history takes refuses the full-screen program before the screen
+// or the board is touched, as it refuses a subcommand.
+TEST(HistoryBoundsAtTheKeysTest, AValueOfNoFormEndsTheProgramBeforeTheScreen) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempBoard board;
+  CopyBoard(KESMOR_DEMO_DIR, board.board_path().string());
+  const DirectorySnapshot before = SnapshotOf(board.board_path());
+  TmuxOptions options;
+  options.directory = board.board_path();
+  options.environment.emplace_back("KESMOR_HISTORY", "20,lots");
+  TmuxSession session(KESMOR_BINARY, options);
+  ASSERT_EQ(session.WaitForExit(), 64);
+  // The line wraps at the pane's 80 columns.
+  std::string shown = session.Row(1) + session.Row(2);
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  EXPECT_EQ(shown,
+            "kesmor: KESMOR_HISTORY is 20,lots: it takes UNITS or UNITS,BYTES (K, M or G after "
+            "BYTES), 0 for no history");
+  EXPECT_EQ(SnapshotOf(board.board_path()), before);
+  EXPECT_FALSE(board.FileExists(kHistoryDirectoryName));
+}
 
 }  // namespace
 }  // namespace kesmor::testing
