@@ -108,7 +108,11 @@ PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<Journa
     FileStatus named;
     if (record.kind == Kind::kRestored) {
       if (committed) continue;
-      here.present = files.StatEntry(at, path, &named) == 0;
+      // What goes back into the history must be the very original that came out of it.
+      if (PlaybackFailure failure = CheckKept(files, at, path, record, &here.present, &named);
+          failure.error != 0) {
+        return failure;
+      }
       if (found != nullptr) (*found)[i] = here;
       continue;
     }
@@ -471,11 +475,15 @@ int UnitEngine::Restore(const std::filesystem::path& path, std::uint64_t entry) 
   if (!journal_ || History() < 0) return EBADF;
   JournalRecord record{JournalRecord::Kind::kRestored, path.filename().string(), ""};
   record.number = entry;
+  const std::string held = HistoryOriginalFileName(entry, record.name);
+  FileStatus original;
+  if (int error = board_.files().StatEntry(History(), held, &original)) return error;
+  record.owner = original.owner;
+  record.mode = original.mode;
   if (int error = journal_->Append(record)) return error;
   records_.push_back(record);
   board_.Hold(path);
-  return board_.files().MoveBetween(History(), HistoryOriginalFileName(entry, record.name),
-                                    board_.handle(), path);
+  return board_.files().MoveBetween(History(), held, board_.handle(), path);
 }
 
 bool UnitEngine::Touches(const std::filesystem::path& path) const {

@@ -147,8 +147,12 @@ std::string RecordText(const JournalRecord& record) {
       if (record.absent) return "left " + Hex(record.name) + " none";
       return "left " + Hex(record.name) + " " + std::to_string(record.inode) + " " +
              std::to_string(record.size) + " " + std::to_string(record.modified_ns);
-    case JournalRecord::Kind::kRestored:
-      return "restored " + Hex(record.name) + " " + std::to_string(record.number);
+    case JournalRecord::Kind::kRestored: {
+      char mode[16];
+      const auto end = std::to_chars(mode, mode + sizeof mode, record.mode, 8).ptr;
+      return "restored " + Hex(record.name) + " " + std::to_string(record.number) + " " +
+             std::to_string(record.owner) + " " + std::string(mode, end);
+    }
     case JournalRecord::Kind::kDrop:
       return "drop " + std::to_string(record.number);
   }
@@ -203,12 +207,16 @@ std::optional<JournalRecord> ParseRecord(std::string_view text) {
     record.modified_ns = *modified;
     return record;
   }
-  if (fields[0] == "restored" && fields.size() == 3) {
+  if (fields[0] == "restored" && fields.size() == 5) {
     std::optional<std::string> name = FromHex(fields[1]);
     std::optional<std::uint64_t> number = ParseDecimal<std::uint64_t>(fields[2], 10);
-    if (!name || !number) return std::nullopt;
+    std::optional<uid_t> owner = ParseDecimal<uid_t>(fields[3], 10);
+    std::optional<mode_t> mode = ParseDecimal<mode_t>(fields[4], 8);
+    if (!name || !number || !owner || !mode) return std::nullopt;
     JournalRecord record{JournalRecord::Kind::kRestored, *name, ""};
     record.number = *number;
+    record.owner = *owner;
+    record.mode = *mode;
     return record;
   }
   if (fields[0] == "drop" && fields.size() == 2) {

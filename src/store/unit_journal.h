@@ -30,7 +30,7 @@ struct JournalRecord {
     // file `inode` of `size` bytes last changed at `modified_ns`.
     kLeft,
     // `name`, free, is about to be filled with the original entry `number` of the history keeps
-    // of it (an undo): a rollback returns it there.
+    // of it (an undo), of `owner` and `mode`: a rollback returns it there, that file only.
     kRestored,
     // The history entry `number` goes with this unit's commit, to keep the history in its bounds.
     kDrop,
@@ -38,8 +38,8 @@ struct JournalRecord {
   Kind kind;
   std::string name;
   std::string kept;
-  // For kKept and kSetAside: the owner and mode (type and permission bits, as lstat gives them) of
-  // the original, so that only that file is ever taken for it.
+  // For kKept, kSetAside and kRestored: the owner and mode (type and permission bits, as lstat
+  // gives them) of the original, so that only that file is ever taken for it.
   uid_t owner = 0;
   mode_t mode = 0;
   // For kEntry, kLeft, kRestored and kDrop, as each says.

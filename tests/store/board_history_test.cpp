@@ -1,4 +1,5 @@
 #include "store/board_history.h"
+#include "base/program_end.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -287,6 +288,8 @@ TEST_F(HistoryRecoveryTest, AnUndoStoppedBeforeItsCommitReturnsItsOriginalToTheH
   board_.WriteFile(kKept, "new");
   JournalRecord restored{Kind::kRestored, "BULLET3.BBS", ""};
   restored.number = 1;
+  restored.owner = ::geteuid();
+  restored.mode = S_IFREG | 0644;
   board_.WriteFile(kJournal, JournalOf({Kept3(), restored}));
   ::chmod((board_.board_path() / kJournal).c_str(), 0600);
   WriteHistoryFile("entry-1-3", "a manifest");
@@ -297,6 +300,32 @@ TEST_F(HistoryRecoveryTest, AnUndoStoppedBeforeItsCommitReturnsItsOriginalToTheH
   EXPECT_EQ(board_.ReadFile("BULLET3.BBS"), "new");
   EXPECT_EQ(HistoryFiles(), (std::vector<std::string>{"1-BULLET3.BBS", "entry-1-3"}));
   EXPECT_EQ(board_.ReadFile(std::string(kHistoryDirectoryName) + "/1-BULLET3.BBS"), "old");
+}
+
+TEST_F(HistoryRecoveryTest, AnotherUsersFileInAStoppedUndosPlaceIsNeverTakenIntoTheHistory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  // The undo had moved entry 1's "old" back; a neighbour put a file of theirs in its place.
+  MakeHistory();
+  board_.WriteFile("BULLET3.BBS", "the neighbour's");
+  ASSERT_EQ(::chown((board_.board_path() / "BULLET3.BBS").c_str(), 65534, 65534), 0);
+  board_.WriteFile(kKept, "new");
+  JournalRecord restored{Kind::kRestored, "BULLET3.BBS", ""};
+  restored.number = 1;
+  restored.owner = ::geteuid();
+  restored.mode = S_IFREG | 0644;
+  board_.WriteFile(kJournal, JournalOf({Kept3(), restored}));
+  ::chmod((board_.board_path() / kJournal).c_str(), 0600);
+  WriteHistoryFile("entry-1-3", "a manifest");
+
+  try {
+    RecoverBoard(BoardDirectory(board_.board_path()));
+    ADD_FAILURE() << "the neighbour's file was taken for the original";
+  } catch (const ProgramEnd& end) {
+    EXPECT_NE(end.report.find("It belongs to user"), std::string::npos) << end.report;
+  }
+  EXPECT_EQ(board_.ReadFile("BULLET3.BBS"), "the neighbour's");
+  EXPECT_EQ(HistoryFiles(), (std::vector<std::string>{"entry-1-3"}));
+  EXPECT_TRUE(board_.FileExists(kJournal));
 }
 
 TEST_F(HistoryRecoveryTest, OriginalsNoEntryNamesAreRemovedFromAHistoryTrustedInWhole) {
