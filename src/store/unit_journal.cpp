@@ -36,7 +36,8 @@ int HexDigit(char c) {
   return -1;
 }
 
-std::optional<std::string> FromHex(std::string_view hex) {
+// The bytes of a hexadecimal text (at least one byte).
+std::optional<std::string> BytesOfHex(std::string_view hex) {
   if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
   std::string text;
   for (std::size_t i = 0; i < hex.size(); i += 2) {
@@ -45,7 +46,15 @@ std::optional<std::string> FromHex(std::string_view hex) {
     if (high < 0 || low < 0) return std::nullopt;
     text.push_back(static_cast<char>(high * 16 + low));
   }
-  if (text.find('/') != std::string::npos || text == "." || text == "..") return std::nullopt;
+  return text;
+}
+
+// A name of a directory entry, in hexadecimal.
+std::optional<std::string> FromHex(std::string_view hex) {
+  std::optional<std::string> text = BytesOfHex(hex);
+  if (!text || text->find('/') != std::string::npos || *text == "." || *text == "..") {
+    return std::nullopt;
+  }
   return text;
 }
 
@@ -54,15 +63,7 @@ std::string TextHex(std::string_view text) { return text.empty() ? "-" : Hex(tex
 
 std::optional<std::string> TextFromHex(std::string_view hex) {
   if (hex == "-") return std::string();
-  if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
-  std::string text;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = HexDigit(hex[i]);
-    const int low = HexDigit(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    text.push_back(static_cast<char>(high * 16 + low));
-  }
-  return text;
+  return BytesOfHex(hex);
 }
 
 std::string Number64(std::uint64_t value) {
