@@ -517,10 +517,7 @@ class Checker {
     std::vector<std::string> unnamed;
     std::vector<std::string> others = listing.others;
     for (const HistoryName& original : listing.originals) {
-      const bool named = std::any_of(
-          listing.entries.begin(), listing.entries.end(),
-          [&original](const HistoryName& entry) { return entry.number == original.number; });
-      if (!named) {
+      if (!listing.HasEntry(original.number)) {
         // No original is a directory, and the start removes none.
         FileStatus kind;
         if (files.StatEntry(fd, original.file, &kind) == 0 && kind.directory()) {

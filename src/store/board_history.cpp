@@ -141,6 +141,11 @@ int OpenHistory(FileSystem& files, int board, bool make, int* fd) {
   return error;
 }
 
+bool HistoryListing::HasEntry(std::uint64_t n) const {
+  return std::any_of(entries.begin(), entries.end(),
+                     [n](const HistoryName& entry) { return entry.number == n; });
+}
+
 int ListHistory(FileSystem& files, int history, HistoryListing* listing) {
   *listing = HistoryListing{};
   std::vector<std::string> names;

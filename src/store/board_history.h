@@ -88,6 +88,9 @@ struct HistoryListing {
   std::vector<HistoryName> originals;
   std::vector<std::string> others;
   std::uint64_t next = 1;
+
+  // True when an entry numbered n is listed (trusted or not).
+  bool HasEntry(std::uint64_t n) const;
 };
 int ListHistory(FileSystem& files, int history, HistoryListing* listing);
 

@@ -119,10 +119,7 @@ int RemoveUnnamedOriginals(FileSystem& files, int at) {
   if (ListHistory(files, fd, &listing) != 0) return 0;
   std::vector<const HistoryName*> unnamed;
   for (const HistoryName& original : listing.originals) {
-    const bool named = std::any_of(
-        listing.entries.begin(), listing.entries.end(),
-        [&original](const HistoryName& entry) { return entry.number == original.number; });
-    if (!named) unnamed.push_back(&original);
+    if (!listing.HasEntry(original.number)) unnamed.push_back(&original);
   }
   if (unnamed.empty()) return 0;
   for (const HistoryName& name : listing.entries) {

@@ -221,17 +221,7 @@ int PosixFileSystem::Rename(int at, const std::filesystem::path& from,
 
 int PosixFileSystem::RenameNoReplace(int at, const std::filesystem::path& from,
                                      const std::filesystem::path& to) {
-  if (::renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-  // A file system without the flag: a hard link is just as exclusive.
-  if (::linkat(at, from.c_str(), at, to.c_str(), 0) == 0) {
-    return ::unlinkat(at, from.c_str(), 0) == 0 ? 0 : errno;
-  }
-  if (errno == EEXIST) return EEXIST;
-  // Nor hard links: the name is checked, then taken.
-  struct stat info;
-  if (::fstatat(at, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  return Rename(at, from, to);
+  return MoveBetween(at, from, at, to);
 }
 
 int PosixFileSystem::Unlink(int at, const std::filesystem::path& path) {
@@ -265,6 +255,7 @@ int PosixFileSystem::MoveBetween(int from_at, const std::filesystem::path& from,
     return ::unlinkat(from_at, from.c_str(), 0) == 0 ? 0 : errno;
   }
   if (errno == EEXIST || errno == EXDEV) return errno;
+  // Nor hard links: the name is checked, then taken.
   struct stat info;
   if (::fstatat(to_at, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
   return ::renameat(from_at, from.c_str(), to_at, to.c_str()) == 0 ? 0 : errno;
