@@ -227,6 +227,7 @@ int BoardDirectory::TakeOwnersRights() {
 }
 
 bool BoardDirectory::HasEntryAt(const std::filesystem::path& path) const {
+  if (std::find(expected_.begin(), expected_.end(), path) != expected_.end()) return true;
   if (Leaving(path)) return false;
   const OperatorRights rights(path.is_absolute() ? &rights_ : nullptr);
   return rights.error() == 0 && HasEntry(*files_, handle(), path);
@@ -240,6 +241,15 @@ void BoardDirectory::Leave(const std::filesystem::path& path, const FileStatus& 
 void BoardDirectory::Arrive(const std::filesystem::path& path) {
   std::erase_if(leaving_, [&path](const Left& left) { return left.path == path; });
 }
+
+void BoardDirectory::Expect(const std::filesystem::path& path) {
+  Arrive(path);
+  if (std::find(expected_.begin(), expected_.end(), path) == expected_.end()) {
+    expected_.push_back(path);
+  }
+}
+
+void BoardDirectory::Settle(const std::filesystem::path& path) { std::erase(expected_, path); }
 
 bool BoardDirectory::Leaving(const std::filesystem::path& path) const {
   return std::any_of(leaving_.begin(), leaving_.end(),

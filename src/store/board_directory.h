@@ -157,6 +157,7 @@ class BoardDirectory {
   void ReleaseAll() {
     held_.clear();
     leaving_.clear();
+    expected_.clear();
   }
   // Until Arrive or ReleaseAll, the held name counts as free to the questions below and to
   // HasEntryAt, though `file` still stands under it: a unit removes such a name only at its end,
@@ -165,6 +166,10 @@ class BoardDirectory {
   // The name holds the file the unit gave it.
   void Arrive(const std::filesystem::path& path);
   bool Leaving(const std::filesystem::path& path) const;
+  // Until Settle or ReleaseAll, the held name counts as holding a file, though the unit's move of
+  // one there is yet to be made.
+  void Expect(const std::filesystem::path& path);
+  void Settle(const std::filesystem::path& path);
   // The names left, each with the file that stood under it when it was left.
   struct Left {
     std::filesystem::path path;
@@ -209,6 +214,7 @@ class BoardDirectory {
   FileSystem* files_ = &PosixFiles();
   std::vector<std::filesystem::path> held_;
   std::vector<Left> leaving_;
+  std::vector<std::filesystem::path> expected_;
   // The command's listing, and what files() hands out: one for each file system given, kept
   // while the directory is (a file opened through one is closed through it).
   std::unique_ptr<BoardIndex> index_ = std::make_unique<BoardIndex>();

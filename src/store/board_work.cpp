@@ -30,6 +30,7 @@ WorkOutcome BoardWork::Install(std::string_view target, const std::vector<std::s
                                std::string_view prefix) {
   if (in_unit_ && failed_) return WorkOutcome::kSkipped;
   const FileWork work{sources, std::string(target)};
+  if (FlushMoves() != 0) return Report(work, WorkOutcome::kFailed);
   return Report(work, Write(work, prefix));
 }
 
@@ -37,6 +38,8 @@ WorkOutcome BoardWork::MoveFile(std::string_view from, std::string_view to) {
   if (in_unit_ && failed_) return WorkOutcome::kSkipped;
   const FileWork work{{std::string(from)}, std::string(to)};
   if (in_unit_) {
+    if (std::optional<WorkOutcome> outcome = Plan(work)) return Report(work, *outcome);
+    if (FlushMoves() != 0) return Report(work, WorkOutcome::kFailed);
     if (std::optional<WorkOutcome> outcome = Move(work)) return Report(work, *outcome);
   }
   // A copy, then the source's removal.
@@ -50,6 +53,7 @@ WorkOutcome BoardWork::MoveFile(std::string_view from, std::string_view to) {
 WorkOutcome BoardWork::Remove(std::string_view name) {
   if (in_unit_ && failed_) return WorkOutcome::kSkipped;
   const FileWork work{{}, std::string(name)};
+  if (FlushMoves() != 0) return Report(work, WorkOutcome::kFailed);
   return Report(work, Delete(name));
 }
 
@@ -58,6 +62,107 @@ WorkOutcome BoardWork::Report(const FileWork& work, WorkOutcome outcome) {
   if (outcome == WorkOutcome::kFailed && in_unit_) failed_ = true;
   if (progress_ != nullptr) progress_->FileWorkEnded(work, outcome);
   return outcome;
+}
+
+const BoardWork::PlannedMove* BoardWork::PlannedTo(const std::filesystem::path& path) const {
+  for (const PlannedMove& move : planned_) {
+    if (move.target == path) return &move;
+  }
+  return nullptr;
+}
+
+std::optional<WorkOutcome> BoardWork::Plan(const FileWork& move) {
+  FileSystem& files = board_.files();
+  const int at = board_.handle();
+  int error = 0;
+  const std::filesystem::path source = board_.Resolve(move.sources[0], &error);
+  if (error != 0) return std::nullopt;
+  const std::filesystem::path target = board_.Resolve(move.target, &error);
+  if (error != 0 || source == target || !board_.Contains(source) || !board_.Contains(target)) {
+    return std::nullopt;
+  }
+  if (board_.Leaving(source)) return WorkOutcome::kNoSource;
+  if (IsSpecialFile(files, at, target) || IsReadOnly(files, at, target)) return std::nullopt;
+  std::filesystem::path origin;
+  FileStatus from;
+  const bool on_disk = files.StatEntry(at, source, &from) == 0;
+  if (const PlannedMove* planned = PlannedTo(source)) {
+    origin = planned->origin;
+  } else {
+    // A regular file holding its original, which the target gets a further name of; anything
+    // else is moved at once.
+    if (!on_disk || !from.regular() || IsReadOnly(files, at, source)) return std::nullopt;
+    if (Touches(source)) {
+      const std::optional<std::filesystem::path> kept = engine_.KeptOf(source);
+      FileStatus original;
+      if (!kept || engine_.SetsAside(source) || files.StatEntry(at, *kept, &original) != 0 ||
+          !original.SameFileAs(from)) {
+        return std::nullopt;
+      }
+    }
+    FileStatus to;
+    if (files.StatTarget(at, target, &to) == 0 && to.SameFileAs(from)) return std::nullopt;
+    origin = source;
+  }
+  board_.Hold(source);
+  board_.Hold(target);
+  for (const std::filesystem::path& name : {source, target}) {
+    if (std::find(planned_names_.begin(), planned_names_.end(), name) == planned_names_.end()) {
+      planned_names_.push_back(name);
+    }
+  }
+  std::erase_if(planned_,
+                [&](const PlannedMove& m) { return m.target == source || m.target == target; });
+  planned_.push_back({target, origin});
+  board_.Settle(source);
+  if (on_disk) board_.Leave(source, from);
+  board_.Expect(target);
+  moved_ = true;
+  return WorkOutcome::kDone;
+}
+
+int BoardWork::FlushMoves() {
+  if (planned_names_.empty()) return 0;
+  const std::vector<PlannedMove> planned = std::move(planned_);
+  const std::vector<std::filesystem::path> names = std::move(planned_names_);
+  planned_.clear();
+  planned_names_.clear();
+  FileSystem& files = board_.files();
+  const int at = board_.handle();
+  // Every name of the chain is announced in one journal write, its original kept aside.
+  if (int error = engine_.Keep(names, false)) {
+    failed_ = true;
+    return error;
+  }
+  for (const PlannedMove& move : planned) {
+    board_.Settle(move.target);
+    const std::optional<std::filesystem::path> kept = engine_.KeptOf(move.origin);
+    if (!kept) {
+      failed_ = true;
+      return EIO;
+    }
+    FileStatus original;
+    FileStatus there;
+    if (files.StatEntry(at, *kept, &original) != 0) {
+      failed_ = true;
+      return EIO;
+    }
+    // Back where it started: nothing to do.
+    if (files.StatEntry(at, move.target, &there) == 0 && there.SameFileAs(original)) continue;
+    const int linked = LinkInPlace(*kept, move.target);
+    if (NoHardLinks(linked)) {
+      // Without hard links the original is copied; every name was renamed aside already.
+      const FileWork copy{{move.origin.string()}, move.target.string()};
+      if (Write(copy, "", *kept) != WorkOutcome::kDone) {
+        failed_ = true;
+        return EIO;
+      }
+    } else if (linked != 0) {
+      failed_ = true;
+      return linked;
+    }
+  }
+  return 0;
 }
 
 std::optional<WorkOutcome> BoardWork::Move(const FileWork& move) {
@@ -112,6 +217,7 @@ std::optional<WorkOutcome> BoardWork::Move(const FileWork& move) {
 std::optional<WorkOutcome> BoardWork::Exchange(std::string_view a, std::string_view b) {
   if (!in_unit_) return std::nullopt;
   if (failed_) return WorkOutcome::kSkipped;
+  if (FlushMoves() != 0) return Report({{std::string(a)}, std::string(b)}, WorkOutcome::kFailed);
   ReleaseSource();
   FileSystem& files = board_.files();
   const int at = board_.handle();
@@ -152,12 +258,15 @@ int BoardWork::Leave(const std::filesystem::path& path) {
 }
 
 int BoardWork::FinishRemovals() {
-  if (!in_unit_) return 0;
+  // A failed unit is put back whole: nothing more is removed.
+  if (!in_unit_ || failed_) return 0;
+  if (int error = FlushMoves()) return error;
   FileSystem& files = board_.files();
   const int at = board_.handle();
   for (const BoardDirectory::Left& left : board_.leaving()) {
-    // A work file set aside returns under its name when the unit ends.
-    if (engine_.SetsAside(left.path)) continue;
+    // A work file set aside returns under its name when the unit ends; a name is removed only
+    // with its original kept aside.
+    if (engine_.SetsAside(left.path) || !engine_.KeptOf(left.path)) continue;
     // Only the file the unit left there: another program's put in its place is not the unit's.
     FileStatus now;
     if (int error = files.StatEntry(at, left.path, &now)) {
@@ -329,6 +438,7 @@ void BoardWork::BeginUnit() {
 
 int BoardWork::Vacate(std::string_view name) {
   if (!in_unit_) return EINVAL;
+  if (int error = FlushMoves()) return error;
   // The name as the board directory holds it, not a DOS name to look up.
   const std::filesystem::path path(std::string{name});
   const bool fresh = !Touches(path);
@@ -362,6 +472,7 @@ void BoardWork::SetAside(std::string_view name) { Shelve(name, true); }
 
 void BoardWork::Shelve(std::string_view name, bool set_aside) {
   if (!in_unit_) return;
+  if (FlushMoves() != 0) return;
   FileSystem& files = board_.files();
   int error = 0;
   const std::filesystem::path path = board_.Resolve(name, &error);
@@ -381,7 +492,10 @@ void BoardWork::Shelve(std::string_view name, bool set_aside) {
   if (fresh && state == EntryState::kReplaceable) Leave(path);  // a failure fails the unit
 }
 
-int BoardWork::BeforeReplace(const std::filesystem::path& target) { return Protect(target); }
+int BoardWork::BeforeReplace(const std::filesystem::path& target) {
+  if (int error = FlushMoves()) return error;
+  return Protect(target);
+}
 
 bool BoardWork::SyncsDirectoryLater() {
   // Until the commit record a stop rolls the unit back, whichever of its renames lasted; the
@@ -403,6 +517,8 @@ int BoardWork::Protect(const std::filesystem::path& path, const std::filesystem:
 
 void BoardWork::EndUnit() {
   ReleaseSource();
+  planned_.clear();
+  planned_names_.clear();
   moved_ = false;
   in_unit_ = false;
   failed_ = false;

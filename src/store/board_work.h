@@ -164,7 +164,23 @@ class BoardWork : public ReplaceObserver {
   bool AppendFile(int in, ReplacementFile& out);
   // Closes the source the last install read.
   void ReleaseSource();
-  // The move without data; nullopt when the files do not allow it.
+  // A move planned, not yet made: `target` is to get a further name of the original that
+  // `origin` held when the unit began. A chain of moves (a shift, a rotation through the work
+  // files) is made at once when the next other step comes, or at the unit's end: every name
+  // renamed over once, with its final file, so that none holds a file it had neither before nor
+  // after.
+  struct PlannedMove {
+    std::filesystem::path target;
+    std::filesystem::path origin;
+  };
+  const PlannedMove* PlannedTo(const std::filesystem::path& path) const;
+  // Plans the move in a unit; nullopt when it must be made at once (its files do not allow a
+  // further name of an original: a symlink, a file the unit wrote, read-only, special).
+  std::optional<WorkOutcome> Plan(const FileWork& move);
+  // Makes the moves planned: every name they touch kept aside in one journal write, then each
+  // target given its file. 0, or the errno value of the failure (the unit is then failed).
+  int FlushMoves();
+  // The move without data, made at once; nullopt when the files do not allow it.
   std::optional<WorkOutcome> Move(const FileWork& move);
   int LinkInPlace(const std::filesystem::path& from, const std::filesystem::path& to);
   WorkOutcome Delete(std::string_view name);
@@ -195,7 +211,9 @@ class BoardWork : public ReplaceObserver {
   UnitEngine engine_;
   FileFailure deferred_failure_;
   ReadSource last_source_;  // the one source of the last step, when it was a done install
-  std::string what_;        // the next unit's description
+  std::vector<PlannedMove> planned_;
+  std::vector<std::filesystem::path> planned_names_;  // every source and target planned
+  std::string what_;                                  // the next unit's description
 };
 
 }  // namespace kesmor

@@ -557,20 +557,26 @@ std::filesystem::path UnitEngine::KeptName(const std::filesystem::path& path) {
 
 int UnitEngine::Keep(const std::filesystem::path& path, const std::filesystem::path& also,
                      bool set_aside) {
+  return Keep(std::vector<std::filesystem::path>{path, also}, set_aside);
+}
+
+int UnitEngine::Keep(const std::vector<std::filesystem::path>& paths, bool set_aside) {
   if (!journal_) return 0;
   FileSystem& files = board_.files();
   std::vector<JournalRecord> records;
-  for (const std::filesystem::path* each : {&path, &also}) {
-    if (each->empty() || Touches(*each) || (each == &also && also == path)) continue;
-    const std::string name = each->filename().string();
-    if (!board_.Contains(*each) || !IsBoardFileName(name)) return EACCES;
+  for (const std::filesystem::path& each : paths) {
+    const std::string name = each.filename().string();
+    const bool listed = std::any_of(records.begin(), records.end(),
+                                    [&name](const JournalRecord& r) { return r.name == name; });
+    if (each.empty() || Touches(each) || listed) continue;
+    if (!board_.Contains(each) || !IsBoardFileName(name)) return EACCES;
     FileStatus status;
-    if (int error = files.StatEntry(board_.handle(), *each, &status)) {
+    if (int error = files.StatEntry(board_.handle(), each, &status)) {
       if (error != ENOENT) return error;
       records.push_back({JournalRecord::Kind::kNew, name, ""});
       continue;
     }
-    const std::filesystem::path kept = KeptName(*each);
+    const std::filesystem::path kept = KeptName(each);
     const JournalRecord::Kind kind =
         set_aside ? JournalRecord::Kind::kSetAside : JournalRecord::Kind::kKept;
     records.push_back({kind, name, kept.filename().string(), status.owner, status.mode});

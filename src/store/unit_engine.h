@@ -121,6 +121,8 @@ class UnitEngine {
   // kept name or journal name is free it ends the program (EndForTakenNames, 0160:0202 or 0203)
   // before anything more is recorded.
   int Keep(const std::filesystem::path& path, const std::filesystem::path& also, bool set_aside);
+  // The same for every path of the list, in one journal write.
+  int Keep(const std::vector<std::filesystem::path>& paths, bool set_aside);
   // Fills the path, which the unit has kept and which is free, with the original that entry
   // `entry` of the history keeps of it (an undo), recorded first. Gives 0 or an errno value.
   int Restore(const std::filesystem::path& path, std::uint64_t entry);

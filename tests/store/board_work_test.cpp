@@ -339,6 +339,8 @@ TEST_F(BoardWorkTest, AMoveCopiesNoData) {
     work_.MoveFile("BULLET1.CLR", "TEMP.CLR");
     work_.MoveFile("BULLET2.BBS", "BULLET1.BBS");
     work_.MoveFile("TEMP.BBS", "BULLET2.BBS");
+    // The chain is made with the next step, or at the unit's end.
+    ASSERT_EQ(work_.FinishRemovals(), 0);
     EXPECT_EQ(Inode(files_.board_path() / "BULLET2.BBS"), one);
     EXPECT_EQ(Inode(files_.board_path() / "BULLET1.BBS"), two);
     EXPECT_EQ(recorder_.outcomes(), std::vector<WorkOutcome>(4, WorkOutcome::kDone));
@@ -464,7 +466,12 @@ TEST_F(BoardWorkTest, ANewFileWhoseHiddenNameWasTakenIsNeverRenamedIntoPlace) {
   };
   const std::vector<Case> cases = {
       {"install", [](BoardWork& work) { return work.Install("BULLET9.BBS", {"NEWS.TXT"}); }},
-      {"move", [](BoardWork& work) { return work.MoveFile("BULLET3.BBS", "BULLET9.BBS"); }},
+      // A move is made with the next step, or at the unit's end.
+      {"move",
+       [](BoardWork& work) {
+         work.MoveFile("BULLET3.BBS", "BULLET9.BBS");
+         return work.FinishRemovals() == 0 ? WorkOutcome::kDone : WorkOutcome::kFailed;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -486,8 +493,7 @@ TEST_F(BoardWorkTest, ANewFileWhoseHiddenNameWasTakenIsNeverRenamedIntoPlace) {
     StepRecorder recorder;
     work.set_progress(&recorder);
     work.BeginUnit();
-    c.step(work);
-    EXPECT_EQ(recorder.outcomes().front(), WorkOutcome::kFailed);
+    EXPECT_EQ(c.step(work), WorkOutcome::kFailed);
     EXPECT_TRUE(work.unit_failed());
     EXPECT_EQ(work.RollBackUnit().error, 0);
 

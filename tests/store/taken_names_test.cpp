@@ -214,10 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
                                "Runtime error 005 at 0160:0201.\r\n"
                                "No hidden name is free on the board (100000 tried): see ",
                                kNobodysLine},
-                      // A swap with a free slot links the file in under TEMP.BBS's new name.
+                      // A swap with a free slot links the file in under the free slot's new
+                      // name (the work file it passes through is never made).
                       AllTaken{"MoveByLink",
                                kSwapWithFree,
-                               {".TEMP.BBS.kesmor-new-", kHiddenNameTries, Planted::kOthersLink},
+                               {".BULLET3.BBS.kesmor-new-", kHiddenNameTries, Planted::kOthersLink},
                                "Runtime error 005 at 0160:0201.\r\n"
                                "No hidden name is free on the board (100000 tried): see ",
                                kNobodysLine}),
