@@ -99,6 +99,7 @@ inline constexpr ListedPlace kFailurePlaces[] = {
     {part::kJournal, step::kRead | 6, 0, "a file the playback would change may not be written"},
     {part::kJournal, step::kDelete | 1, 0, "a kept original could not be removed"},
     {part::kJournal, step::kDelete | 3, 0, "a new file could not be removed"},
+    {part::kJournal, step::kDelete | 5, 0, "a name the unit removes could not be removed"},
     {part::kJournal, step::kRename, 0, "an original could not be put back"},
     {part::kJournal, step::kRename | 2, 0, "a work file set aside could not be returned"},
     {part::kJournal, step::kSync, 0, "the directory could not be synced after the playback"},
@@ -107,6 +108,7 @@ inline constexpr ListedPlace kFailurePlaces[] = {
     {part::kRecovery, step::kRead | 6, 0, "a file the playback would change may not be written"},
     {part::kRecovery, step::kDelete | 1, 0, "a kept original could not be removed"},
     {part::kRecovery, step::kDelete | 3, 0, "a new file could not be removed"},
+    {part::kRecovery, step::kDelete | 5, 0, "a name the unit removes could not be removed"},
     {part::kRecovery, step::kRename, 0, "an original could not be put back"},
     {part::kRecovery, step::kRename | 2, 0, "a work file set aside could not be returned"},
     {part::kRecovery, step::kSync, 0, "the directory could not be synced after the playback"},
@@ -120,8 +122,9 @@ inline constexpr ListedPlace kFailurePlaces[] = {
     {part::kCommands, step::kSync, 0,
      "the directory could not be synced after a copy replaced its target"},
     {part::kCommands, step::kSync | 1, 0, "the directory could not be synced after a delete"},
-    {part::kCommands, step::kDelete, 0,
-     "a name the unit removes could not be removed at its end: the unit is put back"},
+    {part::kCommands, step::kRename, 0,
+     "the moves of a chain could not be made, or the names the unit removes told, before the "
+     "commit line: the unit is put back"},
     {part::kCommands, step::kSync | 2, 0,
      "the directory could not be synced before the commit line"},
 

@@ -21,9 +21,8 @@ SessionUnit::~SessionUnit() {
 void SessionUnit::Fail() { session_.work.FailUnit(); }
 
 bool SessionUnit::EndFileWork() {
-  // The names the verb's steps left go now, before the unit's last files are written: a removal
-  // that fails fails the unit as its step would have.
-  session_.work.FinishRemovals();
+  // The verb's planned moves are made now: one that fails fails the unit as its step would have.
+  session_.work.FinishMoves();
   if (!session_.work.unit_failed()) return true;
   const FileFailure failure = session_.work.RollBackUnit();
   rolled_back_ = true;

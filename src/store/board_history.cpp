@@ -211,6 +211,7 @@ EntryTrust ReadHistoryEntry(FileSystem& files, int history, const HistoryName& n
       case Kind::kNew:
       case Kind::kLeft:
       case Kind::kRestored:
+      case Kind::kGone:
         if (!IsBoardFileName(record.name)) return EntryTrust::kOutOfShape;
         if (record.kind == Kind::kNew) entry->made.push_back(record);
         if (record.kind == Kind::kLeft) entry->left.push_back(record);

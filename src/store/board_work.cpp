@@ -257,29 +257,23 @@ int BoardWork::Leave(const std::filesystem::path& path) {
   return error;
 }
 
-int BoardWork::FinishRemovals() {
-  // A failed unit is put back whole: nothing more is removed.
+int BoardWork::FinishMoves() {
   if (!in_unit_ || failed_) return 0;
-  if (int error = FlushMoves()) return error;
+  return FlushMoves();
+}
+
+int BoardWork::Gone(std::vector<std::filesystem::path>* gone) const {
   FileSystem& files = board_.files();
-  const int at = board_.handle();
+  gone->clear();
   for (const BoardDirectory::Left& left : board_.leaving()) {
-    // A work file set aside returns under its name when the unit ends; a name is removed only
-    // with its original kept aside.
+    // A work file set aside returns under its name when the unit ends; a name goes only with its
+    // original kept aside, and only while it is the file the unit left there.
     if (engine_.SetsAside(left.path) || !engine_.KeptOf(left.path)) continue;
-    // Only the file the unit left there: another program's put in its place is not the unit's.
     FileStatus now;
-    if (int error = files.StatEntry(at, left.path, &now)) {
-      if (error == ENOENT) continue;
-      failed_ = true;
-      return error;
-    }
-    if (!now.SameFileAs(left.file)) continue;
-    if (int error = files.Unlink(at, left.path); error != 0 && error != ENOENT) {
-      failed_ = true;
-      return error;
-    }
-    moved_ = true;
+    const int error = files.StatEntry(board_.handle(), left.path, &now);
+    if (error == ENOENT) continue;
+    if (error != 0) return error;
+    if (now.SameFileAs(left.file)) gone->push_back(left.path);
   }
   return 0;
 }
@@ -527,15 +521,16 @@ void BoardWork::EndUnit() {
 void BoardWork::CommitUnit() {
   if (!in_unit_) return;
   // Before the commit record the unit stays open for RollBackUnit to put back.
-  if (int error = FinishRemovals()) {
-    FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kDelete));
-  }
+  std::vector<std::filesystem::path> gone;
+  int error = FinishMoves();
+  if (error == 0) error = Gone(&gone);
+  if (error != 0) FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kRename));
   if (moved_) {
-    if (int error = board_.files().SyncDirectory(board_.handle(), "")) {
-      FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kSync | 2));
+    if (int synced = board_.files().SyncDirectory(board_.handle(), "")) {
+      FatalError(DosErrorFromErrno(synced), Place(part::kCommands, step::kSync | 2));
     }
   }
-  const FileFailure failure = engine_.Commit();
+  const FileFailure failure = engine_.Commit(gone);
   if (failure.error != 0) {
     // Before the commit record the unit stays open for RollBackUnit to put back.
     if (!engine_.open()) EndUnit();

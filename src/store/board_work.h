@@ -91,10 +91,11 @@ class BoardWork : public ReplaceObserver {
   // way out, not a regular file, read-only, one file under both names, no exchange there): the
   // caller moves them through a work file instead.
   std::optional<WorkOutcome> Exchange(std::string_view a, std::string_view b);
-  // In a unit: removes the names its steps left (Remove, MoveFile's source, KeepAside, Vacate),
-  // each only while it still holds the file the step left there. 0, or the errno value of a
-  // removal that failed (the unit is then failed).
-  int FinishRemovals();
+  // In a unit: makes the moves planned so far (MoveFile plans a chain of moves and makes it with
+  // the next other step). 0, or the errno value of a failure (the unit is then failed). The names
+  // the unit's steps removed (Remove, MoveFile's source, KeepAside, Vacate) stand until its commit
+  // record, and go after it.
+  int FinishMoves();
 
   // The bounds of the board's history (UnitEngine::set_history): off until set.
   void set_history(HistoryBounds bounds) { engine_.set_history(bounds); }
@@ -184,6 +185,9 @@ class BoardWork : public ReplaceObserver {
   std::optional<WorkOutcome> Move(const FileWork& move);
   int LinkInPlace(const std::filesystem::path& from, const std::filesystem::path& to);
   WorkOutcome Delete(std::string_view name);
+  // The names the unit removes, as its commit removes them: each left name with its original kept,
+  // still holding the file left there. 0, or the errno value of a look that failed.
+  int Gone(std::vector<std::filesystem::path>* gone) const;
   // The name goes at the unit's end (BoardDirectory::Leave), with the file now under it. 0, or
   // the errno value of the look at it (the unit is then failed).
   int Leave(const std::filesystem::path& path);

@@ -117,6 +117,8 @@ PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<Journa
       continue;
     }
     if (!IsBoardFileName(record.name)) return Failed(EACCES, unit_step::kForeignName, {});
+    // Removed by the playback only while it is the very original kept, which is checked below.
+    if (record.kind == Kind::kGone) continue;
     const std::filesystem::path path = record.name;
     FileStatus named;
     if (record.kind == Kind::kRestored) {
@@ -324,11 +326,31 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
 
   bool changed = false;
   const bool committed = Committed(records);
+  // A committed unit's removals come first, while the originals they are checked against are
+  // still beside them: only a name that is still its kept original goes.
+  for (const JournalRecord& record : records) {
+    if (!committed || record.kind != JournalRecord::Kind::kGone) continue;
+    const JournalRecord* own = KeptRecordOf(records, record.name);
+    if (own == nullptr) continue;
+    FileStatus there;
+    FileStatus original;
+    int error = files.StatEntry(at, record.name, &there);
+    if (error == 0) error = files.StatEntry(at, own->kept, &original);
+    // Gone already, or its original moved on: done before.
+    if (error == ENOENT) continue;
+    if (error != 0) return Failed(error, unit_step::kRemoveGone, record.name);
+    if (!there.SameFileAs(original)) continue;
+    if (PlaybackFailure failure = remove(record.name, unit_step::kRemoveGone); failure.error != 0) {
+      return failure;
+    }
+    changed = true;
+  }
   for (std::size_t n = 0; n < records.size(); ++n) {
     // Forward to finish a committed unit, in reverse to roll one back.
     const std::size_t i = committed ? n : records.size() - 1 - n;
     const JournalRecord& record = records[i];
-    // Nothing to do where the file never came to be, or the original never left or is gone.
+    // Nothing to do where the file never came to be, or the original never left or is gone (a
+    // removal, done above, finds nothing here either).
     if (!found[i].present) continue;
     PlaybackFailure failure;
     if (committed && record.kind == JournalRecord::Kind::kKept) {
@@ -392,6 +414,7 @@ void UnitEngine::Begin() {
 
 void UnitEngine::End() noexcept {
   records_.clear();
+  gone_.clear();
   board_.ReleaseAll();
   journal_.reset();
   committed_ = false;
@@ -440,9 +463,11 @@ int UnitEngine::EntryRecords(std::vector<JournalRecord>* closing) {
   for (const JournalRecord& record : records_) {
     if (record.kind != Kind::kKept && record.kind != Kind::kNew) continue;
     FileStatus status;
-    const int error = files.StatEntry(at, record.name, &status);
+    int error = files.StatEntry(at, record.name, &status);
     // A work file the unit made and removed again changed nothing there.
     if (record.kind == Kind::kNew && error == ENOENT) continue;
+    // A name the commit removes is left with nothing.
+    if (std::find(gone_.begin(), gone_.end(), record.name) != gone_.end()) error = ENOENT;
     JournalRecord there{Kind::kLeft, record.name, ""};
     if (error == ENOENT) {
       there.absent = true;
@@ -490,6 +515,7 @@ int UnitEngine::EntryRecords(std::vector<JournalRecord>* closing) {
 
 bool UnitEngine::ChangedNoByte() {
   using Kind = JournalRecord::Kind;
+  if (!gone_.empty()) return false;
   FileSystem& files = board_.files();
   const int at = board_.handle();
   for (const JournalRecord& record : records_) {
@@ -604,7 +630,7 @@ int UnitEngine::Keep(const std::vector<std::filesystem::path>& paths, bool set_a
   return 0;
 }
 
-FileFailure UnitEngine::Commit() noexcept {
+FileFailure UnitEngine::Commit(const std::vector<std::filesystem::path>& gone) noexcept {
   auto failed = [this](int error, UnitStep step) {
     journal_->Abandon();
     End();
@@ -614,6 +640,8 @@ FileFailure UnitEngine::Commit() noexcept {
     End();
     return {};
   }
+  gone_.clear();
+  for (const std::filesystem::path& name : gone) gone_.push_back(name.string());
   // A unit meant to change nothing that changed no byte is put back whole, so the files it wrote
   // again keep their originals' inodes and times: an undo of an earlier entry still finds them as
   // that entry left them.
@@ -623,6 +651,9 @@ FileFailure UnitEngine::Commit() noexcept {
   std::vector<JournalRecord> closing;
   if (int error = EntryRecords(&closing)) {
     return FileFailure{DosErrorFromErrno(error), Place(part::kJournal, step::kWrite)};
+  }
+  for (const std::string& name : gone_) {
+    closing.push_back(JournalRecord{JournalRecord::Kind::kGone, name, ""});
   }
   closing.push_back(JournalRecord{JournalRecord::Kind::kCommitted, "", ""});
   if (int error = journal_->Append(closing)) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,7 @@ inline constexpr UnitStep kReadOnly{step::kRead | 6};      // a file the user ma
 inline constexpr UnitStep kRemoveKept{step::kDelete | 1};  // a kept original removed
 inline constexpr UnitStep kRemoveJournal{step::kDelete | 2};
 inline constexpr UnitStep kRemoveNew{step::kDelete | 3};    // a file the unit made, removed
+inline constexpr UnitStep kRemoveGone{step::kDelete | 5};   // a name the unit removes, removed
 inline constexpr UnitStep kPutBack{step::kRename};          // a kept original put back
 inline constexpr UnitStep kReturnAside{step::kRename | 2};  // a work file set aside, returned
 inline constexpr UnitStep kSync{step::kSync};
@@ -137,7 +139,9 @@ class UnitEngine {
   // Writes the synced commit record, then plays the records forward, removes the journal and ends
   // the unit. A failed commit record gives 0140:0400 and leaves the unit open for RollBack; a later
   // failed step gives its place and ends the unit, the journal left for the next start to finish.
-  FileFailure Commit() noexcept;
+  // `gone` are the names the unit removes, each with its original kept: they are written with the
+  // commit record and go after it, so that they stand until the unit can no longer be put back.
+  FileFailure Commit(const std::vector<std::filesystem::path>& gone = {}) noexcept;
   // Plays the records back and removes the journal, or after a commit record leaves the journal
   // for the next start. Gives the failure of a step (the journal is then left). Ends the unit.
   FileFailure RollBack() noexcept;
@@ -169,6 +173,7 @@ class UnitEngine {
   bool committed_ = false;
   HistoryBounds bounds_;
   HistoryNote note_;
+  std::vector<std::string> gone_;  // the names the committing unit removes
   OpenFile history_;
   bool history_tried_ = false;
   int history_error_ = 0;

@@ -156,6 +156,8 @@ std::string RecordText(const JournalRecord& record) {
     }
     case JournalRecord::Kind::kDrop:
       return "drop " + std::to_string(record.number);
+    case JournalRecord::Kind::kGone:
+      return "gone " + Hex(record.name);
   }
   return {};
 }
@@ -165,10 +167,11 @@ std::optional<JournalRecord> ParseRecord(std::string_view text) {
   if (fields[0] == "committed" && fields.size() == 1) {
     return JournalRecord{JournalRecord::Kind::kCommitted, "", ""};
   }
-  if (fields[0] == "new" && fields.size() == 2) {
+  if ((fields[0] == "new" || fields[0] == "gone") && fields.size() == 2) {
     std::optional<std::string> name = FromHex(fields[1]);
     if (!name) return std::nullopt;
-    return JournalRecord{JournalRecord::Kind::kNew, *name, ""};
+    const auto kind = fields[0] == "new" ? JournalRecord::Kind::kNew : JournalRecord::Kind::kGone;
+    return JournalRecord{kind, *name, ""};
   }
   if (fields[0] == "entry" && fields.size() == 8) {
     JournalRecord record{JournalRecord::Kind::kEntry, "", ""};

@@ -34,6 +34,10 @@ struct JournalRecord {
     kRestored,
     // The history entry `number` goes with this unit's commit, to keep the history in its bounds.
     kDrop,
+    // `name`, whose original is kept, goes once the unit commits (written with the commit record):
+    // until then it holds its file, so that no reader finds it missing while the unit may still be
+    // put back.
+    kGone,
   };
   Kind kind;
   std::string name;

@@ -306,10 +306,10 @@ TEST_F(BoardWorkTest, TheJournalNamesEachChangeBeforeItIsMade) {
                                       "write",
                                       "sync",  // the delete's record, then the original kept
                                       "link BULLET1.BBS .BULLET1.BBS.kesmor-kept-1",
-                                      "unlink BULLET1.BBS",  // the name goes at the unit's end
                                       "syncdir",  // every rename of the unit, before its record
                                       "write",
-                                      "sync",  // committed
+                                      "sync",                // committed
+                                      "unlink BULLET1.BBS",  // the name goes after the record
                                       "unlink .BULLET1.BBS.kesmor-kept-1",
                                       "syncdir",
                                       "close",
@@ -340,7 +340,7 @@ TEST_F(BoardWorkTest, AMoveCopiesNoData) {
     work_.MoveFile("BULLET2.BBS", "BULLET1.BBS");
     work_.MoveFile("TEMP.BBS", "BULLET2.BBS");
     // The chain is made with the next step, or at the unit's end.
-    ASSERT_EQ(work_.FinishRemovals(), 0);
+    ASSERT_EQ(work_.FinishMoves(), 0);
     EXPECT_EQ(Inode(files_.board_path() / "BULLET2.BBS"), one);
     EXPECT_EQ(Inode(files_.board_path() / "BULLET1.BBS"), two);
     EXPECT_EQ(recorder_.outcomes(), std::vector<WorkOutcome>(4, WorkOutcome::kDone));
@@ -401,9 +401,9 @@ TEST_F(BoardWorkTest, AKeptFileThatCannotBeRemovedEndsTheProgramAndTheNextStartF
   work_.BeginUnit();
   work_.Install("TEMP.BBS", {"NOTHING"});
   work_.Remove("BULLET1.BBS");
-  // The name's look and removal, the unit's directory sync, the record, its sync, the check, then
-  // the kept original's removal.
-  twin.FailCall(twin.calls() + 7, EIO);
+  // The look at the name it removes, the unit's directory sync, the record, its sync, the check,
+  // the name's looks and removal, then the kept original's removal.
+  twin.FailCall(twin.calls() + 9, EIO);
   try {
     work_.CommitUnit();
     ADD_FAILURE() << "a failed removal was silent";
@@ -470,7 +470,7 @@ TEST_F(BoardWorkTest, ANewFileWhoseHiddenNameWasTakenIsNeverRenamedIntoPlace) {
       {"move",
        [](BoardWork& work) {
          work.MoveFile("BULLET3.BBS", "BULLET9.BBS");
-         return work.FinishRemovals() == 0 ? WorkOutcome::kDone : WorkOutcome::kFailed;
+         return work.FinishMoves() == 0 ? WorkOutcome::kDone : WorkOutcome::kFailed;
        }},
   };
   for (const Case& c : cases) {
