@@ -120,6 +120,8 @@ inline constexpr ListedPlace kFailurePlaces[] = {
     {part::kCommands, step::kSync, 0,
      "the directory could not be synced after a copy replaced its target"},
     {part::kCommands, step::kSync | 1, 0, "the directory could not be synced after a delete"},
+    {part::kCommands, step::kDelete, 0,
+     "a name the unit removes could not be removed at its end: the unit is put back"},
     {part::kCommands, step::kSync | 2, 0,
      "the directory could not be synced before the commit line"},
 

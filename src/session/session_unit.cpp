@@ -21,6 +21,9 @@ SessionUnit::~SessionUnit() {
 void SessionUnit::Fail() { session_.work.FailUnit(); }
 
 bool SessionUnit::EndFileWork() {
+  // The names the verb's steps left go now, before the unit's last files are written: a removal
+  // that fails fails the unit as its step would have.
+  session_.work.FinishRemovals();
   if (!session_.work.unit_failed()) return true;
   const FileFailure failure = session_.work.RollBackUnit();
   rolled_back_ = true;

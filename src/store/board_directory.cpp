@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <iterator>
@@ -226,8 +227,23 @@ int BoardDirectory::TakeOwnersRights() {
 }
 
 bool BoardDirectory::HasEntryAt(const std::filesystem::path& path) const {
+  if (Leaving(path)) return false;
   const OperatorRights rights(path.is_absolute() ? &rights_ : nullptr);
   return rights.error() == 0 && HasEntry(*files_, handle(), path);
+}
+
+void BoardDirectory::Leave(const std::filesystem::path& path, const FileStatus& file) {
+  Arrive(path);
+  leaving_.push_back({path, file});
+}
+
+void BoardDirectory::Arrive(const std::filesystem::path& path) {
+  std::erase_if(leaving_, [&path](const Left& left) { return left.path == path; });
+}
+
+bool BoardDirectory::Leaving(const std::filesystem::path& path) const {
+  return std::any_of(leaving_.begin(), leaving_.end(),
+                     [&path](const Left& left) { return left.path == path; });
 }
 
 int BoardDirectory::CheckPresent() const {
@@ -417,6 +433,7 @@ bool BoardDirectory::SameFile(std::string_view a, std::string_view b) const {
   const std::filesystem::path path_a = Resolve(a, &error_a);
   const std::filesystem::path path_b = Resolve(b, &error_b);
   auto stat = [this](const std::filesystem::path& path, FileStatus* status) {
+    if (Leaving(path)) return false;
     const OperatorRights rights(path.is_absolute() ? &rights_ : nullptr);
     return rights.error() == 0 && files_->StatTarget(handle(), path, status) == 0;
   };
@@ -429,7 +446,7 @@ bool BoardDirectory::SameFile(std::string_view a, std::string_view b) const {
 bool BoardDirectory::CanRead(std::string_view dos_name) const {
   int error = 0;
   const std::filesystem::path path = Resolve(dos_name, &error);
-  if (error != 0) return false;
+  if (error != 0 || Leaving(path)) return false;
   OpenFile file;
   FileStatus status;
   return OpenForReading(path, &file, &status) == 0;
@@ -446,6 +463,7 @@ bool BoardDirectory::Replaceable(std::string_view dos_name) const {
   int error = 0;
   const std::filesystem::path path = Resolve(dos_name, &error);
   if (error != 0) return false;
+  if (Leaving(path)) return true;
   const OperatorRights rights(path.is_absolute() ? &rights_ : nullptr);
   if (rights.error() != 0) return false;
   return !HasEntry(*files_, handle(), path) ||

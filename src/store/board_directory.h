@@ -154,7 +154,23 @@ class BoardDirectory {
   // while the program has a board file out of the way, another entry whose name differs only in
   // case must not pass for it. `path` is one that Resolve gave.
   void Hold(const std::filesystem::path& path);
-  void ReleaseAll() { held_.clear(); }
+  void ReleaseAll() {
+    held_.clear();
+    leaving_.clear();
+  }
+  // Until Arrive or ReleaseAll, the held name counts as free to the questions below and to
+  // HasEntryAt, though `file` still stands under it: a unit removes such a name only at its end,
+  // so that no reader finds it missing while a later step of the unit may still fill it.
+  void Leave(const std::filesystem::path& path, const FileStatus& file);
+  // The name holds the file the unit gave it.
+  void Arrive(const std::filesystem::path& path);
+  bool Leaving(const std::filesystem::path& path) const;
+  // The names left, each with the file that stood under it when it was left.
+  struct Left {
+    std::filesystem::path path;
+    FileStatus file;
+  };
+  const std::vector<Left>& leaving() const { return leaving_; }
 
   // The questions the operations ask about names; none of them fails, an unreachable name is
   // simply not there. Exists: anything at all is under the name (a file that cannot be read, a
@@ -192,6 +208,7 @@ class BoardDirectory {
   // The file system calls go to; the board's own reads are made on it directly.
   FileSystem* files_ = &PosixFiles();
   std::vector<std::filesystem::path> held_;
+  std::vector<Left> leaving_;
   // The command's listing, and what files() hands out: one for each file system given, kept
   // while the directory is (a file opened through one is closed through it).
   std::unique_ptr<BoardIndex> index_ = std::make_unique<BoardIndex>();

@@ -187,8 +187,14 @@ int IndexedFiles::Unlink(int at, const std::filesystem::path& path) {
   return error;
 }
 
-int IndexedFiles::Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) {
-  return Made(inner_.Link(at, from, to), at, to);
+int IndexedFiles::Link(int from_at, const std::filesystem::path& from, int to_at,
+                       const std::filesystem::path& to) {
+  return Made(inner_.Link(from_at, from, to_at, to), to_at, to);
+}
+
+int IndexedFiles::Exchange(int at, const std::filesystem::path& a, const std::filesystem::path& b) {
+  // Both names stand before and after.
+  return inner_.Exchange(at, a, b);
 }
 
 int IndexedFiles::SyncDirectory(int at, const std::filesystem::path& directory) {
@@ -203,6 +209,13 @@ int IndexedFiles::MoveBetween(int from_at, const std::filesystem::path& from, in
                               const std::filesystem::path& to) {
   const int error = inner_.MoveBetween(from_at, from, to_at, to);
   // The source is gone from its directory for good: no rename between two names of one file.
+  if (error == 0 && from_at == board_ && SingleName(from)) index_.Strike(from.string());
+  return Made(error, to_at, to);
+}
+
+int IndexedFiles::MoveOver(int from_at, const std::filesystem::path& from, int to_at,
+                           const std::filesystem::path& to) {
+  const int error = inner_.MoveOver(from_at, from, to_at, to);
   if (error == 0 && from_at == board_ && SingleName(from)) index_.Strike(from.string());
   return Made(error, to_at, to);
 }

@@ -78,11 +78,15 @@ class IndexedFiles final : public FileSystem {
   int RenameNoReplace(int at, const std::filesystem::path& from,
                       const std::filesystem::path& to) override;
   int Unlink(int at, const std::filesystem::path& path) override;
-  int Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int Link(int from_at, const std::filesystem::path& from, int to_at,
+           const std::filesystem::path& to) override;
+  int Exchange(int at, const std::filesystem::path& a, const std::filesystem::path& b) override;
   int SyncDirectory(int at, const std::filesystem::path& directory) override;
   int MakeDirectory(int at, const std::filesystem::path& path, mode_t mode) override;
   int MoveBetween(int from_at, const std::filesystem::path& from, int to_at,
                   const std::filesystem::path& to) override;
+  int MoveOver(int from_at, const std::filesystem::path& from, int to_at,
+               const std::filesystem::path& to) override;
   int OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,
                    bool* created) override;
   int LockFile(int fd, LockHolder* holder) override;

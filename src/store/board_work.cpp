@@ -24,10 +24,6 @@ namespace {
 // The most one call copies: a piece of data between two progress reports.
 constexpr std::size_t kPiece = 8 << 20;
 
-bool NoHardLinks(int error) {
-  return error == EPERM || error == ENOTSUP || error == EXDEV || error == EMLINK || error == ENOSYS;
-}
-
 }  // namespace
 
 WorkOutcome BoardWork::Install(std::string_view target, const std::vector<std::string>& sources,
@@ -72,6 +68,7 @@ std::optional<WorkOutcome> BoardWork::Move(const FileWork& move) {
   if (error != 0) return WorkOutcome::kFailed;
   const std::filesystem::path target = board_.Resolve(move.target, &error);
   if (error != 0) return WorkOutcome::kFailed;
+  if (board_.Leaving(source)) return WorkOutcome::kNoSource;
   FileStatus from;
   FileStatus to;
   // A symlink is moved as the link it is: copying it would read what it points at into the board.
@@ -88,26 +85,94 @@ std::optional<WorkOutcome> BoardWork::Move(const FileWork& move) {
   }
   if (files.StatTarget(at, target, &to) == 0 && to.SameFileAs(from)) return std::nullopt;
 
-  // A source the unit has not touched yet is kept aside, as its delete would keep it, and the
-  // target gets a further name of that very file; one the unit made or replaced itself is renamed.
+  // The target gets a further name of the source's file, renamed over it; the source keeps its
+  // name until the unit ends (a later step may fill it). A source the unit has not touched yet is
+  // kept aside first, as its delete would keep it; one the unit made itself is simply renamed.
   const bool keep_source = !Touches(source);
   // Both names are announced in one journal write.
   if (Protect(source, target) != 0) return WorkOutcome::kFailed;
+  const std::optional<std::filesystem::path> kept = engine_.KeptOf(source);
   if (keep_source) {
-    const std::filesystem::path kept = engine_.KeptOf(source).value_or("");
-    if (kept.empty()) return WorkOutcome::kFailed;
-    const int linked = LinkInPlace(kept, target);
-    if (NoHardLinks(linked)) {
-      // Without hard links the kept original is copied.
-      return Write(move, "", kept);
-    }
-    if (linked != 0) return WorkOutcome::kFailed;
-  } else if (files.Rename(at, source, target) != 0) {
+    if (!kept) return WorkOutcome::kFailed;
+    const int linked = LinkInPlace(*kept, target);
+    // Without hard links the kept original is copied; the source was renamed aside already.
+    if (NoHardLinks(linked)) return Write(move, "", *kept);
+    if (linked != 0 || Leave(source) != 0) return WorkOutcome::kFailed;
+  } else if (const int linked = kept ? LinkInPlace(source, target) : EPERM; linked == 0) {
+    if (Leave(source) != 0) return WorkOutcome::kFailed;
+  } else if (!NoHardLinks(linked) || files.Rename(at, source, target) != 0) {
     return WorkOutcome::kFailed;
   }
+  board_.Arrive(target);
   // The directory is synced once, before the unit's commit record.
   moved_ = true;
   return WorkOutcome::kDone;
+}
+
+std::optional<WorkOutcome> BoardWork::Exchange(std::string_view a, std::string_view b) {
+  if (!in_unit_) return std::nullopt;
+  if (failed_) return WorkOutcome::kSkipped;
+  ReleaseSource();
+  FileSystem& files = board_.files();
+  const int at = board_.handle();
+  int error = 0;
+  const std::filesystem::path first = board_.Resolve(a, &error);
+  if (error != 0) return std::nullopt;
+  const std::filesystem::path second = board_.Resolve(b, &error);
+  if (error != 0 || first == second) return std::nullopt;
+  // Two regular files of the board the program may replace, neither on its way out.
+  FileStatus one;
+  FileStatus other;
+  for (const auto& [path, status] : {std::pair{&first, &one}, std::pair{&second, &other}}) {
+    if (!board_.Contains(*path) || board_.Leaving(*path) || IsReadOnly(files, at, *path) ||
+        files.StatEntry(at, *path, status) != 0 || !status->regular()) {
+      return std::nullopt;
+    }
+  }
+  if (one.SameFileAs(other)) return std::nullopt;
+  const FileWork work{{std::string(a)}, std::string(b)};
+  if (Protect(first, second) != 0) return Report(work, WorkOutcome::kFailed);
+  const int exchanged = files.Exchange(at, first, second);
+  // Where the file system cannot exchange, the moves through the work files do it; both names
+  // are kept aside already, and each keeps its file until a move renames another over it.
+  if (exchanged == EINVAL || exchanged == ENOSYS || exchanged == ENOTSUP) return std::nullopt;
+  if (exchanged != 0) return Report(work, WorkOutcome::kFailed);
+  moved_ = true;
+  return Report(work, WorkOutcome::kDone);
+}
+
+int BoardWork::Leave(const std::filesystem::path& path) {
+  FileStatus left;
+  const int error = board_.files().StatEntry(board_.handle(), path, &left);
+  if (error == 0) board_.Leave(path, left);
+  // Gone already (its original renamed aside where there are no hard links): nothing to remove.
+  if (error == 0 || error == ENOENT) return 0;
+  failed_ = true;
+  return error;
+}
+
+int BoardWork::FinishRemovals() {
+  if (!in_unit_) return 0;
+  FileSystem& files = board_.files();
+  const int at = board_.handle();
+  for (const BoardDirectory::Left& left : board_.leaving()) {
+    // A work file set aside returns under its name when the unit ends.
+    if (engine_.SetsAside(left.path)) continue;
+    // Only the file the unit left there: another program's put in its place is not the unit's.
+    FileStatus now;
+    if (int error = files.StatEntry(at, left.path, &now)) {
+      if (error == ENOENT) continue;
+      failed_ = true;
+      return error;
+    }
+    if (!now.SameFileAs(left.file)) continue;
+    if (int error = files.Unlink(at, left.path); error != 0 && error != ENOENT) {
+      failed_ = true;
+      return error;
+    }
+    moved_ = true;
+  }
+  return 0;
 }
 
 int BoardWork::LinkInPlace(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -117,7 +182,7 @@ int BoardWork::LinkInPlace(const std::filesystem::path& from, const std::filesys
   if (int error = files.StatEntry(at, from, &linked)) return error;
   for (unsigned n = 1; n <= kHiddenNameTries; ++n) {
     const std::filesystem::path beside = HiddenPath(to, HiddenKind::kNew, n);
-    const int error = files.Link(at, from, beside);
+    const int error = files.Link(at, from, at, beside);
     if (error == EEXIST) continue;
     if (error != 0) return error;
     // Renamed into place only while the name is still the file linked; another entry put there
@@ -218,6 +283,7 @@ WorkOutcome BoardWork::Write(const FileWork& work, std::string_view prefix,
     FatalError(DosErrorFromErrno(committed), Place(part::kCommands, step::kSync));
   }
   if (committed != 0) return WorkOutcome::kFailed;
+  board_.Arrive(target);
   if (out.Close() != 0) return WorkOutcome::kFailed;
   if (sources.size() == 1 && read_from.empty()) last_source_ = std::move(sources[0]);
   return WorkOutcome::kDone;
@@ -230,13 +296,14 @@ WorkOutcome BoardWork::Delete(std::string_view name) {
   const std::filesystem::path path = board_.Resolve(name, &error);
   if (error != 0) return WorkOutcome::kFailed;
   const int at = board_.handle();
-  if (!HasEntry(files, at, path)) return WorkOutcome::kNoSource;
+  if (board_.Leaving(path) || !HasEntry(files, at, path)) return WorkOutcome::kNoSource;
   if (!board_.Contains(path) || IsSpecialFile(files, at, path) || IsReadOnly(files, at, path)) {
     return WorkOutcome::kFailed;
   }
-  if (in_unit_ && !Touches(path)) {
-    // Keeping the original aside is the delete.
-    if (Protect(path) != 0) return WorkOutcome::kFailed;
+  if (in_unit_ && (!Touches(path) || engine_.KeptOf(path))) {
+    // The original is kept aside, and the name goes at the unit's end: a later step may fill it.
+    if (!Touches(path) && Protect(path) != 0) return WorkOutcome::kFailed;
+    if (Leave(path) != 0) return WorkOutcome::kFailed;
   } else if (files.Unlink(at, path) != 0) {
     return WorkOutcome::kFailed;
   }
@@ -263,17 +330,28 @@ void BoardWork::BeginUnit() {
 int BoardWork::Vacate(std::string_view name) {
   if (!in_unit_) return EINVAL;
   // The name as the board directory holds it, not a DOS name to look up.
-  const int error = Protect(std::filesystem::path(std::string(name)));
-  if (error != 0) failed_ = true;
-  return error;
+  const std::filesystem::path path(std::string{name});
+  const bool fresh = !Touches(path);
+  const int error = Protect(path);
+  if (error != 0) {
+    failed_ = true;
+    return error;
+  }
+  return fresh ? Leave(path) : 0;
 }
 
 int BoardWork::RestoreFromHistory(std::string_view name, std::uint64_t entry) {
   if (!in_unit_) return EINVAL;
   int error = Vacate(name);
   if (error == 0) {
-    error = engine_.Restore(std::filesystem::path(std::string(name)), entry);
-    if (error != 0) failed_ = true;
+    const std::filesystem::path path(std::string{name});
+    error = engine_.Restore(path, entry);
+    if (error != 0) {
+      failed_ = true;
+    } else {
+      board_.Arrive(path);
+      moved_ = true;
+    }
   }
   return error;
 }
@@ -294,7 +372,13 @@ void BoardWork::Shelve(std::string_view name, bool set_aside) {
   if (set_aside && Touches(path)) return;
   const EntryState state = StateOf(files, board_.handle(), path);
   if (state == EntryState::kLeftAlone) return;
-  if (state == EntryState::kUnknown || Protect(path, set_aside) != 0) failed_ = true;
+  const bool fresh = !Touches(path);
+  if (state == EntryState::kUnknown || Protect(path, set_aside) != 0) {
+    failed_ = true;
+    return;
+  }
+  // Out of the unit's way: the name counts as free, though its file stands until the unit ends.
+  if (fresh && state == EntryState::kReplaceable) Leave(path);  // a failure fails the unit
 }
 
 int BoardWork::BeforeReplace(const std::filesystem::path& target) { return Protect(target); }
@@ -326,6 +410,10 @@ void BoardWork::EndUnit() {
 
 void BoardWork::CommitUnit() {
   if (!in_unit_) return;
+  // Before the commit record the unit stays open for RollBackUnit to put back.
+  if (int error = FinishRemovals()) {
+    FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kDelete));
+  }
   if (moved_) {
     if (int error = board_.files().SyncDirectory(board_.handle(), "")) {
       FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kSync | 2));

@@ -82,9 +82,19 @@ class BoardWork : public ReplaceObserver {
   // same file), and any move outside a unit, is a copy followed by the source's removal, with the
   // failures those have. No source: kNoSource.
   WorkOutcome MoveFile(std::string_view from, std::string_view to);
-  // Removes the file; in a unit its original is kept aside until the commit. No such file:
-  // kNoSource.
+  // Removes the file; in a unit its original is kept aside until the commit, and the name itself
+  // goes at the unit's end (FinishRemovals), counting as free until then. No such file: kNoSource.
   WorkOutcome Remove(std::string_view name);
+  // In a unit: exchanges the files of two names in one step, so that each name holds a file at
+  // every moment, both originals kept aside first. nullopt, with nothing changed but perhaps both
+  // names kept aside, when the files or the file system do not allow it (a name free or on its
+  // way out, not a regular file, read-only, one file under both names, no exchange there): the
+  // caller moves them through a work file instead.
+  std::optional<WorkOutcome> Exchange(std::string_view a, std::string_view b);
+  // In a unit: removes the names its steps left (Remove, MoveFile's source, KeepAside, Vacate),
+  // each only while it still holds the file the step left there. 0, or the errno value of a
+  // removal that failed (the unit is then failed).
+  int FinishRemovals();
 
   // The bounds of the board's history (UnitEngine::set_history): off until set.
   void set_history(HistoryBounds bounds) { engine_.set_history(bounds); }
@@ -158,6 +168,9 @@ class BoardWork : public ReplaceObserver {
   std::optional<WorkOutcome> Move(const FileWork& move);
   int LinkInPlace(const std::filesystem::path& from, const std::filesystem::path& to);
   WorkOutcome Delete(std::string_view name);
+  // The name goes at the unit's end (BoardDirectory::Leave), with the file now under it. 0, or
+  // the errno value of the look at it (the unit is then failed).
+  int Leave(const std::filesystem::path& path);
   // KeepAside, or with `set_aside` SetAside.
   void Shelve(std::string_view name, bool set_aside);
   // Before a path is replaced or deleted: in a unit, records it and keeps its original aside the

@@ -228,10 +228,20 @@ int PosixFileSystem::Unlink(int at, const std::filesystem::path& path) {
   return ::unlinkat(at, path.c_str(), 0) == 0 ? 0 : errno;
 }
 
-int PosixFileSystem::Link(int at, const std::filesystem::path& from,
+int PosixFileSystem::Link(int from_at, const std::filesystem::path& from, int to_at,
                           const std::filesystem::path& to) {
   // linkat without AT_SYMLINK_FOLLOW links a symlink itself, never what it points at.
-  return ::linkat(at, from.c_str(), at, to.c_str(), 0) == 0 ? 0 : errno;
+  return ::linkat(from_at, from.c_str(), to_at, to.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::Exchange(int at, const std::filesystem::path& a,
+                              const std::filesystem::path& b) {
+  return ::renameat2(at, a.c_str(), at, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::MoveOver(int from_at, const std::filesystem::path& from, int to_at,
+                              const std::filesystem::path& to) {
+  return ::renameat(from_at, from.c_str(), to_at, to.c_str()) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::SyncDirectory(int at, const std::filesystem::path& directory) {

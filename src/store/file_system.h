@@ -111,9 +111,15 @@ class FileSystem {
   virtual int RenameNoReplace(int at, const std::filesystem::path& from,
                               const std::filesystem::path& to) = 0;
   virtual int Unlink(int at, const std::filesystem::path& path) = 0;
-  // Gives the file under `from` the further name `to` (a hard link, never through a symlink);
-  // EEXIST when `to` is taken; EPERM, ENOTSUP or EXDEV where the file system has no such links.
-  virtual int Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Gives the file under `from` in the directory `from_at` the further name `to` in the directory
+  // `to_at` (a hard link, never through a symlink); EEXIST when `to` is taken; EPERM, ENOTSUP or
+  // EXDEV where the file system has no such links (or the two lie on different file systems).
+  virtual int Link(int from_at, const std::filesystem::path& from, int to_at,
+                   const std::filesystem::path& to) = 0;
+  // Exchanges the entries under the two names of the directory `at` in one step
+  // (renameat2 RENAME_EXCHANGE): each name holds a file at every moment. EINVAL, ENOSYS or ENOTSUP
+  // where the file system cannot exchange; ENOENT when either name is free.
+  virtual int Exchange(int at, const std::filesystem::path& a, const std::filesystem::path& b) = 0;
   // Makes the directory's entries durable (fsync on the directory). An empty path is `at`.
   virtual int SyncDirectory(int at, const std::filesystem::path& directory) = 0;
   // Makes a directory (mkdirat, `mode` less the umask); EEXIST when the name is taken.
@@ -122,6 +128,10 @@ class FileSystem {
   // is under `to` (EEXIST otherwise); EXDEV when the two lie on different file systems.
   virtual int MoveBetween(int from_at, const std::filesystem::path& from, int to_at,
                           const std::filesystem::path& to) = 0;
+  // Renames `from` in the directory `from_at` to `to` in the directory `to_at`, replacing whatever
+  // entry `to` is in the same step (renameat); EXDEV when the two lie on different file systems.
+  virtual int MoveOver(int from_at, const std::filesystem::path& from, int to_at,
+                       const std::filesystem::path& to) = 0;
 
   // Opens the file under the name for writing, never through a symlink (ELOOP) and never waiting
   // (O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY): the existing file, else a new one
@@ -161,11 +171,15 @@ class PosixFileSystem : public FileSystem {
   int RenameNoReplace(int at, const std::filesystem::path& from,
                       const std::filesystem::path& to) override;
   int Unlink(int at, const std::filesystem::path& path) override;
-  int Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int Link(int from_at, const std::filesystem::path& from, int to_at,
+           const std::filesystem::path& to) override;
+  int Exchange(int at, const std::filesystem::path& a, const std::filesystem::path& b) override;
   int SyncDirectory(int at, const std::filesystem::path& directory) override;
   int MakeDirectory(int at, const std::filesystem::path& path, mode_t mode) override;
   int MoveBetween(int from_at, const std::filesystem::path& from, int to_at,
                   const std::filesystem::path& to) override;
+  int MoveOver(int from_at, const std::filesystem::path& from, int to_at,
+               const std::filesystem::path& to) override;
   int OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,
                    bool* created) override;
   int LockFile(int fd, LockHolder* holder) override;

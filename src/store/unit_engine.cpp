@@ -82,11 +82,24 @@ bool Committed(const std::vector<JournalRecord>& records) {
 struct Found {
   bool present = false;    // the kept original (kKept, kSetAside) or the new file (kNew) is there
   bool same_file = false;  // the kept original is a further name of the file under its name
+  // For kRestored: the name's own original is kept aside too, and is put back over the restored
+  // file once that has a further name in the history again.
+  bool kept_too = false;
 };
 
-// CheckPlayback, noting in `found` (when given) what it found of each record.
+// The record that keeps the name's original, when one does.
+const JournalRecord* KeptRecordOf(const std::vector<JournalRecord>& records,
+                                  const std::string& name) {
+  for (const JournalRecord& record : records) {
+    if (!record.kept.empty() && record.name == name) return &record;
+  }
+  return nullptr;
+}
+
+// CheckPlayback, noting in `found` (when given) what it found of each record; `history` is the
+// history directory when it is open (-1 otherwise).
 PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<JournalRecord>& records,
-                             std::vector<Found>* found) {
+                             int history, std::vector<Found>* found) {
   const bool committed = Committed(records);
   if (found != nullptr) found->assign(records.size(), Found{});
   // A name an undo filled from the history: its file goes back there, whatever its mode.
@@ -108,11 +121,23 @@ PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<Journa
     FileStatus named;
     if (record.kind == Kind::kRestored) {
       if (committed) continue;
+      // Nothing goes back while the original is still in the history (it never left, or a
+      // further name of it is there again), nor while the name still holds its own file.
+      FileStatus held;
+      const std::string held_name = HistoryOriginalFileName(record.number, record.name);
+      if (history >= 0 && files.StatEntry(history, held_name, &held) == 0) continue;
+      const JournalRecord* own = KeptRecordOf(records, record.name);
+      FileStatus own_kept;
+      const bool own_present = own != nullptr && files.StatEntry(at, own->kept, &own_kept) == 0;
+      if (own_present && files.StatEntry(at, path, &named) == 0 && named.SameFileAs(own_kept)) {
+        continue;
+      }
       // What goes back into the history must be the very original that came out of it.
       if (PlaybackFailure failure = CheckKept(files, at, path, record, &here.present, &named);
           failure.error != 0) {
         return failure;
       }
+      here.kept_too = own_present;
       if (found != nullptr) (*found)[i] = here;
       continue;
     }
@@ -141,7 +166,9 @@ PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<Journa
     if (!here.present) continue;
     // What the playback replaces or deletes: the name the original returns to, or the original.
     if (!committed && restored(record.name)) {
-      // The name is emptied first, its restored file returned to the history.
+      // Whatever its mode, the restored file under the name goes back to the history first.
+      FileStatus there;
+      here.same_file = files.StatEntry(at, path, &there) == 0 && there.SameFileAs(status);
     } else if (!committed || record.kind == JournalRecord::Kind::kSetAside) {
       bool exists = false;
       if (PlaybackFailure failure = CheckWritable(files, at, path, &named, &exists);
@@ -185,6 +212,10 @@ bool SameBytes(FileSystem& files, int at, const std::filesystem::path& a,
 
 }  // namespace
 
+bool NoHardLinks(int error) {
+  return error == EPERM || error == ENOTSUP || error == EXDEV || error == EMLINK || error == ENOSYS;
+}
+
 bool IsKeptNameOf(std::string_view kept, std::string_view name) {
   const std::string prefix = HiddenPath(std::string(name), HiddenKind::kKept, 0).string();
   // The form ends in the number: the prefix is everything before its one digit "0".
@@ -197,7 +228,7 @@ bool IsKeptNameOf(std::string_view kept, std::string_view name) {
 
 PlaybackFailure CheckPlayback(FileSystem& files, int at,
                               const std::vector<JournalRecord>& records) {
-  return CheckRecords(files, at, records, nullptr);
+  return CheckRecords(files, at, records, -1, nullptr);
 }
 
 PlaybackFailure CheckLeftover(FileSystem& files, int at, const std::filesystem::path& entry,
@@ -253,7 +284,8 @@ int EndJournal(FileSystem& files, int at, const std::filesystem::path& journal,
 PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRecord>& records,
                          int history) {
   std::vector<Found> found;
-  if (PlaybackFailure failure = CheckRecords(files, at, records, &found); failure.error != 0) {
+  if (PlaybackFailure failure = CheckRecords(files, at, records, history, &found);
+      failure.error != 0) {
     return failure;
   }
   auto remove = [&files, at](const std::filesystem::path& path, UnitStep step) {
@@ -279,11 +311,13 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
     }
     return remove(record.kept, unit_step::kRemoveKept);
   };
-  // An original an undo restored goes back into the entry that keeps it.
-  auto unrestore = [&](const JournalRecord& record) {
+  // An original an undo restored goes back into the entry that keeps it: as a further name while
+  // the name's own original is to be put back over it, so that the name is never free.
+  auto unrestore = [&](const JournalRecord& record, bool kept_too) {
     if (history < 0) return Failed(EBADF, unit_step::kPutBack, record.name);
     const std::string held = HistoryOriginalFileName(record.number, record.name);
-    const int error = files.MoveBetween(at, record.name, history, held);
+    int error = kept_too ? files.Link(at, record.name, history, held) : EPERM;
+    if (NoHardLinks(error)) error = files.MoveBetween(at, record.name, history, held);
     return error == 0 || error == ENOENT ? PlaybackFailure{}
                                          : Failed(error, unit_step::kPutBack, record.name);
   };
@@ -300,7 +334,7 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
     if (committed && record.kind == JournalRecord::Kind::kKept) {
       failure = keep(record);
     } else if (record.kind == JournalRecord::Kind::kRestored) {
-      failure = unrestore(record);
+      failure = unrestore(record, found[i].kept_too);
     } else if (record.kind == JournalRecord::Kind::kNew) {
       failure = remove(record.name, unit_step::kRemoveNew);
     } else {
@@ -483,12 +517,20 @@ int UnitEngine::Restore(const std::filesystem::path& path, std::uint64_t entry) 
   if (int error = journal_->Append(record)) return error;
   records_.push_back(record);
   board_.Hold(path);
-  return board_.files().MoveBetween(History(), held, board_.handle(), path);
+  // Over the name's own file, which is kept aside under a further name: the name is never free.
+  return board_.files().MoveOver(History(), held, board_.handle(), path);
 }
 
 bool UnitEngine::Touches(const std::filesystem::path& path) const {
   return std::any_of(records_.begin(), records_.end(), [&](const JournalRecord& record) {
     return record.kind != JournalRecord::Kind::kCommitted &&
+           std::filesystem::path(record.name) == path;
+  });
+}
+
+bool UnitEngine::SetsAside(const std::filesystem::path& path) const {
+  return std::any_of(records_.begin(), records_.end(), [&](const JournalRecord& record) {
+    return record.kind == JournalRecord::Kind::kSetAside &&
            std::filesystem::path(record.name) == path;
   });
 }
@@ -541,11 +583,17 @@ int UnitEngine::Keep(const std::filesystem::path& path, const std::filesystem::p
   }
   for (JournalRecord& record : records) {
     const std::filesystem::path named = record.name;
-    // Listed before the rename: a rename that fails halfway is still put back.
+    // Listed before the link: one that fails halfway is still put back.
     records_.push_back(record);
     board_.Hold(named);
     if (record.kept.empty()) continue;
-    if (int error = files.RenameNoReplace(board_.handle(), named, record.kept)) return error;
+    // A further name: the original stays under its own until a new file is renamed over it.
+    int error = files.Link(board_.handle(), named, board_.handle(), record.kept);
+    if (NoHardLinks(error)) {
+      // Without hard links the original is renamed aside, and the name is free until then.
+      error = files.RenameNoReplace(board_.handle(), named, record.kept);
+    }
+    if (error != 0) return error;
   }
   return 0;
 }

@@ -40,6 +40,9 @@ inline constexpr UnitStep kSync{step::kSync};
 
 // The names a unit may touch are the board's own (IsBoardFileName), no other.
 
+// True when the errno value of a Link says the file system has no hard links there.
+bool NoHardLinks(int error);
+
 // True when `kept` is the program's hidden kept name of `name` (HiddenKind::kKept, any number).
 bool IsKeptNameOf(std::string_view kept, std::string_view name);
 
@@ -106,6 +109,8 @@ class UnitEngine {
   void Begin();
   // True when the unit has a record of the path.
   bool Touches(const std::filesystem::path& path) const;
+  // True when the unit set the path aside (Keep with `set_aside`): it returns at the end.
+  bool SetsAside(const std::filesystem::path& path) const;
   // Where the unit keeps the original of the path; nullopt when it keeps none.
   std::optional<std::filesystem::path> KeptOf(const std::filesystem::path& path) const;
   // Records the paths the unit has not touched yet (`also` may be empty) in one journal write, as

@@ -44,7 +44,7 @@ TEST(UndoMovedBoardTest, ABoardRenamedAndLinkedAwayMidUndoIsTheOnePutBack) {
 
   FaultyFileSystem twin;
   // Just before the first original comes back out of the history.
-  twin.BeforeCall("move 1-BULLET1.BBS BULLET1.BBS", [&] {
+  twin.BeforeCall("moveover 1-BULLET1.BBS BULLET1.BBS", [&] {
     std::filesystem::rename(board, renamed);
     std::filesystem::create_directory_symlink(elsewhere, board);
   });

@@ -82,7 +82,8 @@ TEST(ReorderSessionTest, BreakAfterTheFileWorkPutsEverythingBack) {
       dry_run.keyboard().Type(c.keys);
       c.operation(dry_run.program());
       steps = dry_run.outcomes().size();
-      ASSERT_GT(steps, 2u);
+      // A swap of two bulletins is two exchanges, one for each kind of file.
+      ASSERT_GE(steps, 2u);
     }
     ReorderBench bench(true);
     bench.PutPattern("xx.x.xx");

@@ -190,7 +190,9 @@ TEST(SpecialWorkFileTest, RefusesTheOperationAndStays) {
       int status = -1;
       try {
         if (std::string(work) == "TEMP.BBS") {
-          bench.keyboard().Line("3").Line("7");
+          // A swap with a free slot moves through the work files (two bulletins are exchanged
+          // in place, without them).
+          bench.keyboard().Line("3").Line("5");
           SwapBulletins(bench.program());
         } else {
           bench.keyboard().Line("1").Line("New").Line("NEW.TXT").Line("");

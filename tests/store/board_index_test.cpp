@@ -45,7 +45,7 @@ TEST(BoardIndexTest, OneListingServesACommandAndFollowsTheProgramsOwnChanges) {
   ASSERT_EQ(through.Rename(board.handle(), "bullet1.bbs", "bullet4.bbs"), 0);
   EXPECT_EQ(board.Resolve("BULLET4.BBS"), "bullet4.bbs");
   EXPECT_EQ(board.Resolve("BULLET1.BBS"), "BULLET1.BBS");
-  ASSERT_EQ(through.Link(board.handle(), "bullet4.bbs", "bullet5.bbs"), 0);
+  ASSERT_EQ(through.Link(board.handle(), "bullet4.bbs", board.handle(), "bullet5.bbs"), 0);
   EXPECT_EQ(board.Resolve("BULLET5.BBS"), "bullet5.bbs");
   ASSERT_EQ(through.Unlink(board.handle(), "Bullet2.bbs"), 0);
   EXPECT_EQ(board.Resolve("BULLET2.BBS"), "bullet2.BBS");
@@ -109,7 +109,7 @@ TEST(BoardIndexTest, EveryCallReachesTheFileSystemGivenOnceAndAsMade) {
   EXPECT_EQ(through.ListDirectory(at, "", &names), 0);
   EXPECT_EQ(through.RenameNoReplace(at, "b", "c"), 0);
   EXPECT_EQ(through.Rename(at, "c", "d"), 0);
-  EXPECT_EQ(through.Link(at, "d", "e"), 0);
+  EXPECT_EQ(through.Link(at, "d", at, "e"), 0);
   EXPECT_EQ(through.Unlink(at, "e"), 0);
   EXPECT_EQ(through.SyncDirectory(at, ""), 0);
   ASSERT_EQ(through.OpenRead(at, "a", false, &fd), 0);

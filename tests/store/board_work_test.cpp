@@ -304,8 +304,9 @@ TEST_F(BoardWorkTest, TheJournalNamesEachChangeBeforeItIsMade) {
                                       "close",
                                       "close",  // the source, once the next step is another
                                       "write",
-                                      "sync",  // the delete's record, then the keep is the delete
-                                      "keep BULLET1.BBS .BULLET1.BBS.kesmor-kept-1",
+                                      "sync",  // the delete's record, then the original kept
+                                      "link BULLET1.BBS .BULLET1.BBS.kesmor-kept-1",
+                                      "unlink BULLET1.BBS",  // the name goes at the unit's end
                                       "syncdir",  // every rename of the unit, before its record
                                       "write",
                                       "sync",  // committed
@@ -398,8 +399,9 @@ TEST_F(BoardWorkTest, AKeptFileThatCannotBeRemovedEndsTheProgramAndTheNextStartF
   work_.BeginUnit();
   work_.Install("TEMP.BBS", {"NOTHING"});
   work_.Remove("BULLET1.BBS");
-  // The unit's directory sync, the record, its sync, the check, then the removal.
-  twin.FailCall(twin.calls() + 5, EIO);
+  // The name's look and removal, the unit's directory sync, the record, its sync, the check, then
+  // the kept original's removal.
+  twin.FailCall(twin.calls() + 7, EIO);
   try {
     work_.CommitUnit();
     ADD_FAILURE() << "a failed removal was silent";

@@ -36,7 +36,10 @@ FileFailure CommitUnit(const std::filesystem::path& path, int n, HistoryBounds b
   engine.Begin();
   for (const char* name : {"BULLET1.BBS", "BULLET2.BBS"}) {
     EXPECT_EQ(engine.Keep(name, {}, false), 0) << name;
-    std::ofstream(path / name, std::ios::binary) << std::string(100, static_cast<char>('0' + n));
+    // Written beside and renamed over the name, as every replacement is: the original stays whole.
+    const std::filesystem::path beside = path / "new";
+    std::ofstream(beside, std::ios::binary) << std::string(100, static_cast<char>('0' + n));
+    std::filesystem::rename(beside, path / name);
   }
   return engine.Commit();
 }

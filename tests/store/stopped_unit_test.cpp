@@ -435,7 +435,8 @@ TEST(StoppedUnitBreakTest, APutBackFailingAsABreakEndsTheProgramIsReported) {
   twin.FailPutBacks(EIO);
   bench.program().board.set_files(twin);
   swap.keys(bench.keyboard());
-  bench.BreakAfterSteps(3);
+  // After the first of its two exchanges.
+  bench.BreakAfterSteps(1);
   try {
     swap.run(bench.program());
     ADD_FAILURE() << "the break did not end the program";

@@ -114,6 +114,9 @@ void PrepareBench(ReorderBench& bench) {
 }
 
 const Operation kSwap{"Swap", [](ScriptedKeyboard& k) { k.Line("1").Line("4"); }, SwapBulletins};
+// Slot 1's bulletin to the free slot 3: a move through the work files.
+const Operation kSwapWithFree{"SwapWithFree", [](ScriptedKeyboard& k) { k.Line("1").Line("3"); },
+                              SwapBulletins};
 const Operation kDelete{"Delete", [](ScriptedKeyboard& k) { k.Line("2").Type("Y"); },
                         DeleteBulletin};
 const Operation kMenus{"CreateMenus", [](ScriptedKeyboard&) {}, CreateMenus};
@@ -211,9 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "Runtime error 005 at 0160:0201.\r\n"
                                "No hidden name is free on the board (100000 tried): see ",
                                kNobodysLine},
-                      // A swap's first move links its file in under TEMP.BBS's new name.
+                      // A swap with a free slot links the file in under TEMP.BBS's new name.
                       AllTaken{"MoveByLink",
-                               kSwap,
+                               kSwapWithFree,
                                {".TEMP.BBS.kesmor-new-", kHiddenNameTries, Planted::kOthersLink},
                                "Runtime error 005 at 0160:0201.\r\n"
                                "No hidden name is free on the board (100000 tried): see ",

@@ -153,13 +153,22 @@ int FaultyFileSystem::Unlink(int at, const std::filesystem::path& path) {
   return real_.Unlink(at, path);
 }
 
-int FaultyFileSystem::Link(int at, const std::filesystem::path& from,
+int FaultyFileSystem::Link(int from_at, const std::filesystem::path& from, int to_at,
                            const std::filesystem::path& to) {
   if (int error = Next("link " + from.filename().string() + " " + to.filename().string())) {
     return error;
   }
   if (link_error_ != 0) return link_error_;
-  return real_.Link(at, from, to);
+  return real_.Link(from_at, from, to_at, to);
+}
+
+int FaultyFileSystem::Exchange(int at, const std::filesystem::path& a,
+                               const std::filesystem::path& b) {
+  if (int error = Next("exchange " + a.filename().string() + " " + b.filename().string())) {
+    return error;
+  }
+  if (exchange_error_ != 0) return exchange_error_;
+  return real_.Exchange(at, a, b);
 }
 
 int FaultyFileSystem::SyncDirectory(int at, const std::filesystem::path& directory) {
@@ -178,6 +187,14 @@ int FaultyFileSystem::MoveBetween(int from_at, const std::filesystem::path& from
     return error;
   }
   return real_.MoveBetween(from_at, from, to_at, to);
+}
+
+int FaultyFileSystem::MoveOver(int from_at, const std::filesystem::path& from, int to_at,
+                               const std::filesystem::path& to) {
+  if (int error = Next("moveover " + from.filename().string() + " " + to.filename().string())) {
+    return error;
+  }
+  return real_.MoveOver(from_at, from, to_at, to);
 }
 
 int FaultyFileSystem::OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,

@@ -31,6 +31,8 @@ class FaultyFileSystem : public FileSystem {
   void EndAtCall(int k) { end_at_ = k; }
   // Every hard link fails, as on a file system without them.
   void RefuseLinks(int error) { link_error_ = error; }
+  // Every exchange of two names fails, as on a file system that cannot exchange.
+  void RefuseExchanges(int error) { exchange_error_ = error; }
   // Every lock call fails, as on a file system that offers no locks.
   void RefuseLocks(int error) { lock_error_ = error; }
   // Runs `action` once, just before the first call whose log line is `line` is made: another user
@@ -78,11 +80,15 @@ class FaultyFileSystem : public FileSystem {
   int RenameNoReplace(int at, const std::filesystem::path& from,
                       const std::filesystem::path& to) override;
   int Unlink(int at, const std::filesystem::path& path) override;
-  int Link(int at, const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int Link(int from_at, const std::filesystem::path& from, int to_at,
+           const std::filesystem::path& to) override;
+  int Exchange(int at, const std::filesystem::path& a, const std::filesystem::path& b) override;
   int SyncDirectory(int at, const std::filesystem::path& directory) override;
   int MakeDirectory(int at, const std::filesystem::path& path, mode_t mode) override;
   int MoveBetween(int from_at, const std::filesystem::path& from, int to_at,
                   const std::filesystem::path& to) override;
+  int MoveOver(int from_at, const std::filesystem::path& from, int to_at,
+               const std::filesystem::path& to) override;
   int OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,
                    bool* created) override;
   int LockFile(int fd, LockHolder* holder) override;
@@ -97,6 +103,7 @@ class FaultyFileSystem : public FileSystem {
   bool fail_on_ = false;
   int put_back_error_ = 0;
   int link_error_ = 0;
+  int exchange_error_ = 0;
   int lock_error_ = 0;
   int end_at_ = 0;
   std::size_t listing_batch_ = 0;
