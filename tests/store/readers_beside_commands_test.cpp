@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "cli/board_change.h"
+#include "cli/board_listing.h"
+#include "cli/bulletin_view.h"
+#include "cli/subcommand.h"
 #include "operations/operations.h"
 #include "operations/program.h"
 #include "shell/main_screen.h"
@@ -237,6 +240,88 @@ TEST_P(ReadersBesideCommandTest, BetweenAnyTwoCallsEveryNameHoldsItsOldFileOrIts
   const std::vector<std::string> breaches = traces.Breaches(before, after, Passage::kOnce);
   EXPECT_TRUE(breaches.empty()) << c.command.what << ", " << twin.calls()
                                 << " calls:" << Lines(breaches);
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// What the program's own readers give at one moment, as sights of names: `list` (its output left
+// out, for it tells of several files read at different moments) and `show N --raw` and
+// `show N --ansi --raw` for every slot in `slots`, a free slot's refusal as a missing name.
+BoardSight ProgramReaders(const std::filesystem::path& board, const std::vector<int>& slots) {
+  BoardSight sight;
+  {
+    CapturedOutput output;
+    const int status = ListBoard(output.Context(board), false);
+    sight["list"] = status == 0 && output.err().empty()
+                        ? NameSight{NameSight::Kind::kFile, ""}
+                        : NameSight{NameSight::Kind::kOther, "status " + std::to_string(status) +
+                                                                 ", " + FirstLine(output.err())};
+  }
+  for (const int n : slots) {
+    for (const bool ansi : {false, true}) {
+      CapturedOutput output;
+      const int status = ShowBulletin(output.Context(board), n, ansi, true);
+      const std::string err = output.err();
+      NameSight& seen = sight["show " + std::to_string(n) + (ansi ? " --ansi" : "")];
+      if (status == 0 && err.empty()) {
+        seen = NameSight{NameSight::Kind::kFile, output.out()};
+      } else if (status == exit_status::kRefused &&
+                 err == "kesmor: slot " + std::to_string(n) + " is free\n") {
+        seen = NameSight{};
+      } else {
+        seen = NameSight{NameSight::Kind::kOther,
+                         "status " + std::to_string(status) + ", " + FirstLine(err)};
+      }
+    }
+  }
+  return sight;
+}
+
+// The slots in use before or after the command, as a table tells them.
+std::vector<int> SlotsInUse(const BoardSight& before, const BoardSight& after) {
+  std::vector<int> slots;
+  for (int n = 1; n <= 20; ++n) {
+    for (const BoardSight* table : {&before, &after}) {
+      const NameSight& data_file = table->at("KESMOR.DAT");
+      const std::size_t at = static_cast<std::size_t>(n - 1) * 32;
+      if (data_file.bytes.size() >= at + 30 &&
+          data_file.bytes.substr(at, 30) != std::string(30, '.')) {
+        slots.push_back(n);
+        break;
+      }
+    }
+  }
+  return slots;
+}
+
+// `list` and `show` between any two calls never fail and never find a file missing: a slot in use
+// at both ends shows its bulletin from before or from after, a slot freed shows its bulletin until
+// it is free.
+TEST_P(ReadersBesideCommandTest, TheProgramsOwnReadersNeverTripBetweenAnyTwoCalls) {
+  const CommandCase& c = GetParam();
+  Reference reference;
+  ASSERT_NO_FATAL_FAILURE(TakeReference(c, &reference));
+  const std::vector<int> slots = SlotsInUse(reference.before, reference.after);
+  CaseBoard board(c);
+  const BoardSight before = ProgramReaders(board.board_path(), slots);
+  NameTraces traces;
+  traces.RecordBoard(before, "before the command");
+  FaultyFileSystem twin;
+  twin.OnEveryCall([&, count = 0, last = std::string()](const std::string& line) mutable {
+    ++count;
+    if (count > 1 && !Quiet(last)) {
+      traces.RecordBoard(ProgramReaders(board.board_path(), slots),
+                         "between call " + std::to_string(count - 1) + " (" + last + ") and call " +
+                             std::to_string(count) + " (" + line + ")");
+    }
+    last = line;
+  });
+  const RunEnd run = RunChange(board.board_path(), c.command, twin);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const BoardSight after = ProgramReaders(board.board_path(), slots);
+  traces.RecordBoard(after, "after the command");
+  const std::vector<std::string> breaches = traces.Breaches(before, after, Passage::kOnce);
+  EXPECT_TRUE(breaches.empty()) << c.command.what << ":" << Lines(breaches);
 }
 
 // How long the twin holds a call back before it makes it, as a slow disk would: 5 ms for every
