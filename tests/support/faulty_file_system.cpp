@@ -25,6 +25,7 @@ int FaultyFileSystem::Next(const std::string& what) {
   log_.push_back(what);
   const int k = calls();
   if (hook_ && what == hook_line_) std::exchange(hook_, nullptr)();
+  if (watch_) watch_(what);
   if (k == end_at_) ::_exit(kEndedAtCall);
   return (k == fail_at_ || (fail_on_ && fail_at_ > 0 && k > fail_at_)) ? error_ : 0;
 }

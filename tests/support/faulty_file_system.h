@@ -41,6 +41,11 @@ class FaultyFileSystem : public FileSystem {
     hook_line_ = std::move(line);
     hook_ = std::move(action);
   }
+  // Runs `watch` with each call's log line just before the call is made (after BeforeCall's
+  // action): a reader looking at the board between any two calls.
+  void OnEveryCall(std::function<void(const std::string& line)> watch) {
+    watch_ = std::move(watch);
+  }
   int calls() const { return static_cast<int>(log_.size()); }
   // One line per call: its name and the file's name ("rename BULLET3.BBS").
   const std::vector<std::string>& log() const { return log_; }
@@ -106,6 +111,7 @@ class FaultyFileSystem : public FileSystem {
   std::vector<std::string> log_;
   std::string hook_line_;
   std::function<void()> hook_;
+  std::function<void(const std::string&)> watch_;
 };
 
 }  // namespace kesmor::testing
