@@ -198,56 +198,66 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
   const std::string board_name =
       BulletinFileName(n, ansi ? BulletinKind::kAnsi : BulletinKind::kPlain);
   FileSystem& files = board.files();
-  std::filesystem::path path = board_name;
-  FileStatus entry;
-  int error = files.StatEntry(board.handle(), path, &entry);
-  if (error == ENOENT) {
-    // Not there in upper case: the name as the board resolves it, from one listing.
-    BoardScan scan;
-    if ((error = scan.Read(board)) == 0) {
-      const std::string found = scan.Resolve(board_name);
-      if (found.empty()) {
-        return Fail(context, exit_status::kNoSource, "slot " + number + " has no " + board_name);
-      }
-      path = found;
-      error = files.StatEntry(board.handle(), path, &entry);
-    }
-  }
-  const std::string shown_name = PrintableName(path.filename().string());
-  if (error == ENOENT) {
-    return Fail(context, exit_status::kNoSource, "slot " + number + " has no " + board_name);
-  }
-  if (error != 0) {
-    return Fail(context, DosErrorFromErrno(error),
-                "cannot look at " + shown_name + ": " + std::strerror(error));
-  }
-  bool follow = false;
-  if (entry.link()) {
-    if (board.MayFollow(path, entry) != 0) {
-      return Fail(context, exit_status::kRefused,
-                  shown_name + " is a symlink made by another user (uid " +
-                      std::to_string(entry.owner) + "): not followed");
-    }
-    if (files.StatTarget(board.handle(), path, &entry) != 0) {
-      return Fail(context, exit_status::kNoSource, shown_name + " is a symlink that leads nowhere");
-    }
-    follow = true;
-  }
-  if (!entry.regular()) {
-    return Fail(context, exit_status::kRefused,
-                shown_name + " is a " + std::string(EntryKind(entry)) + ", not a regular file");
-  }
+  // A bulletin renamed over between the look and the open (a command at work, a door) is looked at
+  // again, a few times.
+  constexpr int kTries = 8;
   int fd = -1;
-  if ((error = files.OpenRead(board.handle(), path, follow, &fd)) != 0) {
-    return Fail(context, DosErrorFromErrno(error),
-                "cannot open " + shown_name + ": " + std::strerror(error));
-  }
-  // The file opened must be the one looked at: a name swapped in between (for a link of another
-  // user's, say) is refused.
-  FileStatus opened;
-  if (files.StatOpen(fd, &opened) != 0 || !opened.regular() || !opened.SameFileAs(entry)) {
-    files.Close(fd);
-    return Fail(context, exit_status::kRefused, shown_name + " changed while it was opened");
+  std::string shown_name;
+  for (int tries = 1;; ++tries) {
+    std::filesystem::path path = board_name;
+    FileStatus entry;
+    int error = files.StatEntry(board.handle(), path, &entry);
+    if (error == ENOENT) {
+      // Not there in upper case: the name as the board resolves it, from one listing.
+      BoardScan scan;
+      if ((error = scan.Read(board)) == 0) {
+        const std::string found = scan.Resolve(board_name);
+        if (found.empty()) {
+          return Fail(context, exit_status::kNoSource, "slot " + number + " has no " + board_name);
+        }
+        path = found;
+        error = files.StatEntry(board.handle(), path, &entry);
+      }
+    }
+    shown_name = PrintableName(path.filename().string());
+    if (error == ENOENT) {
+      return Fail(context, exit_status::kNoSource, "slot " + number + " has no " + board_name);
+    }
+    if (error != 0) {
+      return Fail(context, DosErrorFromErrno(error),
+                  "cannot look at " + shown_name + ": " + std::strerror(error));
+    }
+    bool follow = false;
+    if (entry.link()) {
+      if (board.MayFollow(path, entry) != 0) {
+        return Fail(context, exit_status::kRefused,
+                    shown_name + " is a symlink made by another user (uid " +
+                        std::to_string(entry.owner) + "): not followed");
+      }
+      if (files.StatTarget(board.handle(), path, &entry) != 0) {
+        return Fail(context, exit_status::kNoSource,
+                    shown_name + " is a symlink that leads nowhere");
+      }
+      follow = true;
+    }
+    if (!entry.regular()) {
+      return Fail(context, exit_status::kRefused,
+                  shown_name + " is a " + std::string(EntryKind(entry)) + ", not a regular file");
+    }
+    if ((error = files.OpenRead(board.handle(), path, follow, &fd)) != 0) {
+      return Fail(context, DosErrorFromErrno(error),
+                  "cannot open " + shown_name + ": " + std::strerror(error));
+    }
+    // The file opened must be the one looked at: a name swapped in between (for a link of another
+    // user's, say) is refused.
+    FileStatus opened;
+    if (files.StatOpen(fd, &opened) != 0 || !opened.regular() || !opened.SameFileAs(entry)) {
+      files.Close(fd);
+      fd = -1;
+      if (tries < kTries) continue;
+      return Fail(context, exit_status::kRefused, shown_name + " changed while it was opened");
+    }
+    break;
   }
   // Only the filtered bulletin can reach a terminal (--raw is refused there above).
   const bool to_terminal = ::isatty(::fileno(context.out)) == 1;

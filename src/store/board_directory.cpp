@@ -405,30 +405,39 @@ int BoardDirectory::OpenForReading(const std::filesystem::path& path, OpenFile* 
     at = walked.fd();
   }
 
-  FileStatus entry;
-  if (int error = files_->StatEntry(at, leaf, &entry)) return error;
-  FileStatus checked = entry;
-  if (entry.link()) {
-    if (int error = MayFollowIn(*files_, at, parent.empty(), entry)) return error;
-    if (int error = files_->StatTarget(at, leaf, &checked)) return error;
+  // A board file is renamed over while it is read (by this program's commands, by doors): one
+  // that changed between the look and the open is looked at again, a few times.
+  constexpr int kTries = 8;
+  for (int tries = 1;; ++tries) {
+    FileStatus entry;
+    if (int error = files_->StatEntry(at, leaf, &entry)) return error;
+    FileStatus checked = entry;
+    if (entry.link()) {
+      if (int error = MayFollowIn(*files_, at, parent.empty(), entry)) return error;
+      if (int error = files_->StatTarget(at, leaf, &checked)) return error;
+    }
+    // A pipe, device or socket is refused before it is opened.
+    if (!checked.regular()) return EACCES;
+    int fd = -1;
+    if (int error = files_->OpenRead(at, leaf, entry.link(), &fd)) return error;
+    OpenFile opened(*files_, fd);
+    FileStatus got;
+    if (int error = files_->StatOpen(fd, &got)) return error;
+    // What was opened is what was checked: a file or link swapped in meanwhile is refused.
+    bool same = got.regular() && got.SameFileAs(checked);
+    if (same && entry.link()) {
+      FileStatus again;
+      if (int error = files_->StatEntry(at, leaf, &again)) return error;
+      same = again.link() && again.SameFileAs(entry);
+    }
+    if (!same) {
+      if (tries < kTries) continue;
+      return EACCES;
+    }
+    *file = std::move(opened);
+    *status = got;
+    return 0;
   }
-  // A pipe, device or socket is refused before it is opened.
-  if (!checked.regular()) return EACCES;
-  int fd = -1;
-  if (int error = files_->OpenRead(at, leaf, entry.link(), &fd)) return error;
-  OpenFile opened(*files_, fd);
-  FileStatus got;
-  if (int error = files_->StatOpen(fd, &got)) return error;
-  // What was opened is what was checked: a file or link swapped in meanwhile is refused.
-  if (!got.regular() || !got.SameFileAs(checked)) return EACCES;
-  if (entry.link()) {
-    FileStatus again;
-    if (int error = files_->StatEntry(at, leaf, &again)) return error;
-    if (!again.link() || !again.SameFileAs(entry)) return EACCES;
-  }
-  *file = std::move(opened);
-  *status = got;
-  return 0;
 }
 
 bool BoardDirectory::Exists(std::string_view dos_name) const {
