@@ -249,7 +249,12 @@ int TakeBack(BoardWork& work, const HistoryEntry& entry, std::string what) {
   work.BeginUnit();
   work.note().undoes = n;
   work.note().slots = entry.entry.slots;
-  for (const JournalRecord& left : entry.left) {
+  // The bulletin files first, KESMOR.DAT last: a reader never finds a slot in use whose files are
+  // still to come back.
+  std::vector<JournalRecord> names = entry.left;
+  std::stable_partition(names.begin(), names.end(),
+                        [](const JournalRecord& left) { return left.name != kDataFileName; });
+  for (const JournalRecord& left : names) {
     const bool kept = std::any_of(entry.kept.begin(), entry.kept.end(),
                                   [&left](const JournalRecord& k) { return k.name == left.name; });
     int error = 0;

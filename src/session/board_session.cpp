@@ -49,6 +49,19 @@ void InsertAt(BoardSession& session, int source, int target) {
   MoveFiles(session, ParkedFiles(), SlotFiles(target));
 }
 
+// The files the unit is about to write, announced together (BoardWork::Announce): the menus, or
+// slot n's bulletin files.
+void AnnounceMenus(BoardSession& session) {
+  session.work.Announce(kPlainMenuFileName);
+  if (session.config.ansi_files) session.work.Announce(kAnsiMenuFileName);
+}
+void AnnounceSlot(BoardSession& session, int n, bool plain, bool ansi) {
+  if (plain) session.work.Announce(BulletinFileName(n, BulletinKind::kPlain));
+  if (ansi && session.config.ansi_files) {
+    session.work.Announce(BulletinFileName(n, BulletinKind::kAnsi));
+  }
+}
+
 // A verb refused before its unit: the keys still save the table in a unit of its own.
 Verdict Refuse(BoardSession& session, Verdict verdict, const VerbPolicy& policy) {
   if (!policy.save_when_refused) return verdict;
@@ -126,12 +139,14 @@ void BoardSession::SaveTable() {
 }
 
 void BoardSession::WriteMenus() {
+  AnnounceMenus(*this);
   WriteMenuFiles(board, config, table, &work);
   data_changed = false;
 }
 
 void BoardSession::WriteMenusAsUnit(const VerbPolicy& policy) {
-  SessionUnit unit(*this);
+  SessionUnit unit(*this, SessionUnit::Ending::kWithoutSave);
+  AnnounceMenus(*this);
   WriteMenuFiles(board, config, table, &work);
   unit.EndWithoutSave(policy);
   data_changed = false;
@@ -154,6 +169,7 @@ Verdict BoardSession::Add(int n, const NewBulletin& bulletin, const VerbPolicy& 
   SessionUnit unit(*this);
   StoreNewDescription(*this, n, bulletin.description);
   if (sources == Verdict::kDone) {
+    AnnounceSlot(*this, n, true, true);
     InstallBulletin(*this, n, bulletin.plain, bulletin.ansi);
   } else {
     unit.Fail();
@@ -179,6 +195,7 @@ Verdict BoardSession::Insert(int n, const NewBulletin& bulletin, const VerbPolic
     // Files left under the free slot 20 have no slot to go to: they leave with the unit, and
     // come back if it is put back.
     const BulletinFiles last = SlotFiles(kSlotCount);
+    AnnounceSlot(*this, n, true, true);
     work.KeepAside(last.plain);
     if (ansi) work.KeepAside(last.ansi);
     MoveSlotsUp(*this, n);
@@ -209,6 +226,7 @@ Verdict BoardSession::Revise(int n, const Revision& revision, const VerbPolicy& 
     unit.Fail();
     return unit.End(verdict, policy);
   }
+  AnnounceSlot(*this, n, !plain.empty(), !ansi.empty());
   if (!plain.empty() && HeaderWorkFilesAllow(*this, BulletinKind::kPlain,
                                              {BulletinFileName(n, BulletinKind::kPlain)})) {
     InstallWithHeader(*this, n, BulletinKind::kPlain, plain);
@@ -227,6 +245,7 @@ Verdict BoardSession::Delete(int n, const VerbPolicy& policy) {
     return Verdict::kSlotFree;
   }
   SessionUnit unit(*this);
+  AnnounceSlot(*this, n, true, true);
   work.Remove(BulletinFileName(n, BulletinKind::kPlain));
   if (config.ansi_files) work.Remove(BulletinFileName(n, BulletinKind::kAnsi));
   table.SetSlot(n, kEmptySlotMarker);

@@ -7,8 +7,10 @@
 
 namespace kesmor {
 
-SessionUnit::SessionUnit(BoardSession& session) : session_(session), table_before_(session.table) {
+SessionUnit::SessionUnit(BoardSession& session, Ending ending)
+    : session_(session), table_before_(session.table) {
   session_.work.BeginUnit();
+  if (ending == Ending::kSave) session_.work.Announce(kDataFileName);
 }
 
 SessionUnit::~SessionUnit() {

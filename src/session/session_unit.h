@@ -6,13 +6,17 @@
 
 namespace kesmor {
 
-// Makes a verb's file work one unit, from construction to End. A unit destroyed before End
+// Makes a verb's file work one unit, from construction to End; a unit that ends with End
+// announces KESMOR.DAT (BoardWork::Announce) from the start, so that the save needs no journal
+// write of its own. A unit destroyed before End
 // (the program ending through ProgramEnd on the way) puts every file and the table back as they
 // were when it began, so KESMOR.DAT and the files agree; a put-back that fails then replaces that
 // end's report (BoardWork::deferred_failure).
 class SessionUnit {
  public:
-  explicit SessionUnit(BoardSession& session);
+  // What the unit's ending writes: the table (End), or not (EndWithoutSave).
+  enum class Ending { kSave, kWithoutSave };
+  explicit SessionUnit(BoardSession& session, Ending ending = Ending::kSave);
   ~SessionUnit();
   SessionUnit(const SessionUnit&) = delete;
   SessionUnit& operator=(const SessionUnit&) = delete;

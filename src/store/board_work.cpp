@@ -1,5 +1,6 @@
 #include "store/board_work.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -130,7 +131,7 @@ int BoardWork::FlushMoves() {
   FileSystem& files = board_.files();
   const int at = board_.handle();
   // Every name of the chain is announced in one journal write, its original kept aside.
-  if (int error = engine_.Keep(names, false)) {
+  if (int error = Protect(names)) {
     failed_ = true;
     return error;
   }
@@ -499,18 +500,39 @@ bool BoardWork::SyncsDirectoryLater() {
 }
 
 int BoardWork::Protect(const std::filesystem::path& path, bool set_aside) {
-  const std::filesystem::path none;
-  return Protect(path, none, set_aside);
+  return Protect(std::vector<std::filesystem::path>{path}, set_aside);
 }
 
 int BoardWork::Protect(const std::filesystem::path& path, const std::filesystem::path& also,
                        bool set_aside) {
+  return Protect(std::vector<std::filesystem::path>{path, also}, set_aside);
+}
+
+int BoardWork::Protect(std::vector<std::filesystem::path> names, bool set_aside) {
   if (!in_unit_) return 0;
-  return engine_.Keep(path, also, set_aside);
+  // What was announced is kept as any original is, never set aside.
+  if (!set_aside) {
+    names.insert(names.end(), announced_.begin(), announced_.end());
+    announced_.clear();
+  }
+  return engine_.Keep(names, set_aside);
+}
+
+void BoardWork::Announce(std::string_view name) {
+  if (!in_unit_ || failed_) return;
+  int error = 0;
+  const std::filesystem::path path = board_.Resolve(name, &error);
+  if (error != 0 || !board_.Contains(path) || board_.Leaving(path) || Touches(path)) return;
+  const EntryState state = StateOf(board_.files(), board_.handle(), path);
+  if (state != EntryState::kNone && state != EntryState::kReplaceable) return;
+  if (std::find(announced_.begin(), announced_.end(), path) == announced_.end()) {
+    announced_.push_back(path);
+  }
 }
 
 void BoardWork::EndUnit() {
   ReleaseSource();
+  announced_.clear();
   planned_.clear();
   planned_names_.clear();
   moved_ = false;

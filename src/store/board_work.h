@@ -114,6 +114,12 @@ class BoardWork : public ReplaceObserver {
   // failure fails the unit.
   int Vacate(std::string_view name);
 
+  // In a unit: the name (a DOS name, resolved as a step resolves it) is one the unit will replace
+  // or remove, so it is announced, its original kept aside, with the next name the journal
+  // records: one journal write for all of them. Only a name that is free or may be replaced is
+  // announced; any other is left for its step to meet.
+  void Announce(std::string_view name);
+
   // Opens a unit: from now on replaced and deleted files are kept aside. A board directory that
   // has been removed ends the program (error 3 at 0140:0100, with a line saying so) before
   // anything is done.
@@ -200,6 +206,8 @@ class BoardWork : public ReplaceObserver {
   // The same for two paths (`also` may be empty), both announced in one journal write.
   int Protect(const std::filesystem::path& path, const std::filesystem::path& also,
               bool set_aside = false);
+  // The same for every path of the list, and whatever was announced (Announce), in one write.
+  int Protect(std::vector<std::filesystem::path> names, bool set_aside = false);
   bool Touches(const std::filesystem::path& path) const { return engine_.Touches(path); }
   void EndUnit();
 
@@ -215,6 +223,7 @@ class BoardWork : public ReplaceObserver {
   UnitEngine engine_;
   FileFailure deferred_failure_;
   ReadSource last_source_;  // the one source of the last step, when it was a done install
+  std::vector<std::filesystem::path> announced_;  // for the next journal write
   std::vector<PlannedMove> planned_;
   std::vector<std::filesystem::path> planned_names_;  // every source and target planned
   std::string what_;                                  // the next unit's description

@@ -608,6 +608,11 @@ int UnitEngine::Keep(const std::vector<std::filesystem::path>& paths, bool set_a
     records.push_back({kind, name, kept.filename().string(), status.owner, status.mode});
   }
   if (records.empty()) return 0;
+  // The names to be made first: a rollback, in reverse, puts the originals back before it removes
+  // what the unit made, as when each name is recorded by its own step.
+  std::stable_partition(records.begin(), records.end(), [](const JournalRecord& record) {
+    return record.kind == JournalRecord::Kind::kNew;
+  });
   if (int error = journal_->Append(records)) {
     if (!journal_->taken().empty())
       EndForTakenNames(board_, taken_name::kJournal, journal_->taken());

@@ -274,7 +274,6 @@ int UnitJournal::Append(const std::vector<JournalRecord>& records) {
 }
 
 int UnitJournal::AppendLine(std::string bytes) {
-  bool first = false;
   if (fd_ < 0) {
     for (unsigned n = 1; n <= kHiddenNameTries && fd_ < 0; ++n) {
       const std::filesystem::path path = HiddenPath(kJournalBase, HiddenKind::kJournal, n);
@@ -291,13 +290,13 @@ int UnitJournal::AppendLine(std::string bytes) {
       return EEXIST;
     }
     bytes.insert(0, JournalHeader(nonce_));
-    first = true;
   }
   if (int error = files_.Write(fd_, bytes.data(), bytes.size())) return error;
-  if (int error = files_.Sync(fd_)) return error;
-  // The journal's own name must last before the first change it announces.
-  if (first) return files_.SyncDirectory(at_, "");
-  return 0;
+  // The journal's own name lasts with this sync: the file systems a board lies on (ext4, XFS,
+  // btrfs) make a new file's entry durable with the file, ahead of any later change to the
+  // directory, on whose order every unit counts (a kept original's name before the rename over
+  // it). No sync of the directory is needed for it.
+  return files_.Sync(fd_);
 }
 
 int UnitJournal::Remove() {

@@ -298,8 +298,7 @@ TEST_F(BoardWorkTest, TheJournalNamesEachChangeBeforeItIsMade) {
                                       "sync",       // the copy
                                       "create .KESMOR.kesmor-journal-1",
                                       "write",
-                                      "sync",
-                                      "syncdir",
+                                      "sync",  // its name lasts with it
                                       "rename .TEMP.BBS.kesmor-new-1 TEMP.BBS",
                                       "close",
                                       "close",  // the source, once the next step is another
