@@ -15,12 +15,14 @@
 #include "base/program_end.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
+#include "cli/board_history_command.h"
 #include "cli/board_scan.h"
 #include "cli/subcommand_output.h"
 #include "menus/ansi_menu.h"
 #include "menus/plain_menu.h"
 #include "store/board_history.h"
 #include "store/board_lock.h"
+#include "store/dos_errors.h"
 #include "store/hidden_names.h"
 
 namespace kesmor {
@@ -206,6 +208,11 @@ class Checker {
   }
 
   void ReportUnreadable(const std::string& name, int status) {
+    // Gone between the listing and the reading: not there.
+    if (status == kDosFileNotFound) {
+      ReportMissing(name);
+      return;
+    }
     Report("unreadable", name, 0, name + " cannot be read (error " + std::to_string(status) + ")",
            "make it readable for the user who does the board's work, by hand");
   }
@@ -216,14 +223,18 @@ class Checker {
     const std::string entry = scan_.Resolve(name);
     FileStatus status;
     if (entry.empty() || board_.files().StatEntry(board_.handle(), entry, &status) != 0) {
-      Report("missing-file", name, 0, "no " + name,
-             name == kDataFileName
-                 ? "write one by hand: twenty lines of 30 characters, 30 dots for a free slot, "
-                   "each ending CR LF"
-                 : "write one by hand: the five lines of settings");
+      ReportMissing(name);
       return false;
     }
     return status.regular();
+  }
+
+  void ReportMissing(const std::string& name) {
+    Report("missing-file", name, 0, "no " + name,
+           name == kDataFileName
+               ? "write one by hand: twenty lines of 30 characters, 30 dots for a free slot, "
+                 "each ending CR LF"
+               : "write one by hand: the five lines of settings");
   }
 
   // Reports what is wrong first with KESMOR.DAT's shape, a misread byte before anything else.
@@ -486,8 +497,10 @@ class Checker {
     bool refused = false;
     for (const HistoryName& name : listing.entries) {
       HistoryEntry entry;
+      EntryTrust trust = EntryTrust::kTrusted;
       int error = 0;
-      const EntryTrust trust = ReadHistoryEntry(files, fd, name, &entry, &error);
+      // Dropped since the listing, or a unit's journal on its way in: no entry of the history.
+      if (!ReadListedEntry(board_, fd, name, &entry, &trust, &error)) continue;
       if (trust == EntryTrust::kTrusted) {
         trusted.push_back(std::move(entry));
       } else {
@@ -611,8 +624,48 @@ class Checker {
   std::vector<Finding> findings_;
 };
 
-std::string JsonReport(const std::vector<Finding>& findings) {
-  std::string json = "{\"findings\":[";
+// The kinds of finding a running command may make on its way and take away by its end: its
+// journal and hidden files, a board name between its old file and its new one (where the file
+// system cannot replace a name in one step), the slots, menus and KESMOR.CFG between their old and
+// new states, and the history while originals move in or out ahead of the entry that names them.
+bool ComesAndGoesWithACommand(std::string_view kind) {
+  for (std::string_view transient :
+       {"journal", "leftover", "missing-file", "missing-bulletin", "free-slot-files", "stale-menu",
+        "unused-ansi-menu", "history-lost-original", "history-unnamed"}) {
+    if (kind == transient) return true;
+  }
+  return false;
+}
+
+// The line that says the board is being worked on, split as a finding's.
+struct WorkedOn {
+  LockHolder holder;
+  std::string text;
+  std::string fix;
+};
+
+WorkedOn WorkedOnBy(const LockHolder& holder) {
+  const std::string by = HolderText(holder);
+  return {holder,
+          "the board is being worked on by " + (by.empty() ? "another program" : by) +
+              ": what a running command leaves on its way is not reported",
+          "run kesmor check again once it is done"};
+}
+
+std::string JsonReport(const std::optional<WorkedOn>& worked_on,
+                       const std::vector<Finding>& findings) {
+  std::string json = "{";
+  if (worked_on) {
+    const LockHolder& holder = worked_on->holder;
+    json += "\"worked_on\":{\"pid\":" +
+            (holder.pid > 0 ? std::to_string(holder.pid) : std::string("null")) + ",\"user\":" +
+            (holder.pid > 0 && holder.user
+                 ? JsonString(PrintableName(PrintableUserName(*holder.user), /*utf8=*/true))
+                 : std::string("null")) +
+            ",\"text\":" + JsonString(worked_on->text) + ",\"fix\":" + JsonString(worked_on->fix) +
+            "},";
+  }
+  json += "\"findings\":[";
   for (std::size_t i = 0; i < findings.size(); ++i) {
     const Finding& finding = findings[i];
     json += i == 0 ? "\n" : ",\n";
@@ -623,16 +676,52 @@ std::string JsonReport(const std::vector<Finding>& findings) {
   return json + (findings.empty() ? "]}\n" : "\n]}\n");
 }
 
+// The board directory's own status, to tell whether any name in it came, went or was renamed.
+std::optional<FileStatus> DirectoryStatus(const BoardDirectory& board) {
+  FileStatus status;
+  if (board.files().StatEntry(board.handle(), "", &status) != 0) return std::nullopt;
+  return status;
+}
+
+bool SameDirectoryState(const std::optional<FileStatus>& a, const std::optional<FileStatus>& b) {
+  return a && b && a->SameFileAs(*b) && a->modified_ns == b->modified_ns;
+}
+
+// How many times the board is looked over when it changed while it was, though no program held its
+// lock before or after: a command that began and ended in between.
+constexpr int kLooks = 3;
+
 int Check(const SubcommandContext& context, bool json) {
   BoardDirectory board;
   if (int status = OpenBoard(context, &board)) return status;
-  BoardScan scan;
-  if (int status = ScanBoard(context, board, scan)) return status;
-  const std::vector<Finding> findings = Checker(board, scan, json).Run();
+  // The lock is looked at before and after the findings: a command that holds it at either
+  // moment may have been anywhere in its work while the board was read. One that ran wholly in
+  // between changed the directory (every unit makes and removes its journal there), and the board
+  // is looked over again.
+  std::vector<Finding> findings;
+  std::optional<WorkedOn> worked_on;
+  for (int look = 1;; ++look) {
+    // Each look lists the directory afresh.
+    if (look > 1) board.StartCommand();
+    const LockLook before = LookAtLock(board);
+    const std::optional<FileStatus> directory = DirectoryStatus(board);
+    BoardScan scan;
+    if (int status = ScanBoard(context, board, scan)) return status;
+    findings = Checker(board, scan, json).Run();
+    const LockLook after = before.held() ? before : LookAtLock(board);
+    if (after.held()) {
+      worked_on = WorkedOnBy(after.holder);
+      break;
+    }
+    if (look == kLooks || SameDirectoryState(directory, DirectoryStatus(board))) break;
+  }
+  if (worked_on)
+    std::erase_if(findings, [](const Finding& f) { return ComesAndGoesWithACommand(f.kind); });
   std::string report;
   if (json) {
-    report = JsonReport(findings);
+    report = JsonReport(worked_on, findings);
   } else {
+    if (worked_on) report = worked_on->text + "; " + worked_on->fix + "\n";
     for (const Finding& finding : findings) report += finding.text + "; " + finding.fix + "\n";
   }
   if (int error = WriteAll(context.out, report)) {
@@ -640,7 +729,8 @@ int Check(const SubcommandContext& context, bool json) {
              std::string("kesmor: cannot write the findings: ") + std::strerror(error) + "\n");
     return DosErrorFromErrno(error);
   }
-  return findings.empty() ? exit_status::kOk : exit_status::kFindings;
+  if (!findings.empty()) return exit_status::kFindings;
+  return worked_on ? exit_status::kBoardBusy : exit_status::kOk;
 }
 
 }  // namespace

@@ -9,9 +9,17 @@
 namespace kesmor {
 
 // `kesmor check`: looks the board over and reports what is wrong on `out`, names escaped
-// (PrintableName). It only reads: it changes nothing, runs no recovery and takes no lock, so a unit
-// running at that moment shows as unfinished. Each finding is one line, what is wrong, "; ", and
-// what clears it: a subcommand to run or what to do by hand. Findings, in this order:
+// (PrintableName). It only reads: it changes nothing, runs no recovery and takes no lock. It looks
+// at the lock before and after (LookAtLock): while another program holds it, a first line says the
+// board is being worked on, naming the holder where the system can tell ("the board is being
+// worked on by process N of user U: ...; run kesmor check again once it is done"), and the kinds
+// of finding a running command makes on its way and takes away by its end are left out (journal,
+// leftover, missing-file, missing-bulletin, free-slot-files, stale-menu, unused-ansi-menu,
+// history-lost-original, history-unnamed). A board that changed while it was read, no lock held
+// either time (a command begun and ended in between), is read again, at most three times. A
+// history manifest dropped since its listing, or still a second name of a journal in the board
+// (ReadListedEntry), is no entry. Each finding is one line, what is wrong, "; ", and what clears
+// it: a subcommand to run or what to do by hand. Findings, in this order:
 //   no KESMOR.CFG | no KESMOR.DAT
 //   KESMOR.CFG cannot be read (error N) | KESMOR.DAT cannot be read (error N)
 //   KESMOR.DAT is not twenty lines of 30 characters, each ending CR LF: <what is wrong first>
@@ -48,6 +56,8 @@ namespace kesmor {
 //
 // With `json` the findings are one JSON object on `out`:
 //   {"findings":[{"kind":K,"file":F,"slot":N|null,"text":T,"fix":X},...]}
+// and while the board is worked on, first in it, "worked_on":{"pid":P|null,"user":U|null,"text":T,
+// "fix":X}.
 // F the entry or board name, N the slot the file belongs to, T the line's first part and X what
 // clears it; names escaped in UTF-8. K, in the order above: missing-file, unreadable,
 // data-file-misread, data-file-shape, not-regular, case-twins, missing-bulletin, free-slot-files,
@@ -55,8 +65,9 @@ namespace kesmor {
 // history-directory, history-entry, history-lost-original, history-unnamed, history-other (a
 // history that cannot be read: unreadable).
 //
-// Gives kOk when there is nothing to report, kFindings when there is; a directory that cannot be
-// listed gives one line on `err` and the DOS error number.
+// Gives kOk when there is nothing to report, kFindings when there is, kBoardBusy when there is
+// nothing but that the board is worked on; a directory that cannot be listed gives one line on
+// `err` and the DOS error number.
 int CheckBoard(const SubcommandContext& context, bool json = false);
 
 // For the subcommands that change the board: the one line that refuses the change when a save of

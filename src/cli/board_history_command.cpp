@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "base/board_names.h"
 #include "base/printable_name.h"
 #include "base/program_end.h"
 #include "cli/board_scan.h"
 #include "cli/subcommand_output.h"
+#include "store/hidden_names.h"
 
 namespace kesmor {
 namespace {
@@ -115,6 +117,27 @@ int History(const SubcommandContext& context, bool json) {
       Say(context, "cannot read the history " + HistoryPath(board) + ": " + std::strerror(error));
       return DosErrorFromErrno(error);
     }
+    // An entry refused for a second name may be one a unit is moving in meanwhile.
+    std::vector<HistoryView::Refused> refused;
+    for (const HistoryView::Refused& each : view.refused) {
+      if (each.trust != EntryTrust::kNotOurs) {
+        refused.push_back(each);
+        continue;
+      }
+      HistoryEntry entry;
+      EntryTrust trust = each.trust;
+      int error = 0;
+      if (!ReadListedEntry(board, fd, each.name, &entry, &trust, &error)) continue;
+      if (trust != EntryTrust::kTrusted) {
+        refused.push_back({each.name, trust});
+        continue;
+      }
+      const auto at =
+          std::find_if(view.entries.begin(), view.entries.end(),
+                       [&](const HistoryEntry& e) { return e.name.number > entry.name.number; });
+      view.entries.insert(at, std::move(entry));
+    }
+    view.refused = std::move(refused);
   } else if (opened != ENOENT) {
     Say(context, "the history directory " + HistoryPath(board) +
                      " is not the program's own: " + std::strerror(opened));
@@ -153,6 +176,46 @@ int History(const SubcommandContext& context, bool json) {
   }
   return exit_status::kOk;
 }
+
+}  // namespace
+
+namespace {
+
+// True when the history's entry `name` is a second name of a journal in the board.
+bool ArrivingEntry(const BoardDirectory& board, int history, const HistoryName& name) {
+  FileSystem& files = board.files();
+  FileStatus entry;
+  if (files.StatEntry(history, name.file, &entry) != 0 || !entry.regular() || entry.links != 2) {
+    return false;
+  }
+  std::vector<std::string> names;
+  if (files.ListDirectory(board.handle(), "", &names) != 0) return false;
+  for (const std::string& each : names) {
+    const std::optional<HiddenEntry> hidden = ParseHiddenName(each);
+    if (!hidden || hidden->kind != HiddenKind::kJournal) continue;
+    FileStatus journal;
+    if (files.StatEntry(board.handle(), each, &journal) == 0 && journal.SameFileAs(entry)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReadListedEntry(const BoardDirectory& board, int history, const HistoryName& name,
+                     HistoryEntry* entry, EntryTrust* trust, int* error) {
+  FileSystem& files = board.files();
+  *trust = ReadHistoryEntry(files, history, name, entry, error);
+  if (*trust == EntryTrust::kUnreadable && *error == ENOENT) return false;
+  if (*trust != EntryTrust::kNotOurs) return true;
+  if (ArrivingEntry(board, history, name)) return false;
+  // Its journal's name gone from the board since the entry was read: the entry has arrived.
+  *trust = ReadHistoryEntry(files, history, name, entry, error);
+  return !(*trust == EntryTrust::kUnreadable && *error == ENOENT);
+}
+
+namespace {
 
 UndoTarget Refuse(std::string line) { return {exit_status::kRefused, std::move(line), {}}; }
 

@@ -17,6 +17,15 @@ namespace kesmor {
 // file. Changes nothing and takes no lock. Gives the subcommand's status.
 int ShowHistory(const SubcommandContext& context, bool json);
 
+// Reads the history's entry `name` as ReadHistoryEntry does, `*trust` what it gives, but for an
+// entry that a unit running meanwhile moves in or drops: false when it is not there, dropped since
+// the listing or still on its way in (a second name of a journal in the board, as a move between
+// directories leaves it between its link and its unlink on a file system without an exclusive
+// rename: its unit is not done, and the journal is the board's); one that arrived while it was
+// read is read again.
+bool ReadListedEntry(const BoardDirectory& board, int history, const HistoryName& name,
+                     HistoryEntry* entry, EntryTrust* trust, int* error);
+
 // What `undo` is to take back: the entry, or the status and the one line of a refusal.
 struct UndoTarget {
   int status = exit_status::kOk;

@@ -179,6 +179,96 @@ std::string FilterBulletin(std::string_view bytes, Charset charset) {
 
 namespace {
 
+// How the slot's file was opened: `fd` open on it, or the status and line of the failure; `changed`
+// when the name held another file at the open than at the look (or none), and the look is to be
+// made again.
+struct Opened {
+  int fd = -1;
+  int status = 0;
+  std::string line;
+  std::string shown_name;
+  bool changed = false;
+  bool missing = false;  // no file under the name
+};
+
+// How many times show looks the name up when it changes between the look and the open.
+constexpr int kLooks = 5;
+
+Opened Failure(int status, std::string line) {
+  Opened opened;
+  opened.status = status;
+  opened.line = std::move(line);
+  return opened;
+}
+
+Opened Missing(const std::string& number, const std::string& board_name) {
+  Opened opened = Failure(exit_status::kNoSource, "slot " + number + " has no " + board_name);
+  opened.missing = true;
+  return opened;
+}
+
+// Looks the board name up and opens what it names. `last`: a name that changes is refused, not
+// looked at again.
+Opened OpenBulletin(const BoardDirectory& board, const std::string& number,
+                    const std::string& board_name, bool last) {
+  FileSystem& files = board.files();
+  std::filesystem::path path = board_name;
+  FileStatus entry;
+  int error = files.StatEntry(board.handle(), path, &entry);
+  if (error == ENOENT) {
+    // Not there in upper case: the name as the board resolves it, from one listing.
+    BoardScan scan;
+    if ((error = scan.Read(board)) == 0) {
+      const std::string found = scan.Resolve(board_name);
+      if (found.empty()) return Missing(number, board_name);
+      path = found;
+      error = files.StatEntry(board.handle(), path, &entry);
+    }
+  }
+  const std::string shown_name = PrintableName(path.filename().string());
+  if (error == ENOENT) return Missing(number, board_name);
+  if (error != 0) {
+    return Failure(DosErrorFromErrno(error),
+                   "cannot look at " + shown_name + ": " + std::strerror(error));
+  }
+  bool follow = false;
+  if (entry.link()) {
+    if (board.MayFollow(path, entry) != 0) {
+      return Failure(exit_status::kRefused, shown_name +
+                                                " is a symlink made by another user (uid " +
+                                                std::to_string(entry.owner) + "): not followed");
+    }
+    if (files.StatTarget(board.handle(), path, &entry) != 0) {
+      return Failure(exit_status::kNoSource, shown_name + " is a symlink that leads nowhere");
+    }
+    follow = true;
+  }
+  if (!entry.regular()) {
+    return Failure(exit_status::kRefused,
+                   shown_name + " is a " + std::string(EntryKind(entry)) + ", not a regular file");
+  }
+  Opened changed = Failure(exit_status::kRefused, shown_name + " changed while it was opened");
+  changed.changed = !last;
+  int fd = -1;
+  if ((error = files.OpenRead(board.handle(), path, follow, &fd)) != 0) {
+    // Gone, or a symlink now, since the look.
+    if (!last && (error == ENOENT || (error == ELOOP && !follow))) return changed;
+    return Failure(DosErrorFromErrno(error),
+                   "cannot open " + shown_name + ": " + std::strerror(error));
+  }
+  // The file opened must be the one looked at: a name swapped in between (for a link of another
+  // user's, say) is looked at again, and refused when it keeps changing.
+  FileStatus status;
+  if (files.StatOpen(fd, &status) != 0 || !status.regular() || !status.SameFileAs(entry)) {
+    files.Close(fd);
+    return changed;
+  }
+  Opened opened;
+  opened.fd = fd;
+  opened.shown_name = shown_name;
+  return opened;
+}
+
 int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset charset) {
   if (n < 1 || n > kSlotCount) {
     return Fail(context, exit_status::kUsage,
@@ -197,68 +287,24 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
 
   const std::string board_name =
       BulletinFileName(n, ansi ? BulletinKind::kAnsi : BulletinKind::kPlain);
-  FileSystem& files = board.files();
-  // A bulletin renamed over between the look and the open (a command at work, a door) is looked at
-  // again, a few times.
-  constexpr int kTries = 8;
-  int fd = -1;
-  std::string shown_name;
-  for (int tries = 1;; ++tries) {
-    std::filesystem::path path = board_name;
-    FileStatus entry;
-    int error = files.StatEntry(board.handle(), path, &entry);
-    if (error == ENOENT) {
-      // Not there in upper case: the name as the board resolves it, from one listing.
-      BoardScan scan;
-      if ((error = scan.Read(board)) == 0) {
-        const std::string found = scan.Resolve(board_name);
-        if (found.empty()) {
-          return Fail(context, exit_status::kNoSource, "slot " + number + " has no " + board_name);
-        }
-        path = found;
-        error = files.StatEntry(board.handle(), path, &entry);
-      }
-    }
-    shown_name = PrintableName(path.filename().string());
-    if (error == ENOENT) {
-      return Fail(context, exit_status::kNoSource, "slot " + number + " has no " + board_name);
-    }
-    if (error != 0) {
-      return Fail(context, DosErrorFromErrno(error),
-                  "cannot look at " + shown_name + ": " + std::strerror(error));
-    }
-    bool follow = false;
-    if (entry.link()) {
-      if (board.MayFollow(path, entry) != 0) {
-        return Fail(context, exit_status::kRefused,
-                    shown_name + " is a symlink made by another user (uid " +
-                        std::to_string(entry.owner) + "): not followed");
-      }
-      if (files.StatTarget(board.handle(), path, &entry) != 0) {
-        return Fail(context, exit_status::kNoSource,
-                    shown_name + " is a symlink that leads nowhere");
-      }
-      follow = true;
-    }
-    if (!entry.regular()) {
-      return Fail(context, exit_status::kRefused,
-                  shown_name + " is a " + std::string(EntryKind(entry)) + ", not a regular file");
-    }
-    if ((error = files.OpenRead(board.handle(), path, follow, &fd)) != 0) {
-      return Fail(context, DosErrorFromErrno(error),
-                  "cannot open " + shown_name + ": " + std::strerror(error));
-    }
-    // The file opened must be the one looked at: a name swapped in between (for a link of another
-    // user's, say) is refused.
-    FileStatus opened;
-    if (files.StatOpen(fd, &opened) != 0 || !opened.regular() || !opened.SameFileAs(entry)) {
-      files.Close(fd);
-      fd = -1;
-      if (tries < kTries) continue;
-      return Fail(context, exit_status::kRefused, shown_name + " changed while it was opened");
-    }
-    break;
+  // A command running meanwhile may rename a new file over the name, or remove it, between the
+  // look and the open: the name is then looked up again. What is read is one file, opened once:
+  // the old or the new, whole.
+  Opened opened;
+  for (int look = 1; look <= kLooks; ++look) {
+    opened = OpenBulletin(board, number, board_name, look == kLooks);
+    if (!opened.changed) break;
   }
+  if (opened.missing) {
+    // A slot freed since the table was read (a delete, a move away) is told as the board is now.
+    if (ReadBulletinTable(board).IsFree(n)) {
+      return Fail(context, exit_status::kRefused, "slot " + number + " is free");
+    }
+  }
+  if (opened.fd < 0) return Fail(context, opened.status, opened.line);
+  FileSystem& files = board.files();
+  const int fd = opened.fd;
+  const std::string& shown_name = opened.shown_name;
   // Only the filtered bulletin can reach a terminal (--raw is refused there above).
   const bool to_terminal = ::isatty(::fileno(context.out)) == 1;
   BulletinFilter filter(charset);

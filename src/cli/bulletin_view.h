@@ -61,7 +61,10 @@ std::string FilterBulletin(std::string_view bytes, Charset charset);
 // the cursor at the start of a line, CR LF, so the shell's prompt comes as it should; to a file or
 // a pipe the bytes are the filter's alone.
 // Reads KESMOR.DAT for the slot's state; changes nothing, takes no lock. A symlink is followed
-// only when this user or the board directory's owner made it.
+// only when this user or the board directory's owner made it. The file is opened once and read
+// through that descriptor to its end; a name that holds another file at the open than at the look
+// (a command renamed a file over it, or removed it) is looked up again, five times at most, and a
+// file gone with its slot freed meanwhile is told as a free slot.
 // Statuses, each failure one line on `err` (and nothing on `out` but where a read or a write
 // fails part way): kUsage for n outside 1 to 20,
 // or `raw` with `out` a terminal (the stored bytes could act on it); kRefused for a free slot, a

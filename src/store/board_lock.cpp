@@ -10,6 +10,7 @@
 #include "store/board_directory.h"
 #include "store/dos_text_file.h"
 #include "store/hidden_names.h"
+#include "store/lock_holder.h"
 
 namespace kesmor {
 namespace {
@@ -130,6 +131,39 @@ void BoardLock::Release() {
     ::close(fd_);
     fd_ = -1;
   }
+}
+
+LockLook LookAtLock(const BoardDirectory& board, bool find_holder) {
+  LockLook look;
+  const auto cannot_tell = [&look](int error) {
+    look.state = LockLook::State::kCannotTell;
+    look.error = error;
+    return look;
+  };
+  if (board.open_error() != 0) return cannot_tell(board.open_error());
+  FileSystem& files = board.files();
+  FileStatus entry;
+  if (int error = files.StatEntry(board.handle(), kLockFileName, &entry)) {
+    // Made by the first run before it locks it: no run holds a lock file not yet there.
+    return error == ENOENT ? look : cannot_tell(error);
+  }
+  // Anything but a regular file is a lock file no run could take (Acquire refuses it).
+  if (!entry.regular()) return look;
+  int fd = -1;
+  if (int error = files.OpenRead(board.handle(), kLockFileName, /*follow_links=*/false, &fd)) {
+    return error == ENOENT ? look : cannot_tell(error);
+  }
+  const OpenFile lock_file(files, fd);
+  FileStatus opened;
+  if (int error = files.StatOpen(fd, &opened)) return cannot_tell(error);
+  if (!opened.regular()) return look;
+  bool held = false;
+  if (int error = TestForLock(fd, &held)) return cannot_tell(error);
+  if (held) {
+    look.state = LockLook::State::kHeld;
+    if (find_holder) look.holder = FindLockHolder(fd);
+  }
+  return look;
 }
 
 std::string HolderText(const LockHolder& holder) {

@@ -76,6 +76,26 @@ class BoardLock {
   int fd_ = -1;
 };
 
+// What a look at the board's lock tells: whether a program works on the board at this moment.
+struct LockLook {
+  enum class State {
+    kFree,        // no lock file, none of the program's (no run could take it), or no lock on it
+    kHeld,        // a program holds it; `holder` names it where the system can tell
+    kCannotTell,  // the lock file could not be opened to ask, or its file system cannot tell
+  };
+  State state = State::kFree;
+  LockHolder holder;
+  int error = 0;  // kCannotTell: the errno value of the call that failed
+
+  bool held() const { return state == State::kHeld; }
+};
+
+// Looks whether a program holds the board's lock, as a reader may: without taking the lock and
+// changing nothing. The lock file is opened for reading only (never through a symlink, and only
+// when it is a regular file: a device is not opened) and asked with TestForLock. `find_holder`:
+// when held, look for the holder (FindLockHolder).
+LockLook LookAtLock(const BoardDirectory& board, bool find_holder = true);
+
 // "process 4242 of user alice", "process 4242", or empty when the system cannot tell.
 std::string HolderText(const LockHolder& holder);
 

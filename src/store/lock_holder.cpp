@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -72,6 +73,20 @@ std::optional<uid_t> EffectiveUser(long pid) {
 }
 
 }  // namespace
+
+int TestForLock(int fd, bool* held) {
+  *held = false;
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;  // from byte 0, length 0: the whole file
+  int result;
+  do {
+    result = ::fcntl(fd, F_OFD_GETLK, &whole);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return errno;
+  *held = whole.l_type != F_UNLCK;
+  return 0;
+}
 
 LockHolder FindLockHolder(int fd) {
   LockHolder holder;

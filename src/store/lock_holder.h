@@ -16,6 +16,12 @@ namespace kesmor {
 // descriptor passed on by fork is shared: the lowest such process id is named.
 LockHolder FindLockHolder(int fd);
 
+// Whether a lock held through another open of the file open as `fd` would keep a write lock on the
+// whole file off, asked without taking any lock (F_OFD_GETLK, which an open for reading may ask,
+// and which sees the program's own locks and any other program's): 0 with `*held` set, or the
+// errno value where the file system cannot tell (ENOLCK, EINVAL, ...).
+int TestForLock(int fd, bool* held);
+
 }  // namespace kesmor
 
 #endif  // KESMOR_STORE_LOCK_HOLDER_H_
