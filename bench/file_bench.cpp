@@ -445,7 +445,7 @@ std::vector<Figure> ChangesAmongStrays(const Settings& s) {
   auto reset = [&] { ResetSmallBoard(board); };
   std::vector<Figure> figures;
   for (const Among& c : AmongCases()) {
-    Figure f{"kesmor " + c.verb + " among " + std::to_string(s.strays) + " files", 0, 0, 1.5};
+    Figure f{"kesmor " + c.verb + " among " + std::to_string(s.strays) + " files", 0, 0, 1.2};
     std::vector<double> program;
     std::vector<double> shell;
     for (int run = 0; run < s.runs; ++run) {

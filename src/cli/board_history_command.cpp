@@ -317,20 +317,21 @@ int TakeBack(BoardWork& work, const HistoryEntry& entry, std::string what) {
   std::vector<JournalRecord> names = entry.left;
   std::stable_partition(names.begin(), names.end(),
                         [](const JournalRecord& left) { return left.name != kDataFileName; });
+  std::vector<std::string> restore;
+  std::vector<std::string> vacate;
   for (const JournalRecord& left : names) {
     const bool kept = std::any_of(entry.kept.begin(), entry.kept.end(),
                                   [&left](const JournalRecord& k) { return k.name == left.name; });
-    int error = 0;
     if (kept) {
-      error = work.RestoreFromHistory(left.name, n);
+      restore.push_back(left.name);
     } else if (!left.absent) {
-      error = work.Vacate(left.name);
+      vacate.push_back(left.name);
     }
-    if (error != 0) {
-      const FileFailure failure = work.RollBackUnit();
-      CheckIo(failure.error, failure.place);
-      return error;
-    }
+  }
+  if (int error = work.TakeBack(restore, vacate, n)) {
+    const FileFailure failure = work.RollBackUnit();
+    CheckIo(failure.error, failure.place);
+    return error;
   }
   work.CommitUnit();
   return 0;

@@ -431,34 +431,32 @@ void BoardWork::BeginUnit() {
   what_.clear();
 }
 
-int BoardWork::Vacate(std::string_view name) {
+int BoardWork::TakeBack(const std::vector<std::string>& restore,
+                        const std::vector<std::string>& vacate, std::uint64_t entry) {
   if (!in_unit_) return EINVAL;
   if (int error = FlushMoves()) return error;
-  // The name as the board directory holds it, not a DOS name to look up.
-  const std::filesystem::path path(std::string{name});
-  const bool fresh = !Touches(path);
-  const int error = Protect(path);
-  if (error != 0) {
+  std::vector<std::filesystem::path> names;
+  std::vector<std::filesystem::path> leaving;
+  for (const std::string& name : restore) names.emplace_back(name);
+  for (const std::string& name : vacate) {
+    names.emplace_back(name);
+    if (!Touches(name)) leaving.emplace_back(name);
+  }
+  if (int error = Protect(names)) {
     failed_ = true;
     return error;
   }
-  return fresh ? Leave(path) : 0;
-}
-
-int BoardWork::RestoreFromHistory(std::string_view name, std::uint64_t entry) {
-  if (!in_unit_) return EINVAL;
-  int error = Vacate(name);
-  if (error == 0) {
-    const std::filesystem::path path(std::string{name});
-    error = engine_.Restore(path, entry);
-    if (error != 0) {
-      failed_ = true;
-    } else {
-      board_.Arrive(path);
-      moved_ = true;
-    }
+  for (const std::filesystem::path& path : leaving) {
+    if (int error = Leave(path)) return error;
   }
-  return error;
+  const std::vector<std::filesystem::path> restored(names.begin(), names.begin() + restore.size());
+  if (int error = engine_.Restore(restored, entry)) {
+    failed_ = true;
+    return error;
+  }
+  for (const std::filesystem::path& path : restored) board_.Arrive(path);
+  if (!restored.empty()) moved_ = true;
+  return 0;
 }
 
 void BoardWork::KeepAside(std::string_view name) { Shelve(name, false); }
@@ -479,9 +477,18 @@ void BoardWork::Shelve(std::string_view name, bool set_aside) {
   const EntryState state = StateOf(files, board_.handle(), path);
   if (state == EntryState::kLeftAlone) return;
   const bool fresh = !Touches(path);
-  if (state == EntryState::kUnknown || Protect(path, set_aside) != 0) {
+  if (state == EntryState::kUnknown) {
     failed_ = true;
     return;
+  }
+  if (set_aside) {
+    if (Protect(path, true) != 0) {
+      failed_ = true;
+      return;
+    }
+  } else if (fresh && std::find(announced_.begin(), announced_.end(), path) == announced_.end()) {
+    // Kept aside with the next journal write: nothing changes under the name before its commit.
+    announced_.push_back(path);
   }
   // Out of the unit's way: the name counts as free, though its file stands until the unit ends.
   if (fresh && state == EntryState::kReplaceable) Leave(path);  // a failure fails the unit
@@ -545,6 +552,8 @@ void BoardWork::CommitUnit() {
   // Before the commit record the unit stays open for RollBackUnit to put back.
   std::vector<std::filesystem::path> gone;
   int error = FinishMoves();
+  // Whatever was announced and not yet written is kept aside now, before the commit record.
+  if (error == 0 && !announced_.empty()) error = Protect(std::vector<std::filesystem::path>{});
   if (error == 0) error = Gone(&gone);
   if (error != 0) FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kRename));
   if (moved_) {

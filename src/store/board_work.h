@@ -105,14 +105,13 @@ class BoardWork : public ReplaceObserver {
   void Describe(std::string what) { what_ = std::move(what); }
   // The running unit's history note, for the verb to add the slots it touched.
   HistoryNote& note() { return engine_.note(); }
-  // In a unit: gives the name (an entry's name as the board directory holds it), kept aside first,
-  // the original that entry `entry` of the history keeps of it (an undo). 0 or an errno value; a
-  // failure fails the unit.
-  int RestoreFromHistory(std::string_view name, std::uint64_t entry);
-  // In a unit: keeps the file under the name (as the board directory holds it) aside, as a
-  // removal would, leaving the name free (an undo of a unit that made it). 0 or an errno value; a
-  // failure fails the unit.
-  int Vacate(std::string_view name);
+  // In a unit, an undo of entry `entry` of the history: gives each name of `restore` (an entry's
+  // names, as the board directory holds them) the original the entry keeps of it, in order, and
+  // removes each of `vacate` as a removal would (the entry's unit made it). Every name is kept
+  // aside first, all in one journal write, and the originals are recorded in one more before they
+  // are renamed over their names. 0 or an errno value; a failure fails the unit.
+  int TakeBack(const std::vector<std::string>& restore, const std::vector<std::string>& vacate,
+               std::uint64_t entry);
 
   // In a unit: the name (a DOS name, resolved as a step resolves it) is one the unit will replace
   // or remove, so it is announced, its original kept aside, with the next name the journal
@@ -127,9 +126,10 @@ class BoardWork : public ReplaceObserver {
   bool unit_failed() const { return failed_; }
   // Marks the unit failed, as a failed step does: its remaining steps are skipped.
   void FailUnit() { failed_ = in_unit_; }
-  // Keeps the named file aside before the program itself replaces or deletes it (a work file
-  // written directly). A read-only file, or one that is not a regular file, is left where it is
-  // for the step that meets it to refuse. Outside a unit it does nothing.
+  // The named file leaves with the unit: from now on it counts as free, its original is kept aside
+  // with the unit's next journal write (Announce), and the name goes after the commit record. A
+  // read-only file, or one that is not a regular file, is left where it is for the step that meets
+  // it to refuse. Outside a unit it does nothing.
   void KeepAside(std::string_view name);
   // Sets a work file left from before out of the unit's way: the unit sees no such file, and the
   // file returns under its name when the unit ends, committed or rolled back (its journal record

@@ -531,20 +531,33 @@ bool UnitEngine::ChangedNoByte() {
   return true;
 }
 
-int UnitEngine::Restore(const std::filesystem::path& path, std::uint64_t entry) {
+int UnitEngine::Restore(const std::vector<std::filesystem::path>& paths, std::uint64_t entry) {
   if (!journal_ || History() < 0) return EBADF;
-  JournalRecord record{JournalRecord::Kind::kRestored, path.filename().string(), ""};
-  record.number = entry;
-  const std::string held = HistoryOriginalFileName(entry, record.name);
-  FileStatus original;
-  if (int error = board_.files().StatEntry(History(), held, &original)) return error;
-  record.owner = original.owner;
-  record.mode = original.mode;
-  if (int error = journal_->Append(record)) return error;
-  records_.push_back(record);
-  board_.Hold(path);
-  // Over the name's own file, which is kept aside under a further name: the name is never free.
-  return board_.files().MoveOver(History(), held, board_.handle(), path);
+  std::vector<JournalRecord> records;
+  for (const std::filesystem::path& path : paths) {
+    JournalRecord record{JournalRecord::Kind::kRestored, path.filename().string(), ""};
+    record.number = entry;
+    FileStatus original;
+    const std::string held = HistoryOriginalFileName(entry, record.name);
+    if (int error = board_.files().StatEntry(History(), held, &original)) return error;
+    record.owner = original.owner;
+    record.mode = original.mode;
+    records.push_back(record);
+  }
+  if (records.empty()) return 0;
+  if (int error = journal_->Append(records)) return error;
+  for (const JournalRecord& record : records) {
+    records_.push_back(record);
+    board_.Hold(record.name);
+  }
+  for (const JournalRecord& record : records) {
+    // Over the name's own file, which is kept aside under a further name: the name is never free.
+    const std::string held = HistoryOriginalFileName(entry, record.name);
+    if (int error = board_.files().MoveOver(History(), held, board_.handle(), record.name)) {
+      return error;
+    }
+  }
+  return 0;
 }
 
 bool UnitEngine::Touches(const std::filesystem::path& path) const {

@@ -125,9 +125,10 @@ class UnitEngine {
   int Keep(const std::filesystem::path& path, const std::filesystem::path& also, bool set_aside);
   // The same for every path of the list, in one journal write.
   int Keep(const std::vector<std::filesystem::path>& paths, bool set_aside);
-  // Fills the path, which the unit has kept and which is free, with the original that entry
-  // `entry` of the history keeps of it (an undo), recorded first. Gives 0 or an errno value.
-  int Restore(const std::filesystem::path& path, std::uint64_t entry);
+  // Gives each path, whose original the unit has kept aside, the original that entry `entry` of
+  // the history keeps of it (an undo), renamed over it: all recorded first, in one journal write.
+  // Gives 0 or an errno value.
+  int Restore(const std::vector<std::filesystem::path>& paths, std::uint64_t entry);
 
   // The bounds of the board's history: with them on, each committed unit that changed a board
   // name leaves an entry (its originals moved there, not removed) and the oldest entries past the
