@@ -119,7 +119,13 @@ struct CommandCase {
   BoardChange command;
   std::vector<BoardChange> earlier = {};  // run before it, unwatched: what an undo takes back
   std::size_t size = 0;                   // each bulletin file's size (0: one line)
+  bool no_exchange = false;               // a file system that cannot exchange two names
 };
+
+// The twin the command runs through, as the case's file system is.
+void Prepare(FaultyFileSystem& twin, const CommandCase& c) {
+  if (c.no_exchange) twin.RefuseExchanges(EINVAL);
+}
 
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
@@ -144,6 +150,8 @@ std::vector<CommandCase> Commands() {
       {"SwapLarge", swap, {}, 1 << 18},
       {"SwapWithMenus", WithMenus(swap)},
       {"SwapWithFree", Change(Verb::kSwap, "swap 3 4", 3, 4)},
+      // The two bulletins move through the work files, all made at once.
+      {"SwapWithoutExchange", swap, {}, 0, true},
       {"Move", Change(Verb::kMove, "move 6 1", 6, 1)},
       {"Pack", Change(Verb::kPack, "pack")},
       {"PackWithMenus", WithMenus(Change(Verb::kPack, "pack"))},
@@ -209,6 +217,7 @@ void TakeReference(const CommandCase& c, Reference* reference) {
   CaseBoard board(c);
   reference->before = LookAtBoard(board.board_path());
   FaultyFileSystem twin;
+  Prepare(twin, c);
   const RunEnd run = RunChange(board.board_path(), c.command, twin);
   ASSERT_EQ(run.status, 0) << run.err;
   reference->after = LookAtBoard(board.board_path());
@@ -231,6 +240,7 @@ TEST_P(ReadersBesideCommandTest, BetweenAnyTwoCallsEveryNameHoldsItsOldFileOrIts
   const BoardSight before = LookAtBoard(board.board_path());
   traces.RecordBoard(before, "before the command");
   FaultyFileSystem twin;
+  Prepare(twin, c);
   LookAtEveryCall(twin, board.board_path(), traces, "");
   const RunEnd run = RunChange(board.board_path(), c.command, twin);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -240,6 +250,13 @@ TEST_P(ReadersBesideCommandTest, BetweenAnyTwoCallsEveryNameHoldsItsOldFileOrIts
   const std::vector<std::string> breaches = traces.Breaches(before, after, Passage::kOnce);
   EXPECT_TRUE(breaches.empty()) << c.command.what << ", " << twin.calls()
                                 << " calls:" << Lines(breaches);
+  if (c.no_exchange) {
+    // The exchange was refused, and a second link of the other bulletin renamed over each name.
+    const std::vector<std::string>& log = twin.log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+      return line.starts_with("rename .BULLET1.BBS.kesmor-new-");
+    })) << Lines(log);
+  }
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -307,6 +324,7 @@ TEST_P(ReadersBesideCommandTest, TheProgramsOwnReadersNeverTripBetweenAnyTwoCall
   NameTraces traces;
   traces.RecordBoard(before, "before the command");
   FaultyFileSystem twin;
+  Prepare(twin, c);
   twin.OnEveryCall([&, count = 0, last = std::string()](const std::string& line) mutable {
     ++count;
     if (count > 1 && !Quiet(last)) {
@@ -342,6 +360,7 @@ TEST_P(ReadersBesideCommandTest, ReadersInALoopNeverMissANameWhileTheDiskIsSlow)
   CaseBoard board(c);
   const BoardSight before = LookAtBoard(board.board_path());
   FaultyFileSystem twin;
+  Prepare(twin, c);
   int slowed = 0;
   twin.OnEveryCall([&slowed](const std::string& line) {
     const std::chrono::microseconds delay = Slowed(line);
@@ -370,8 +389,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, ReadersBesideCommandTest, ::testing::ValuesIn
 std::vector<CommandCase> StoppedCommands() {
   std::vector<CommandCase> chosen;
   for (const CommandCase& c : Commands()) {
-    for (const char* name : {"Add", "Insert", "Delete", "Swap", "Move", "Pack", "Menus",
-                             "SwapWithMenus", "UndoOfASwap"}) {
+    for (const char* name : {"Add", "Insert", "Delete", "Swap", "SwapWithoutExchange", "Move",
+                             "Pack", "Menus", "SwapWithMenus", "UndoOfASwap"}) {
       if (c.name == name) chosen.push_back(c);
     }
   }
@@ -401,6 +420,7 @@ TEST_P(ReadersBesideStoppedCommandTest, AFailingCallsRollbackKeepsEveryNameHeld)
     RunEnd run;
     {
       FaultyFileSystem twin;
+      Prepare(twin, c);
       twin.FailCall(k, EIO);
       LookAtEveryCall(twin, board.board_path(), traces, "");
       run = RunChange(board.board_path(), c.command, twin);
@@ -423,12 +443,13 @@ TEST_P(ReadersBesideStoppedCommandTest, AFailingCallsRollbackKeepsEveryNameHeld)
 }
 
 // Runs the command in a child whose file system ends it at call k; true when the twin ended it.
-bool KilledAtCall(const std::filesystem::path& board, const BoardChange& change, int k) {
+bool KilledAtCall(const std::filesystem::path& board, const CommandCase& c, int k) {
   const pid_t child = ::fork();
   if (child == 0) {
     FaultyFileSystem twin;
+    Prepare(twin, c);
     twin.EndAtCall(k);
-    ::_exit(RunChange(board, change, twin).status == 0 ? 0 : 1);
+    ::_exit(RunChange(board, c.command, twin).status == 0 ? 0 : 1);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -451,7 +472,7 @@ TEST_P(ReadersBesideStoppedCommandTest, AKillAndTheRecoveryAfterItKeepEveryNameH
     const std::string kill = "killed at " + CallText(reference, k);
     NameTraces traces;
     traces.RecordBoard(LookAtBoard(board.board_path()), "before the command");
-    ASSERT_TRUE(KilledAtCall(board.board_path(), c.command, k)) << kill;
+    ASSERT_TRUE(KilledAtCall(board.board_path(), c, k)) << kill;
     traces.RecordBoard(LookAtBoard(board.board_path()), "the kill");
     FaultyFileSystem twin;
     LookAtEveryCall(twin, board.board_path(), traces, "recovering, ");
