@@ -435,9 +435,8 @@ int BoardWork::TakeBack(const std::vector<std::string>& restore,
                         const std::vector<std::string>& vacate, std::uint64_t entry) {
   if (!in_unit_) return EINVAL;
   if (int error = FlushMoves()) return error;
-  std::vector<std::filesystem::path> names;
+  std::vector<std::filesystem::path> names(restore.begin(), restore.end());
   std::vector<std::filesystem::path> leaving;
-  for (const std::string& name : restore) names.emplace_back(name);
   for (const std::string& name : vacate) {
     names.emplace_back(name);
     if (!Touches(name)) leaving.emplace_back(name);
