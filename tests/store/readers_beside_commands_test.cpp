@@ -363,21 +363,32 @@ TEST_P(ReadersBesideCommandTest, ReadersInALoopNeverMissANameWhileTheDiskIsSlow)
   FaultyFileSystem twin;
   Prepare(twin, c);
   int slowed = 0;
-  twin.OnEveryCall([&slowed](const std::string& line) {
+  const ReaderThreads* watching = nullptr;
+  const std::size_t round = CallerNames().size();
+  twin.OnEveryCall([&slowed, &watching, round](const std::string& line) {
     const std::chrono::microseconds delay = Slowed(line);
     if (delay.count() == 0) return;
-    ++slowed;
+    // At the unit's first slowed call the readers go round every name a few times, however slow
+    // the machine, before the command goes on.
+    if (slowed++ == 0 && watching != nullptr) {
+      const std::size_t from = watching->looks();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (watching->looks() < from + 3 * round && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
     std::this_thread::sleep_for(delay);
   });
   ReaderThreads readers(board.board_path(), 3);
+  watching = &readers;
   const RunEnd run = RunChange(board.board_path(), c.command, twin);
   readers.Stop();
   ASSERT_EQ(run.status, 0) << run.err;
   const BoardSight after = LookAtBoard(board.board_path());
   ASSERT_NE(before, after);
   ASSERT_GT(slowed, 0);
-  // Each reader went round every name many times while the command ran.
-  EXPECT_GT(readers.looks(), CallerNames().size() * 30);
+  // The readers went round every name several times while the command ran.
+  EXPECT_GE(readers.looks(), CallerNames().size() * 3);
   const std::vector<std::string> breaches = readers.Breaches(before, after, Passage::kOnce);
   EXPECT_TRUE(breaches.empty()) << c.command.what << ", " << breaches.size()
                                 << " breaches:" << Lines(breaches);

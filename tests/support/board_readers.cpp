@@ -173,7 +173,7 @@ ReaderThreads::ReaderThreads(std::filesystem::path board, int count, std::vector
     : board_(std::move(board)),
       names_(std::move(names)),
       traces_(static_cast<std::size_t>(count)),
-      looks_(static_cast<std::size_t>(count), 0) {
+      looks_(static_cast<std::size_t>(count)) {
   for (std::size_t i = 0; i < traces_.size(); ++i) threads_.emplace_back([this, i] { Loop(i); });
 }
 
@@ -194,7 +194,7 @@ void ReaderThreads::Loop(std::size_t index) {
       const std::string& name = names_[(j + index * 7) % count];
       traces_[index].Record(name, LookAtName(board_, name),
                             "reader " + std::to_string(index) + ", round " + std::to_string(round));
-      ++looks_[index];
+      looks_[index].fetch_add(1, std::memory_order_relaxed);
     }
   }
 }
@@ -212,7 +212,7 @@ std::vector<std::string> ReaderThreads::Breaches(const BoardSight& before, const
 
 std::size_t ReaderThreads::looks() const {
   std::size_t all = 0;
-  for (const std::size_t each : looks_) all += each;
+  for (const std::atomic<std::size_t>& each : looks_) all += each.load(std::memory_order_relaxed);
   return all;
 }
 

@@ -81,7 +81,7 @@ class ReaderThreads {
   // Every breach any reader saw (Stop first).
   std::vector<std::string> Breaches(const BoardSight& before, const BoardSight& after,
                                     Passage passage, const BoardSight& also = {}) const;
-  // How many names the readers opened, all together (Stop first).
+  // How many names the readers opened, all together, so far.
   std::size_t looks() const;
 
  private:
@@ -91,7 +91,7 @@ class ReaderThreads {
   std::vector<std::string> names_;
   std::atomic<bool> stop_{false};
   std::vector<NameTraces> traces_;
-  std::vector<std::size_t> looks_;
+  std::vector<std::atomic<std::size_t>> looks_;
   std::vector<std::thread> threads_;
 };
 
