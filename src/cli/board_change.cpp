@@ -185,10 +185,26 @@ ChangeEnd Change(BoardSession& session, const BoardChange& change) {
     }
     UndoTarget target = FindUndoTarget(session.board, change.entry);
     if (target.status != 0) return {target.status, std::move(target.line)};
-    if (const int signal = TakeEndingSignal()) return {exit_status::kRefused, "", signal};
-    if (TakeBack(session.work, target.entry, change.what) != 0)
-      return Refusal(change, Verdict::kFailed);
-    return {exit_status::kOk, "", 0, UndoneLine(target.entry)};
+    // The menus-only entries after the command go back first, each checked as its turn comes,
+    // then the command itself.
+    std::vector<std::uint64_t> turns = target.first;
+    if (!turns.empty()) turns.push_back(target.entry.name.number);
+    std::string undone;
+    for (std::size_t i = 0; i < std::max<std::size_t>(turns.size(), 1); ++i) {
+      if (!turns.empty()) target = FindUndoTarget(session.board, turns[i]);
+      if (target.status != 0) return {target.status, std::move(target.line), 0, undone};
+      // An ending signal is heard before the first; once one is done, the rest follow it.
+      if (i == 0) {
+        if (const int signal = TakeEndingSignal()) return {exit_status::kRefused, "", signal};
+      }
+      if (TakeBack(session.work, target.entry, change.what) != 0) {
+        ChangeEnd refused = Refusal(change, Verdict::kFailed);
+        refused.said = undone;
+        return refused;
+      }
+      undone += UndoneLine(target.entry);
+    }
+    return {exit_status::kOk, "", 0, undone};
   }
   session.Load();
   // A table the reading misread is never saved: the descriptions it ran together are kept.

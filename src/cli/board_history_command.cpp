@@ -217,7 +217,39 @@ bool ReadListedEntry(const BoardDirectory& board, int history, const HistoryName
 
 namespace {
 
-UndoTarget Refuse(std::string line) { return {exit_status::kRefused, std::move(line), {}}; }
+UndoTarget Refuse(std::string line) { return {exit_status::kRefused, std::move(line), {}, {}}; }
+
+// The newest entry that undoes entry n; 0 when none does.
+std::uint64_t UndoOf(const HistoryView& view, std::uint64_t n) {
+  std::uint64_t newest = 0;
+  for (const HistoryEntry& each : view.entries) {
+    if (each.entry.undoes == n) newest = std::max(newest, each.name.number);
+  }
+  return newest;
+}
+
+// The entry to undo to take back the standing command n: n itself, or where an undo of its undo
+// did it again, the newest such undo, which holds the files the command's originals were.
+std::uint64_t DoneAgainBy(const HistoryView& view, std::uint64_t n) {
+  for (;;) {
+    const std::uint64_t undo = UndoOf(view, n);
+    const std::uint64_t again = undo == 0 ? 0 : UndoOf(view, undo);
+    if (again == 0) return n;
+    n = again;
+  }
+}
+
+// An entry that changed the menu files, and KESMOR.DAT with them, and nothing else: C, the exit's
+// Y, `menus`.
+bool MenusOnly(const HistoryEntry& entry) {
+  bool menus = false;
+  for (const JournalRecord& left : entry.left) {
+    const bool menu = left.name == kPlainMenuFileName || left.name == kAnsiMenuFileName;
+    if (!menu && left.name != kDataFileName) return false;
+    menus = menus || menu;
+  }
+  return menus && entry.entry.slots == 0;
+}
 
 // Whether the entry's unit's files are still as it left them, and its originals as it kept them.
 UndoTarget CheckTarget(const BoardDirectory& board, int history, const HistoryEntry& entry) {
@@ -247,7 +279,7 @@ UndoTarget CheckTarget(const BoardDirectory& board, int history, const HistoryEn
                     told + " keeps (" + HistoryPath(board, file) + "): nothing undone");
     }
   }
-  return {exit_status::kOk, "", entry};
+  return {exit_status::kOk, "", entry, {}};
 }
 
 }  // namespace
@@ -297,11 +329,23 @@ UndoTarget FindUndoTarget(const BoardDirectory& board, std::uint64_t wanted) {
   for (const HistoryEntry& entry : view.entries) highest = std::max(highest, entry.name.number);
   for (const HistoryView::Refused& each : view.refused)
     highest = std::max(highest, each.name.number);
+  std::vector<std::uint64_t> menus;
   for (std::uint64_t n = highest; n > 0; --n) {
     if (const HistoryView::Refused* each = refused(n)) return untrusted(*each);
     const HistoryEntry* entry = view.Find(n);
-    if (entry == nullptr || view.UndoneBy(n) != 0 || view.TakesBack(n)) continue;
-    return CheckTarget(board, fd, *entry);
+    // An undo is never a command to take back, whatever became of the entry it undid.
+    if (entry == nullptr || view.UndoneBy(n) != 0 || entry->entry.undoes != 0) continue;
+    if (MenusOnly(*entry)) {
+      menus.push_back(n);
+      continue;
+    }
+    const HistoryEntry* head = view.Find(DoneAgainBy(view, n));
+    if (menus.empty()) return CheckTarget(board, fd, *head);
+    return {exit_status::kOk, "", *head, std::move(menus)};
+  }
+  if (!menus.empty()) {
+    const HistoryEntry* newest = view.Find(menus.front());
+    return CheckTarget(board, fd, *newest);
   }
   return Refuse("nothing to undo: every entry in the history is undone or an undo");
 }

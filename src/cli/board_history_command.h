@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/subcommand.h"
 #include "store/board_directory.h"
@@ -31,15 +32,19 @@ struct UndoTarget {
   int status = exit_status::kOk;
   std::string line;
   HistoryEntry entry;
+  // The menus-only entries after it, newest first, that a bare undo takes back before it; `entry`
+  // is then checked only once they are (FindUndoTarget of each number, the entry's last).
+  std::vector<std::uint64_t> first;
 };
 
 // Finds the entry `undo` takes back in the board's history: entry `wanted`, or with 0 the newest
-// entry that stands (no standing undo took it back) and did something (it is no undo of a unit;
-// an undo of an undo is a unit done again); and checks it can be: every file under a name the unit
-// changed is what it left there (the same inode, size and time of its last change, or nothing
-// where it left nothing), and every original it keeps is in the history as kept. A refusal
-// (kRefused) names the entry or the file; an entry the program does not trust is never passed
-// over.
+// entry that stands (no standing undo took it back) and is no undo, with the menus-only entries
+// after it (C, the exit's Y, `menus`: they changed the menus, and KESMOR.DAT, alone), which go
+// back with it; when only such entries stand, the newest of them. It checks the entry can be
+// taken back: every file under a name the unit changed is what it left there (the same inode,
+// size and time of its last change, or nothing where it left nothing), and every original it
+// keeps is in the history as kept. A refusal (kRefused) names the entry or the file; an entry the
+// program does not trust is never passed over.
 UndoTarget FindUndoTarget(const BoardDirectory& board, std::uint64_t wanted);
 
 // Takes the entry back in one unit of `work`'s (BeginUnit to CommitUnit, described as `what`):

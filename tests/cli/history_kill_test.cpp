@@ -253,15 +253,19 @@ std::string CallText(const Reference& reference, int k) {
          (at < reference.calls.size() ? reference.calls[at] : std::string("past the last")) + ")";
 }
 
-// After a kill at `call`, undo takes back the command when it was done, else the entry before it.
+// After a kill at `call`, undo takes back the command when it was done, else the entry before it;
+// a menus-only command goes back together with the one before it.
 void ExpectUndoTakesBackTheNewest(const TempBoard& board, const KillCase& c,
                                   const Reference& reference, bool done, const std::string& call) {
   const RunEnd undo = RunChange(board.board_path(), Change(BoardChange::Verb::kUndo, "undo"));
   ASSERT_EQ(undo.status, 0) << call << ": " << undo.err;
+  const bool menus = c.command.verb == BoardChange::Verb::kMenus;
+  const std::string third = "undid entry 3: " + c.third.what + "\n";
   const std::string taken =
-      done ? "undid entry 4: " + c.command.what + "\n" : "undid entry 3: " + c.third.what + "\n";
+      done ? "undid entry 4: " + c.command.what + "\n" + (menus ? third : "") : third;
   EXPECT_EQ(undo.out, taken) << call;
-  EXPECT_EQ(Take(board.board_path()).board, done ? reference.before.board : reference.two.board)
+  EXPECT_EQ(Take(board.board_path()).board,
+            done && !menus ? reference.before.board : reference.two.board)
       << call;
 }
 

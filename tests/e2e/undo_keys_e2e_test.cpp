@@ -1,7 +1,7 @@
 // Each command at the keys of the real program (tmux, a copy of the demo board) is one entry of
 // the history under its key form, and `kesmor undo` afterwards puts the board back as it was
 // before the command. Leaving with X and N adds no entry; X and Y is an entry of its own, the
-// menus, which undo takes back.
+// menus, which one undo takes back together with the command before it.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -101,8 +101,6 @@ const KeyCase kCases[] = {
     {"Pack", {}, ThenExit({Key("OPTIONS:", "P"), Key("6) Sysop contact hours", "")}), "P"},
     // The menus clear what the exit would ask about: X leaves at once.
     {"CreateMenus", {}, {Key("OPTIONS:", "C"), Key("OPTIONS:", "X")}, "C"},
-    // The exit's menus are an entry of their own, after the swap's.
-    {"ExitWithMenus", kSwap12, {Key("OPTIONS:", "X"), Key(kExitQuestion, "Y")}, "X Y"},
 };
 
 class UndoAtTheKeysTest : public ::testing::TestWithParam<KeyCase> {};
@@ -158,6 +156,31 @@ TEST_P(UndoAtTheKeysTest, UndoAfterwardsPutsTheBoardBackAsBeforeTheCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, UndoAtTheKeysTest, ::testing::ValuesIn(kCases), CaseName());
+
+// One mistake, one undo: after D 4 Y and the exit's Y, the exit's menus are an entry of their own,
+// after the delete's, and a bare undo takes back both, newest first: the board is as it was before
+// the delete, menus included.
+TEST(UndoAtTheKeysTest, OneUndoAfterADeleteAndTheExitsMenusGivesBackTheBoardBeforeTheDelete) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  DemoBoardInTmux demo;
+  ASSERT_TRUE(demo.WaitForMainScreen());
+  const DirectorySnapshot before = SnapshotOf(demo.board());
+  ASSERT_TRUE(Perform(demo, {Key("OPTIONS:", "D"), Answer("Enter the bulletin number:", "4"),
+                             Key("Are you sure? Y/N", "Y"), Key("OPTIONS:", "X"),
+                             Key(kExitQuestion, "Y")}));
+  ASSERT_EQ(demo.session().WaitForExit(), 0) << demo.session().Capture();
+  ASSERT_NE(SnapshotOf(demo.board()), before);
+
+  const SubcommandEnd undo = RunSubcommand(KESMOR_BINARY, demo.board(), {"undo"});
+  EXPECT_EQ(undo.status, 0) << undo.errors;
+  EXPECT_EQ(undo.out, "undid entry 2: X Y\nundid entry 1: D 4 Y\n");
+  EXPECT_EQ(SnapshotOf(demo.board()), before);
+  // Nothing stands to undo now but the undos themselves.
+  const SubcommandEnd again = RunSubcommand(KESMOR_BINARY, demo.board(), {"undo"});
+  EXPECT_EQ(again.status, 65);
+  EXPECT_EQ(again.errors,
+            "kesmor: nothing to undo: every entry in the history is undone or an undo\n");
+}
 
 // A bounds value of no form the history takes refuses the full-screen program before the screen
 // or the board is touched, as it refuses a subcommand.
