@@ -615,6 +615,9 @@ int UnitEngine::Keep(const std::vector<std::filesystem::path>& paths, bool set_a
       records.push_back({JournalRecord::Kind::kNew, name, ""});
       continue;
     }
+    // Only a file or a symlink is kept aside, as every step refuses anything else under a board
+    // name (a directory, a pipe put there meanwhile): nothing is recorded.
+    if (!status.regular() && !status.link()) return EACCES;
     const std::filesystem::path kept = KeptName(each);
     const JournalRecord::Kind kind =
         set_aside ? JournalRecord::Kind::kSetAside : JournalRecord::Kind::kKept;

@@ -97,8 +97,9 @@ int EndJournal(FileSystem& files, int at, const std::filesystem::path& journal,
                const std::vector<JournalRecord>& records, int history);
 
 // A unit of file changes on the board directory: every name it is to replace, delete or create is
-// first recorded in the unit's journal, synced, and then kept aside by rename under its hidden kept
-// name; the records it holds are the journal's records. Committing and rolling back are PlayBack
+// first recorded in the unit's journal, synced, and its original then kept aside as a further name
+// (a hard link) under its hidden kept name, standing under its own until a new file is renamed over
+// it; the records it holds are the journal's records. Committing and rolling back are PlayBack
 // over those records. Every file call goes through board.files().
 class UnitEngine {
  public:
@@ -117,8 +118,10 @@ class UnitEngine {
   std::optional<std::filesystem::path> KeptOf(const std::filesystem::path& path) const;
   // Records the paths the unit has not touched yet (`also` may be empty) in one journal write, as
   // new when nothing is under the name, as kept (set aside: to return at the commit too)
-  // otherwise; then renames each existing one to its kept name. A path outside the board
-  // directory or not one of the board's names gives EACCES and records nothing; otherwise 0 or the
+  // otherwise; then gives each existing one its kept name as a further name (renamed there where
+  // the file system has no hard links). A path outside the board directory, not one of the
+  // board's names, or naming neither a regular file nor a symlink gives EACCES and records
+  // nothing; otherwise 0 or the
   // errno value of the failed step (what was recorded stays recorded and is played back). When no
   // kept name or journal name is free it ends the program (EndForTakenNames, 0160:0202 or 0203)
   // before anything more is recorded.

@@ -64,5 +64,49 @@ TEST(UndoMovedBoardTest, ABoardRenamedAndLinkedAwayMidUndoIsTheOnePutBack) {
   EXPECT_FALSE(std::filesystem::exists(elsewhere / kHistoryDirectoryName));
 }
 
+// A directory put in place of KESMOR.DAT between the undo's check and its work is never set aside
+// nor moved into the history: the undo fails with nothing changed, no journal stays, and once the
+// table is back the same undo takes the swap back.
+TEST(UndoMovedBoardTest, ADirectoryPutInPlaceOfABoardFileMidUndoIsLeftAloneAndJamsNothing) {
+  TempDirectory parent;
+  const std::filesystem::path board = parent.path() / "board";
+  WriteBoard(board);
+  const DirectorySnapshot before = SnapshotOf(board);
+  ASSERT_EQ(RunSubcommand(KESMOR_BINARY, board, {"swap", "1", "2"}).status, 0);
+  const std::filesystem::path table = board / "KESMOR.DAT";
+  const std::filesystem::path saved = parent.path() / "KESMOR.DAT";
+  // The very file, as a second name: put back, it is what the swap left.
+  std::filesystem::create_hard_link(table, saved);
+
+  FaultyFileSystem twin;
+  // The undo keeps the bulletin files aside first, KESMOR.DAT last.
+  twin.BeforeCall("lstat .BULLET2.CLR.kesmor-kept-4", [&] {
+    std::filesystem::remove(table);
+    std::filesystem::create_directory(table);
+  });
+  CapturedOutput output;
+  SubcommandContext context = output.Context(board);
+  context.files = &twin;
+  BoardChange undo;
+  undo.verb = BoardChange::Verb::kUndo;
+  undo.what = "undo";
+  EXPECT_EQ(RunBoardChange(context, undo), 74) << output.err();
+  EXPECT_TRUE(std::filesystem::is_directory(table));
+  for (const auto& entry : std::filesystem::directory_iterator(board)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".KESMOR.kesmor-journal"))
+        << entry.path();
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(board / kHistoryDirectoryName)) {
+    EXPECT_FALSE(entry.is_directory()) << entry.path();
+  }
+
+  std::filesystem::remove(table);
+  std::filesystem::rename(saved, table);
+  const SubcommandEnd again = RunSubcommand(KESMOR_BINARY, board, {"undo"});
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(again.out, "undid entry 1: swap 1 2\n");
+  EXPECT_EQ(SnapshotOf(board), before);
+}
+
 }  // namespace
 }  // namespace kesmor::testing
