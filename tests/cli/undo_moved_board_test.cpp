@@ -31,6 +31,16 @@ void WriteBoard(const std::filesystem::path& board) {
   write("BULLET2.CLR", "second ansi\r\n");
 }
 
+// A bare undo of the board at `board`, in this process, through `twin`.
+int Undo(const std::filesystem::path& board, FaultyFileSystem& twin, CapturedOutput& output) {
+  SubcommandContext context = output.Context(board);
+  context.files = &twin;
+  BoardChange undo;
+  undo.verb = BoardChange::Verb::kUndo;
+  undo.what = "undo";
+  return RunBoardChange(context, undo);
+}
+
 TEST(UndoMovedBoardTest, ABoardRenamedAndLinkedAwayMidUndoIsTheOnePutBack) {
   TempDirectory parent;
   const std::filesystem::path board = parent.path() / "board";
@@ -49,12 +59,7 @@ TEST(UndoMovedBoardTest, ABoardRenamedAndLinkedAwayMidUndoIsTheOnePutBack) {
     std::filesystem::create_directory_symlink(elsewhere, board);
   });
   CapturedOutput output;
-  SubcommandContext context = output.Context(board);
-  context.files = &twin;
-  BoardChange undo;
-  undo.verb = BoardChange::Verb::kUndo;
-  undo.what = "undo";
-  const int status = RunBoardChange(context, undo);
+  const int status = Undo(board, twin, output);
 
   EXPECT_EQ(status, 0) << output.err();
   EXPECT_EQ(output.out(), "undid entry 1: swap 1 2\n");
@@ -85,12 +90,7 @@ TEST(UndoMovedBoardTest, ADirectoryPutInPlaceOfABoardFileMidUndoIsLeftAloneAndJa
     std::filesystem::create_directory(table);
   });
   CapturedOutput output;
-  SubcommandContext context = output.Context(board);
-  context.files = &twin;
-  BoardChange undo;
-  undo.verb = BoardChange::Verb::kUndo;
-  undo.what = "undo";
-  EXPECT_EQ(RunBoardChange(context, undo), 74) << output.err();
+  EXPECT_EQ(Undo(board, twin, output), 74) << output.err();
   EXPECT_TRUE(std::filesystem::is_directory(table));
   for (const auto& entry : std::filesystem::directory_iterator(board)) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".KESMOR.kesmor-journal"))
