@@ -204,9 +204,15 @@ std::optional<WorkOutcome> BoardWork::Move(const FileWork& move) {
     // Without hard links the kept original is copied; the source was renamed aside already.
     if (NoHardLinks(linked)) return Write(move, "", *kept);
     if (linked != 0 || Leave(source) != 0) return WorkOutcome::kFailed;
-  } else if (const int linked = kept ? LinkInPlace(source, target) : EPERM; linked == 0) {
-    if (Leave(source) != 0) return WorkOutcome::kFailed;
-  } else if (!NoHardLinks(linked) || files.Rename(at, source, target) != 0) {
+  } else if (kept) {
+    // A name with an original of its own stands until the unit ends; where there are no hard
+    // links it is renamed.
+    const int linked = LinkInPlace(source, target);
+    if (linked == 0 ? Leave(source) != 0
+                    : !NoHardLinks(linked) || files.Rename(at, source, target) != 0) {
+      return WorkOutcome::kFailed;
+    }
+  } else if (files.Rename(at, source, target) != 0) {
     return WorkOutcome::kFailed;
   }
   board_.Arrive(target);
@@ -218,7 +224,8 @@ std::optional<WorkOutcome> BoardWork::Move(const FileWork& move) {
 std::optional<WorkOutcome> BoardWork::Exchange(std::string_view a, std::string_view b) {
   if (!in_unit_) return std::nullopt;
   if (failed_) return WorkOutcome::kSkipped;
-  if (FlushMoves() != 0) return Report({{std::string(a)}, std::string(b)}, WorkOutcome::kFailed);
+  const FileWork work{{std::string(a)}, std::string(b)};
+  if (FlushMoves() != 0) return Report(work, WorkOutcome::kFailed);
   ReleaseSource();
   FileSystem& files = board_.files();
   const int at = board_.handle();
@@ -237,7 +244,6 @@ std::optional<WorkOutcome> BoardWork::Exchange(std::string_view a, std::string_v
     }
   }
   if (one.SameFileAs(other)) return std::nullopt;
-  const FileWork work{{std::string(a)}, std::string(b)};
   if (Protect(first, second) != 0) return Report(work, WorkOutcome::kFailed);
   const int exchanged = files.Exchange(at, first, second);
   // Where the file system cannot exchange, the moves through the work files do it; both names
