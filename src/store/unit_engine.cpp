@@ -318,7 +318,9 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
   auto unrestore = [&](const JournalRecord& record, bool kept_too) {
     if (history < 0) return Failed(EBADF, unit_step::kPutBack, record.name);
     const std::string held = HistoryOriginalFileName(record.number, record.name);
-    int error = kept_too ? files.Link(at, record.name, history, held) : EPERM;
+    int error = EPERM;
+    if (kept_too) error = files.Link(at, record.name, history, held);
+    // Where there are no hard links, or nothing is to come back over it, the file is moved.
     if (NoHardLinks(error)) error = files.MoveBetween(at, record.name, history, held);
     return error == 0 || error == ENOENT ? PlaybackFailure{}
                                          : Failed(error, unit_step::kPutBack, record.name);
