@@ -274,9 +274,10 @@ void TerminalSession::State::Pump(std::optional<SteadyClock::time_point> deadlin
       return;
     }
     if (fds[1].revents & POLLIN) {
+      // One read a turn: while signals keep coming, draining to the end would never let the loop
+      // see a break already pending; what is left wakes the next poll.
       char drain[64];
-      while (::read(wake[0], drain, sizeof drain) > 0) {
-      }
+      [[maybe_unused]] const ssize_t drained = ::read(wake[0], drain, sizeof drain);
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       char bytes[256];
