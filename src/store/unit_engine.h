@@ -147,6 +147,9 @@ class UnitEngine {
   // for the next start. Gives the failure of a step (the journal is then left). Ends the unit.
   FileFailure RollBack() noexcept;
   bool committed() const { return committed_; }
+  // The entry record of the last unit committed with a marker for its entry (IsUnkeptEntry: its
+  // originals were over the byte bound, so it cannot be undone); nullopt when none has been.
+  const std::optional<JournalRecord>& unkept() const { return unkept_; }
   // Between Begin and the end of the unit (a commit, a rollback).
   bool open() const { return journal_.has_value(); }
 
@@ -178,6 +181,7 @@ class UnitEngine {
   OpenFile history_;
   bool history_tried_ = false;
   int history_error_ = 0;
+  std::optional<JournalRecord> unkept_;
 };
 
 }  // namespace kesmor
