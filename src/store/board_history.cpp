@@ -103,8 +103,11 @@ std::string SizeText(std::uint64_t bytes) {
 std::string UnkeptText(std::uint64_t bytes, std::uint64_t bound) {
   std::string over = SizeText(bytes);
   const std::string limit = SizeText(bound);
-  // Both read the same when the bytes are only a little over: then the bytes are told whole.
-  if (over == limit) over = std::to_string(bytes) + " bytes";
+  // Both read the same, a tenth of a unit apart at most, when the bytes are only a little over:
+  // then the bytes are told whole.
+  std::string bare = over;
+  if (const std::size_t tenth = bare.find(".0 "); tenth != std::string::npos) bare.erase(tenth, 2);
+  if (bare == limit) over = std::to_string(bytes) + " bytes";
   return "cannot be undone: its " + over + " are over the history's " + limit;
 }
 
