@@ -145,6 +145,7 @@ RunEnd RunChange(const TempBoard& board, BoardChange::Verb verb, std::string wha
     change.first = 1;
     change.second = 2;
   }
+  if (verb == BoardChange::Verb::kDelete) change.first = 2;
   CapturedOutput output;
   SubcommandContext context = output.Context(board.board_path());
   context.files = &files;
@@ -226,6 +227,71 @@ TEST(HistoryBoundsTest, AKillAtAnyCallOfAUnitThatDropsThousandsLeavesABoardThatW
       ASSERT_EQ(now, before) << "killed at call " << k;
     }
     const RunEnd next = Swap(board);
+    ASSERT_EQ(next.status, 0) << "after a kill at call " << k << ": " << next.err;
+  }
+  EXPECT_GT(seen_before, 0);
+  EXPECT_GT(seen_after, 0);
+}
+
+bool KilledAtCall(const TempBoard& board, BoardChange::Verb verb, const std::string& what,
+                  HistoryBounds bounds, int k) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    FaultyFileSystem twin;
+    twin.EndAtCall(k);
+    ::_exit(RunChange(board, verb, what, bounds, twin).status == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == kEndedAtCall;
+}
+
+// A unit that leaves only a marker removes its originals as without a history: a kill at any of
+// its calls leaves the board before or after it, and the marker whole or not there.
+TEST(HistoryBoundsTest, AKillAtAnyCallOfAUnitThatLeavesAMarkerLeavesABoardThatWorks) {
+  using Verb = BoardChange::Verb;
+  constexpr HistoryBounds kTiny{20, 16};
+  auto prepare = [](const TempBoard& board) {
+    WriteBoard(board);
+    // The lock file and the history directory are there before the unit, as on a board in use.
+    ASSERT_EQ(RunChange(board, Verb::kMenus, "menus", kTiny).status, 0);
+  };
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  int calls = 0;
+  {
+    TempBoard board;
+    ASSERT_NO_FATAL_FAILURE(prepare(board));
+    before = Snapshot(board);
+    FaultyFileSystem twin;
+    const RunEnd deleted = RunChange(board, Verb::kDelete, "delete 2", kTiny, twin);
+    ASSERT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_EQ(deleted.err,
+              "kesmor: delete 2 cannot be undone: its 653 bytes are over the history's 16 bytes\n");
+    after = Snapshot(board);
+    calls = twin.calls();
+  }
+  ASSERT_NE(before, after);
+  // The marker came, and none of the delete's originals with it.
+  EXPECT_EQ(std::count(after.begin(), after.end(), "entry-2"), 1);
+  EXPECT_FALSE(std::any_of(after.begin(), after.end(),
+                           [](const std::string& line) { return line.starts_with("2-"); }));
+  int seen_before = 0;
+  int seen_after = 0;
+  for (int k = 1; k <= calls; ++k) {
+    TempBoard board;
+    ASSERT_NO_FATAL_FAILURE(prepare(board));
+    ASSERT_TRUE(KilledAtCall(board, Verb::kDelete, "delete 2", kTiny, k)) << "call " << k;
+    const RunEnd recover = RunChange(board, Verb::kRecover, "recover", kTiny);
+    ASSERT_EQ(recover.status, 0) << "call " << k << ": " << recover.err;
+    const std::vector<std::string> now = Snapshot(board);
+    if (now == after) {
+      ++seen_after;
+    } else {
+      ++seen_before;
+      ASSERT_EQ(now, before) << "killed at call " << k;
+    }
+    const RunEnd next = RunChange(board, Verb::kMenus, "menus", kTiny);
     ASSERT_EQ(next.status, 0) << "after a kill at call " << k << ": " << next.err;
   }
   EXPECT_GT(seen_before, 0);
