@@ -155,6 +155,8 @@ RunEnd RunChange(const TempBoard& board, BoardChange::Verb verb, std::string wha
 }
 
 constexpr HistoryBounds kOne{1, kDefaultHistoryBounds.bytes};
+// A byte bound below any command's originals.
+constexpr HistoryBounds kTiny{20, 16};
 
 RunEnd Swap(const TempBoard& board, FileSystem& files = PosixFiles()) {
   return RunChange(board, BoardChange::Verb::kSwap, "swap 1 2", kOne, files);
@@ -250,7 +252,6 @@ bool KilledAtCall(const TempBoard& board, BoardChange::Verb verb, const std::str
 // its calls leaves the board before or after it, and the marker whole or not there.
 TEST(HistoryBoundsTest, AKillAtAnyCallOfAUnitThatLeavesAMarkerLeavesABoardThatWorks) {
   using Verb = BoardChange::Verb;
-  constexpr HistoryBounds kTiny{20, 16};
   auto prepare = [](const TempBoard& board) {
     WriteBoard(board);
     // The lock file and the history directory are there before the unit, as on a board in use.
