@@ -222,6 +222,14 @@ ChangeEnd Change(BoardSession& session, const BoardChange& change) {
   return {};
 }
 
+// A command done whose originals were over the history's byte bound says so: it cannot be
+// undone, and its entry is only a marker.
+void SayUnkept(const SubcommandContext& context, const BoardChange& change, const BoardWork& work) {
+  const std::optional<JournalRecord>& unkept = work.unkept();
+  if (!unkept) return;
+  Say(context, PrintableName(change.what) + " " + UnkeptText(unkept->size, unkept->bound));
+}
+
 }  // namespace
 
 int RunBoardChange(const SubcommandContext& context, const BoardChange& change) {
@@ -259,6 +267,7 @@ int RunBoardChange(const SubcommandContext& context, const BoardChange& change) 
   }
   if (!ended.line.empty()) Say(context, ended.line);
   if (!ended.said.empty()) WriteAll(context.out, ended.said);
+  if (ended.status == exit_status::kOk) SayUnkept(context, change, session->work);
   return ended.status;
 }
 

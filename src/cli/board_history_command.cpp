@@ -70,6 +70,18 @@ std::string HistoryPath(const BoardDirectory& board, const std::string& file = {
   return PrintableName(path.string());
 }
 
+// What the listing adds for a marker: why its unit cannot be undone.
+std::string UnkeptNote(const HistoryEntry& entry) {
+  if (!IsUnkeptEntry(entry.entry)) return "";
+  return "  " + UnkeptText(entry.entry.size, entry.entry.bound);
+}
+
+std::string UnkeptJson(const HistoryEntry& entry) {
+  if (!IsUnkeptEntry(entry.entry)) return "";
+  return ",\"unkept\":{\"bytes\":" + std::to_string(entry.entry.size) +
+         ",\"bound\":" + std::to_string(entry.entry.bound) + "}";
+}
+
 // One entry as a line of the listing.
 std::string EntryLine(const HistoryView& view, const HistoryEntry& entry) {
   const std::uint64_t n = entry.name.number;
@@ -82,7 +94,7 @@ std::string EntryLine(const HistoryView& view, const HistoryEntry& entry) {
                      " bytes";
   if (entry.entry.undoes != 0) line += "  undoes " + std::to_string(entry.entry.undoes);
   if (const std::uint64_t by = view.UndoneBy(n)) line += "  undone by " + std::to_string(by);
-  return line + "\n";
+  return line + UnkeptNote(entry) + "\n";
 }
 
 std::string EntryJson(const HistoryView& view, const HistoryEntry& entry) {
@@ -101,7 +113,7 @@ std::string EntryJson(const HistoryView& view, const HistoryEntry& entry) {
          ",\"what\":" + JsonString(PrintableName(entry.entry.text, true)) + ",\"slots\":[" + slots +
          "],\"names\":[" + names + "],\"bytes\":" + std::to_string(entry.entry.bytes) +
          ",\"undoes\":" + (entry.entry.undoes != 0 ? std::to_string(entry.entry.undoes) : "null") +
-         ",\"undone_by\":" + (by != 0 ? std::to_string(by) : "null") + "}";
+         ",\"undone_by\":" + (by != 0 ? std::to_string(by) : "null") + UnkeptJson(entry) + "}";
 }
 
 int History(const SubcommandContext& context, bool json) {
@@ -251,8 +263,16 @@ bool MenusOnly(const HistoryEntry& entry) {
   return menus && entry.entry.slots == 0;
 }
 
+// A marker's unit cannot be undone: its originals were never kept.
+std::optional<UndoTarget> UnkeptRefusal(const HistoryEntry& entry) {
+  if (!IsUnkeptEntry(entry.entry)) return std::nullopt;
+  return Refuse("entry " + std::to_string(entry.name.number) + " (" + WhatText(entry) + ") " +
+                UnkeptText(entry.entry.size, entry.entry.bound) + ": nothing undone");
+}
+
 // Whether the entry's unit's files are still as it left them, and its originals as it kept them.
 UndoTarget CheckTarget(const BoardDirectory& board, int history, const HistoryEntry& entry) {
+  if (std::optional<UndoTarget> unkept = UnkeptRefusal(entry)) return std::move(*unkept);
   FileSystem& files = board.files();
   const std::string told =
       "entry " + std::to_string(entry.name.number) + " (" + WhatText(entry) + ")";
@@ -340,7 +360,8 @@ UndoTarget FindUndoTarget(const BoardDirectory& board, std::uint64_t wanted) {
       continue;
     }
     const HistoryEntry* head = view.Find(DoneAgainBy(view, n));
-    if (menus.empty()) return CheckTarget(board, fd, *head);
+    // A command that cannot be undone stops the undo before any menus go back.
+    if (menus.empty() || IsUnkeptEntry(head->entry)) return CheckTarget(board, fd, *head);
     return {exit_status::kOk, "", *head, std::move(menus)};
   }
   if (!menus.empty()) {

@@ -44,7 +44,8 @@ struct UndoTarget {
 // taken back: every file under a name the unit changed is what it left there (the same inode,
 // size and time of its last change, or nothing where it left nothing), and every original it
 // keeps is in the history as kept. A refusal (kRefused) names the entry or the file; an entry the
-// program does not trust is never passed over.
+// program does not trust is never passed over, nor is a marker of a unit over the byte bound
+// (IsUnkeptEntry), refused with its reason.
 UndoTarget FindUndoTarget(const BoardDirectory& board, std::uint64_t wanted);
 
 // Takes the entry back in one unit of `work`'s (BeginUnit to CommitUnit, described as `what`):

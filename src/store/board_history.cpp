@@ -16,9 +16,10 @@ namespace {
 
 constexpr std::string_view kEntryPrefix = "entry-";
 
-// A number as the program writes it: digits from 1, no leading zero, at most 18 of them.
+// A number as the program writes it: digits from 1, no leading zero, at most 19 of them (every
+// such number fits in 64 bits).
 std::optional<std::uint64_t> Number(std::string_view text) {
-  if (text.empty() || text.size() > 18 || text[0] == '0') return std::nullopt;
+  if (text.empty() || text.size() > 19 || text[0] == '0') return std::nullopt;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -75,6 +76,39 @@ std::string HistoryVariableProblem(const char* value) {
   return std::string("kesmor: ") + kHistoryVariable + " is " +
          PrintableName(value == nullptr ? "" : value) +
          ": it takes UNITS or UNITS,BYTES (K, M or G after BYTES), 0 for no history\n";
+}
+
+bool IsUnkeptEntry(const JournalRecord& entry) {
+  return entry.kind == JournalRecord::Kind::kEntry && entry.size != 0;
+}
+
+std::string SizeText(std::uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  std::size_t unit = 0;
+  std::uint64_t scale = 1024;
+  while (unit + 1 < std::size(kUnits) && bytes / scale >= 1024) {
+    scale *= 1024;
+    ++unit;
+  }
+  // One decimal, cut rather than rounded up, so that a size just over a bound never reads as
+  // the bound itself; none when it is whole.
+  const std::uint64_t whole = bytes / scale;
+  const std::uint64_t rest = bytes % scale;
+  std::string text = std::to_string(whole);
+  if (rest != 0) text += "." + std::to_string(rest * 10 / scale);
+  return text + " " + kUnits[unit];
+}
+
+std::string UnkeptText(std::uint64_t bytes, std::uint64_t bound) {
+  std::string over = SizeText(bytes);
+  const std::string limit = SizeText(bound);
+  // Both read the same, a tenth of a unit apart at most, when the bytes are only a little over:
+  // then the bytes are told whole.
+  std::string bare = over;
+  if (const std::size_t tenth = bare.find(".0 "); tenth != std::string::npos) bare.erase(tenth, 2);
+  if (bare == limit) over = std::to_string(bytes) + " bytes";
+  return "cannot be undone: its " + over + " are over the history's " + limit;
 }
 
 std::string HistoryEntryFileName(std::uint64_t number, std::uint64_t bytes) {
@@ -164,7 +198,8 @@ int ListHistory(FileSystem& files, int history, HistoryListing* listing) {
   std::sort(listing->entries.begin(), listing->entries.end(), ByNumber);
   std::sort(listing->originals.begin(), listing->originals.end(), ByNumber);
   std::sort(listing->others.begin(), listing->others.end());
-  listing->next = highest + 1;
+  // Past the last number a name can carry, no entry can be added: the history is as full.
+  listing->next = highest < kLastHistoryNumber ? highest + 1 : 0;
   return 0;
 }
 
@@ -222,6 +257,8 @@ EntryTrust ReadHistoryEntry(FileSystem& files, int history, const HistoryName& n
       entry->entry.undoes >= name.number) {
     return EntryTrust::kOutOfShape;
   }
+  // A marker keeps none of its unit's originals: there is nothing to look for in the history.
+  if (IsUnkeptEntry(entry->entry)) entry->kept.clear();
   // Every original the unit replaced or removed has what it left under its name; a name it made
   // has one unless it removed it again.
   auto has_left = [&](const JournalRecord& changed) {

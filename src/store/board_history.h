@@ -27,7 +27,8 @@ namespace kesmor {
 inline constexpr char kHistoryDirectoryName[] = ".KESMOR.kesmor-history";
 
 // How much history is kept: the newest `units` entries and no more than `bytes` kept in all. The
-// oldest entries go first; a unit whose originals alone are more than `bytes` leaves none. Either
+// oldest entries go first; a unit whose originals alone are more than `bytes` leaves a marker
+// that keeps none of them (IsUnkeptEntry). Either
 // bound 0: no history is kept (the entries there stay; an undo is refused meanwhile).
 struct HistoryBounds {
   unsigned units = 0;
@@ -69,10 +70,26 @@ struct HistoryName {
   std::string file;         // the name itself
 };
 
+// The most entries one unit drops to keep the history in its bounds; any more past them go with
+// the units after it, so that a unit's journal stays well inside kMaxJournalSize.
+inline constexpr unsigned kMostDropsPerUnit = 64;
+
+// The highest number an entry can have; a history that holds it takes no new entry.
+inline constexpr std::uint64_t kLastHistoryNumber = 9'999'999'999'999'999'999ULL;
+
+// True for the entry record of a unit whose originals were more than the history's byte bound:
+// its entry is a marker that keeps none of them, so that the unit cannot be undone.
+bool IsUnkeptEntry(const JournalRecord& entry);
+// A size as the history tells it: "640 bytes", "64 MiB", "286.1 MiB".
+std::string SizeText(std::uint64_t bytes);
+// Why a marker's unit cannot be undone: "cannot be undone: its 300 MiB are over the history's
+// 64 MiB".
+std::string UnkeptText(std::uint64_t bytes, std::uint64_t bound);
+
 std::string HistoryEntryFileName(std::uint64_t number, std::uint64_t bytes);
 std::string HistoryOriginalFileName(std::uint64_t number, std::string_view name);
-// nullopt for any name the program does not give (numbers from 1 with no leading zero; an
-// original's name one of the board's names).
+// nullopt for any name the program does not give (numbers from 1 with no leading zero, at most
+// kLastHistoryNumber; an original's name one of the board's names).
 std::optional<HistoryName> ParseHistoryName(std::string_view file);
 
 // Opens the board's history directory, never through a symlink, into `fd`; with `make`, one that
@@ -82,7 +99,8 @@ std::optional<HistoryName> ParseHistoryName(std::string_view file);
 int OpenHistory(FileSystem& files, int board, bool make, int* fd);
 
 // What one listing of the history directory holds: entries and originals, each sorted by number,
-// the names the program does not give, and the next entry number (one past the highest seen).
+// the names the program does not give, and the next entry number (one past the highest seen; 0
+// when the highest is kLastHistoryNumber).
 struct HistoryListing {
   std::vector<HistoryName> entries;
   std::vector<HistoryName> originals;

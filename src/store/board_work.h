@@ -100,6 +100,8 @@ class BoardWork : public ReplaceObserver {
   // The bounds of the board's history (UnitEngine::set_history): off until set.
   void set_history(HistoryBounds bounds) { engine_.set_history(bounds); }
   const HistoryBounds& history() const { return engine_.history(); }
+  // The entry record of the last unit that left only a marker (UnitEngine::unkept).
+  const std::optional<JournalRecord>& unkept() const { return engine_.unkept(); }
   // What the next unit is, as its history entry will say ("swap 1 20", "S 1 20"): taken by the
   // next BeginUnit, and by that one only.
   void Describe(std::string what) { what_ = std::move(what); }

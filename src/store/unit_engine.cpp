@@ -178,7 +178,8 @@ PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<Journa
         return failure;
       }
       here.same_file = exists && named.SameFileAs(status);
-    } else if (EntryRecord(records) == nullptr) {
+    } else if (const JournalRecord* entry = EntryRecord(records);
+               entry == nullptr || IsUnkeptEntry(*entry)) {
       // An original about to be removed; one going into the history is only moved.
       if (PlaybackFailure failure = CheckWritable(files, at, kept, status); failure.error != 0) {
         return failure;
@@ -210,6 +211,54 @@ bool SameBytes(FileSystem& files, int at, const std::filesystem::path& a,
   std::string first;
   std::string second;
   return read(a, &first) && read(b, &second) && first == second;
+}
+
+// The entries a committed unit drops, each manifest before its originals: a stop between leaves
+// only originals no entry names, which the next start removes. The board comes before its
+// history: a name that cannot be removed for what it is (a directory under an entry's name, a
+// file the user may not remove) is passed over and left for `check` to report, and an entry whose
+// manifest stays keeps its originals. Any other failure stops the playback as any other step: the
+// next start removes them, and the history keeps its bounds.
+PlaybackFailure DropEntries(FileSystem& files, const std::vector<JournalRecord>& records,
+                            int history) {
+  const bool drops = std::any_of(records.begin(), records.end(), [](const JournalRecord& record) {
+    return record.kind == JournalRecord::Kind::kDrop;
+  });
+  if (!Committed(records) || !drops || history < 0) return {};
+  HistoryListing listing;
+  if (int error = ListHistory(files, history, &listing)) {
+    return Failed(error, unit_step::kRemoveKept, kHistoryDirectoryName);
+  }
+  // True when the name is gone; a failure other than what the name is stops the playback.
+  auto drop = [&](const HistoryName& name, UnitStep step, bool* gone) {
+    const int error = files.Unlink(history, name.file);
+    *gone = error == 0 || error == ENOENT;
+    const bool passed_over = error == EISDIR || error == ENOTEMPTY || error == EPERM ||
+                             error == EACCES || error == EBUSY || error == ENOTDIR;
+    return *gone || passed_over
+               ? PlaybackFailure{}
+               : Failed(error, step, std::filesystem::path(kHistoryDirectoryName) / name.file);
+  };
+  for (const JournalRecord& record : records) {
+    if (record.kind != JournalRecord::Kind::kDrop) continue;
+    bool manifest_gone = true;
+    for (const HistoryName& name : listing.entries) {
+      if (name.number != record.number) continue;
+      bool gone = false;
+      if (PlaybackFailure failure = drop(name, unit_step::kRemoveJournal, &gone);
+          failure.error != 0)
+        return failure;
+      manifest_gone = manifest_gone && gone;
+    }
+    if (!manifest_gone) continue;
+    for (const HistoryName& name : listing.originals) {
+      if (name.number != record.number) continue;
+      bool gone = false;
+      if (PlaybackFailure failure = drop(name, unit_step::kRemoveKept, &gone); failure.error != 0)
+        return failure;
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -305,8 +354,9 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
   const JournalRecord* entry = EntryRecord(records);
   // A kept original goes into the unit's history entry, or without a history, away. A move that
   // fails stops the playback: removed, the original would be missing from an entry that names it.
+  const bool marker = entry != nullptr && IsUnkeptEntry(*entry);
   auto keep = [&](const JournalRecord& record) {
-    if (entry != nullptr && history >= 0) {
+    if (entry != nullptr && !marker && history >= 0) {
       const std::string held = HistoryOriginalFileName(entry->number, record.name);
       const int error = files.MoveBetween(at, record.kept, history, held);
       return error == 0 ? PlaybackFailure{} : Failed(error, unit_step::kRemoveKept, record.kept);
@@ -372,41 +422,11 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
   // needs no sync of its own: until the journal has gone it is done again from the journal, and
   // should the journal's move outlast the moves before it, what they left is a kept original
   // under a taken name, which the next start removes.
-  const bool into_history = committed && entry != nullptr && history >= 0;
+  const bool into_history = committed && entry != nullptr && !marker && history >= 0;
   if (changed && !into_history) {
     if (int error = files.SyncDirectory(at, "")) return Failed(error, unit_step::kSync, {});
   }
-  // The entries past the bounds, each manifest before its originals: a stop between leaves only
-  // originals no entry names, which the next start removes. A removal that fails stops the
-  // playback as any other step: the next start removes them, and the history keeps its bounds.
-  const bool drops = std::any_of(records.begin(), records.end(), [](const JournalRecord& record) {
-    return record.kind == JournalRecord::Kind::kDrop;
-  });
-  if (!committed || !drops || history < 0) return {};
-  HistoryListing listing;
-  if (int error = ListHistory(files, history, &listing)) {
-    return Failed(error, unit_step::kRemoveKept, kHistoryDirectoryName);
-  }
-  auto drop = [&](const HistoryName& name, UnitStep step) {
-    const int error = files.Unlink(history, name.file);
-    return error == 0 || error == ENOENT
-               ? PlaybackFailure{}
-               : Failed(error, step, std::filesystem::path(kHistoryDirectoryName) / name.file);
-  };
-  for (const JournalRecord& record : records) {
-    if (record.kind != JournalRecord::Kind::kDrop) continue;
-    for (const HistoryName& name : listing.entries) {
-      if (name.number != record.number) continue;
-      if (PlaybackFailure failure = drop(name, unit_step::kRemoveJournal); failure.error != 0)
-        return failure;
-    }
-    for (const HistoryName& name : listing.originals) {
-      if (name.number != record.number) continue;
-      if (PlaybackFailure failure = drop(name, unit_step::kRemoveKept); failure.error != 0)
-        return failure;
-    }
-  }
-  return {};
+  return DropEntries(files, records, history);
 }
 
 void UnitEngine::Begin() {
@@ -442,12 +462,19 @@ int UnitEngine::EntryRecords(std::vector<JournalRecord>* closing) {
     return r.kind == Kind::kKept || r.kind == Kind::kNew;
   });
   if (!bounds_.on() || !changed) return 0;
-  // A directory that is not the program's own is never worked: the unit leaves no entry.
-  if (History() < 0) return history_error_ == EACCES ? 0 : history_error_;
+  // The board comes before its history: a directory that is not the program's own, that the
+  // user may not make or read, or that has no entry number left is never worked, and the unit
+  // leaves no entry. Another failure (an I/O error, a full disk) fails the unit, which is put
+  // back.
+  auto passed_over = [](int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == EMLINK;
+  };
+  if (History() < 0) return passed_over(history_error_) ? 0 : history_error_;
   FileSystem& files = board_.files();
   const int at = board_.handle();
   HistoryListing listing;
-  if (int error = ListHistory(files, History(), &listing)) return error;
+  if (int error = ListHistory(files, History(), &listing)) return passed_over(error) ? 0 : error;
+  if (listing.next == 0) return 0;
 
   JournalRecord entry{Kind::kEntry, "", ""};
   entry.number = listing.next;
@@ -497,20 +524,37 @@ int UnitEngine::EntryRecords(std::vector<JournalRecord>* closing) {
         });
     if (!on_board) entry.bytes += kept.size;
   }
-  // More than the bound alone: the unit leaves no entry, and the others stay.
-  if (entry.bytes > bounds_.bytes) return 0;
+  // More than the bound alone: the unit leaves a marker that keeps none of its originals (they
+  // are removed as without a history), and the others stay.
+  if (entry.bytes > bounds_.bytes) {
+    entry.size = entry.bytes;
+    entry.bound = bounds_.bytes;
+    entry.bytes = 0;
+  }
   closing->push_back(entry);
   closing->insert(closing->end(), left.begin(), left.end());
   std::uint64_t units = listing.entries.size() + 1;
   std::uint64_t bytes = entry.bytes;
   for (const HistoryName& name : listing.entries) bytes += name.bytes;
+  // The oldest entries past the bounds, at most kMostDropsPerUnit of them: the rest go with the
+  // units after it, so that the journal stays small however far the bounds were lowered. A name
+  // that is not a regular file is no entry of the program's: it is passed over and not counted.
+  unsigned drops = 0;
   for (const HistoryName& oldest : listing.entries) {
     if (units <= bounds_.units && bytes <= bounds_.bytes) break;
+    if (drops == kMostDropsPerUnit) break;
+    --units;
+    bytes -= std::min(bytes, oldest.bytes);
+    FileStatus status;
+    if (int error = files.StatEntry(History(), oldest.file, &status)) {
+      if (error == ENOENT) continue;
+      return error;
+    }
+    if (!status.regular()) continue;
     JournalRecord drop{Kind::kDrop, "", ""};
     drop.number = oldest.number;
     closing->push_back(drop);
-    --units;
-    bytes -= oldest.bytes;
+    ++drops;
   }
   return 0;
 }
@@ -685,6 +729,8 @@ FileFailure UnitEngine::Commit(const std::vector<std::filesystem::path>& gone) n
   }
   records_.insert(records_.end(), closing.begin(), closing.end());
   committed_ = true;
+  if (const JournalRecord* entry = EntryRecord(closing); entry != nullptr && IsUnkeptEntry(*entry))
+    unkept_ = *entry;
   const int history = history_.is_open() ? history_.fd() : -1;
   if (PlaybackFailure failure = PlayBack(board_.files(), board_.handle(), records_, history);
       failure.error != 0) {

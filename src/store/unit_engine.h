@@ -150,6 +150,9 @@ class UnitEngine {
   // for the next start. Gives the failure of a step (the journal is then left). Ends the unit.
   FileFailure RollBack() noexcept;
   bool committed() const { return committed_; }
+  // The entry record of the last unit committed with a marker for its entry (IsUnkeptEntry: its
+  // originals were over the byte bound, so it cannot be undone); nullopt when none has been.
+  const std::optional<JournalRecord>& unkept() const { return unkept_; }
   // Between Begin and the end of the unit (a commit, a rollback).
   bool open() const { return journal_.has_value(); }
 
@@ -160,10 +163,12 @@ class UnitEngine {
   // The history directory, opened (and made) once in the unit; -1 when it cannot be (why in
   // history_error_).
   int History();
-  // The records that end a unit with history on, before its commit record: the entry, what the
-  // unit left under each name it changed, and the entries the bounds drop. None when the history is
-  // off, the unit changed no board name, or the directory is not the program's own (EACCES).
-  // Gives 0, or the errno value of a call that failed on the way (the unit is then put back).
+  // The records that end a unit with history on, before its commit record: the entry (a marker
+  // when the unit's originals are over the byte bound), what the unit left under each name it
+  // changed, and the oldest entries the bounds drop, kMostDropsPerUnit at most. None when the
+  // history is off, the unit changed no board name, or the directory is not the program's own,
+  // cannot be made or read by the user, or has no entry number left. Gives 0, or the errno value
+  // of a call that failed on the way (the unit is then put back).
   int EntryRecords(std::vector<JournalRecord>* closing);
   // True when every name the unit changed holds what its original held: nothing made where
   // nothing was, nothing removed, every file written again the same bytes.
@@ -181,6 +186,7 @@ class UnitEngine {
   OpenFile history_;
   bool history_tried_ = false;
   int history_error_ = 0;
+  std::optional<JournalRecord> unkept_;
 };
 
 }  // namespace kesmor

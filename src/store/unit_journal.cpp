@@ -143,7 +143,10 @@ std::string RecordText(const JournalRecord& record) {
       return "entry " + std::to_string(record.number) + " " + std::to_string(record.time) + " " +
              std::to_string(record.owner) + " " + std::to_string(record.bytes) + " " +
              std::to_string(record.undoes) + " " + std::to_string(record.slots) + " " +
-             TextHex(record.text);
+             TextHex(record.text) +
+             (record.size != 0
+                  ? " unkept " + std::to_string(record.size) + " " + std::to_string(record.bound)
+                  : std::string());
     case JournalRecord::Kind::kLeft:
       if (record.absent) return "left " + Hex(record.name) + " none";
       return "left " + Hex(record.name) + " " + std::to_string(record.inode) + " " +
@@ -173,7 +176,8 @@ std::optional<JournalRecord> ParseRecord(std::string_view text) {
     const auto kind = fields[0] == "new" ? JournalRecord::Kind::kNew : JournalRecord::Kind::kGone;
     return JournalRecord{kind, *name, ""};
   }
-  if (fields[0] == "entry" && fields.size() == 8) {
+  const bool unkept = fields.size() == 11 && fields[8] == "unkept";
+  if (fields[0] == "entry" && (fields.size() == 8 || unkept)) {
     JournalRecord record{JournalRecord::Kind::kEntry, "", ""};
     std::optional<std::uint64_t> number = ParseDecimal<std::uint64_t>(fields[1], 10);
     std::optional<std::int64_t> time = ParseDecimal<std::int64_t>(fields[2], 10);
@@ -190,6 +194,14 @@ std::optional<JournalRecord> ParseRecord(std::string_view text) {
     record.undoes = *undoes;
     record.slots = *slots;
     record.text = std::move(*what);
+    if (unkept) {
+      std::optional<std::uint64_t> size = ParseDecimal<std::uint64_t>(fields[9], 10);
+      std::optional<std::uint64_t> bound = ParseDecimal<std::uint64_t>(fields[10], 10);
+      // A marker keeps nothing, and what it did not keep was more than the bound.
+      if (!size || !bound || *size <= *bound || record.bytes != 0) return std::nullopt;
+      record.size = *size;
+      record.bound = *bound;
+    }
     return record;
   }
   if (fields[0] == "left" && (fields.size() == 3 || fields.size() == 5)) {

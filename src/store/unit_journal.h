@@ -24,7 +24,9 @@ struct JournalRecord {
     kCommitted,  // the unit is done: its kept originals may go
     // The unit's history entry, written with the commit record: its `number`, `time` (seconds
     // since 1970), the user who ran it (`owner`), the `bytes` its originals keep, the entry it
-    // `undoes` (0: none), its `slots` (bit n-1 for slot n) and what it was (`text`).
+    // `undoes` (0: none), its `slots` (bit n-1 for slot n) and what it was (`text`). A unit whose
+    // originals were more than the history's byte bound leaves a marker: its entry keeps no
+    // original (`bytes` 0) and gives the bytes they took (`size`) and the bound then (`bound`).
     kEntry,
     // What the unit left under `name`, written with the commit record: nothing (`absent`), or the
     // file `inode` of `size` bytes last changed at `modified_ns`.
@@ -57,6 +59,7 @@ struct JournalRecord {
   std::uint64_t inode = 0;
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;
+  std::uint64_t bound = 0;
 
   bool operator==(const JournalRecord&) const = default;
 };

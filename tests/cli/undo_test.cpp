@@ -187,27 +187,6 @@ TEST(UndoTest, TheHistoryKeepsTheNewestUnitsItIsAllowed) {
   }
 }
 
-// A unit whose originals alone are over the byte bound leaves no entry, and costs the older
-// entries nothing.
-TEST(UndoTest, AUnitLargerThanTheByteBoundLeavesNoEntryAndTheOlderOnesStay) {
-  TempBoard board;
-  WriteBoard(board);
-  board.WriteFile("BULLET4.BBS", std::string(1500, 'x'));
-  const std::vector<std::string> small = {"KESMOR_HISTORY=20,1K"};
-  ASSERT_EQ(Kesmor(board, {"swap", "1", "2"}, small).status, 0);
-  ASSERT_EQ(Kesmor(board, {"delete", "4"}, small).status, 0);
-  EXPECT_FALSE(board.FileExists("BULLET4.BBS"));
-  const std::vector<std::string> lines = Lines(Kesmor(board, {"history"}).out);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].starts_with("1  ")) << lines[0];
-  EXPECT_NE(lines[0].find("  swap 1 2  "), std::string::npos) << lines[0];
-  const std::vector<std::string> names = HistoryNames(board);
-  EXPECT_FALSE(names.empty());
-  for (const std::string& name : names) {
-    EXPECT_TRUE(name.starts_with("1-") || name.starts_with("entry-1-")) << name;
-  }
-}
-
 TEST(UndoTest, WithTheHistoryOffThereIsNothingToUndo) {
   TempBoard board;
   WriteBoard(board);

@@ -118,12 +118,43 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"entry-1", std::nullopt}, NameCase{"entry-1-", std::nullopt},
         NameCase{"entry--1", std::nullopt}, NameCase{"entry-1-2-3", std::nullopt},
         NameCase{"entry-1-0.tmp", std::nullopt},
-        NameCase{"entry-1234567890123456789-0", std::nullopt}, NameCase{"Entry-1-0", std::nullopt},
+        // Every number of 19 digits fits, and one past the highest entry of 18 digits reads back.
+        NameCase{"entry-1234567890123456789-0",
+                 Entry(1234567890123456789ULL, 0, "entry-1234567890123456789-0")},
+        NameCase{"1000000000000000000-TFILE",
+                 Original(1000000000000000000ULL, "TFILE", "1000000000000000000-TFILE")},
+        NameCase{"entry-9999999999999999999-1152921504606846976",
+                 Entry(9999999999999999999ULL, 1152921504606846976ULL,
+                       "entry-9999999999999999999-1152921504606846976")},
+        NameCase{"entry-10000000000000000000-0", std::nullopt},
+        NameCase{"entry-18446744073709551616-0", std::nullopt}, NameCase{"Entry-1-0", std::nullopt},
         NameCase{"0-BULLET1.BBS", std::nullopt}, NameCase{"03-BULLET1.BBS", std::nullopt},
         NameCase{"3-NOTES.TXT", std::nullopt}, NameCase{"3-KESMOR.CFG", std::nullopt},
         NameCase{"3-BULLET21.BBS", std::nullopt}, NameCase{"3-", std::nullopt},
         NameCase{"3-BULLET1.BBS/x", std::nullopt}, NameCase{"x-BULLET1.BBS", std::nullopt},
         NameCase{"BULLET1.BBS", std::nullopt}, NameCase{"", std::nullopt}));
+
+TEST(HistorySizeTextTest, TellsSizesInBinaryUnitsCutToATenth) {
+  const std::vector<std::pair<std::uint64_t, std::string>> cases = {
+      {0, "0 bytes"},
+      {1, "1 byte"},
+      {1023, "1023 bytes"},
+      {1024, "1 KiB"},
+      {1536, "1.5 KiB"},
+      {2146, "2.0 KiB"},
+      {300000000, "286.1 MiB"},
+      {std::uint64_t{64} << 20, "64 MiB"},
+      {(std::uint64_t{1} << 30) - 1, "1023.9 MiB"},
+      {std::uint64_t{3} << 40, "3 TiB"},
+      {~std::uint64_t{0}, "15.9 EiB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(SizeText(bytes), text) << bytes;
+  EXPECT_EQ(UnkeptText(300000000, std::uint64_t{64} << 20),
+            "cannot be undone: its 286.1 MiB are over the history's 64 MiB");
+  // Just over the bound, where both would read the same, the bytes are told whole.
+  EXPECT_EQ(UnkeptText((std::uint64_t{64} << 20) + 1, std::uint64_t{64} << 20),
+            "cannot be undone: its 67108865 bytes are over the history's 64 MiB");
+}
 
 // A history of entries 1 to `undoes.size()`, entry n undoing undoes[n-1] (0: a command).
 HistoryView Chain(const std::vector<std::uint64_t>& undoes) {

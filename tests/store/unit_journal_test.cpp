@@ -67,6 +67,37 @@ TEST(UnitJournalTest, RecordsOfAnyNamesReadBackAsWritten) {
   EXPECT_EQ(other.Remove(), 0);
 }
 
+// A marker entry carries the bytes its unit's originals took and the bound then; an entry
+// without them is written as before. A marker that keeps bytes or is not over its bound is none.
+TEST(UnitJournalTest, AMarkerEntryReadsBackWithWhatItDidNotKeep) {
+  JournalRecord marker{Kind::kEntry, "", ""};
+  marker.number = 7;
+  marker.time = 1800000000;
+  marker.slots = 4;
+  marker.text = "delete 3";
+  JournalRecord plain = marker;
+  plain.bytes = 640;
+  marker.size = 300000000;
+  marker.bound = 67108864;
+  const std::string line = JournalLine(marker, kNonce);
+  EXPECT_TRUE(
+      line.starts_with("entry 7 1800000000 0 0 0 4 64656C6574652033 unkept 300000000 "
+                       "67108864 "))
+      << line;
+  EXPECT_TRUE(
+      JournalLine(plain, kNonce).starts_with("entry 7 1800000000 0 640 0 4 64656C6574652033 "));
+  const std::string header = JournalHeader(kNonce);
+  EXPECT_EQ(ParseJournal(header + line), std::vector<JournalRecord>{marker});
+  EXPECT_EQ(ParseJournal(header + JournalLine(plain, kNonce)), std::vector<JournalRecord>{plain});
+  JournalRecord keeps = marker;
+  keeps.bytes = 640;
+  JournalRecord under = marker;
+  under.size = under.bound;
+  const std::string committed = JournalLine({Kind::kCommitted, "", ""}, kNonce);
+  EXPECT_EQ(ParseJournal(header + JournalLine(keeps, kNonce) + committed), std::nullopt);
+  EXPECT_EQ(ParseJournal(header + JournalLine(under, kNonce) + committed), std::nullopt);
+}
+
 // What the next start reads after a stop in the middle of an append, or in another's journal.
 TEST(UnitJournalTest, OnlyATornLastLineIsLeftOutAndAnythingElseOutOfShapeIsRefused) {
   const std::string header = JournalHeader(kNonce);
