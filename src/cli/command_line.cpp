@@ -22,6 +22,7 @@
 #include "cli/board_history_command.h"
 #include "cli/board_listing.h"
 #include "cli/bulletin_view.h"
+#include "cli/history_setting.h"
 #include "cli/outside_text.h"
 #include "cli/subcommand.h"
 #include "cli/subcommand_output.h"
@@ -190,6 +191,12 @@ struct Parsed {
   bool directory_given = false;
   std::vector<std::string> operands;
   std::map<std::string, std::string, std::less<>> options;
+  // The operands and the options' names in the order given (an option's name with its flag).
+  struct Given {
+    bool option;
+    std::string text;
+  };
+  std::vector<Given> order;
   bool help = false;  // --help after the subcommand: its help, nothing else
 };
 
@@ -218,6 +225,7 @@ std::string Parse(std::span<const char* const> arguments, Parsed& parsed) {
         if (parsed.rule == nullptr) return "unknown subcommand '" + PrintableName(argument) + "'";
       } else {
         parsed.operands.emplace_back(argument);
+        parsed.order.push_back({false, std::string(argument)});
       }
       continue;
     }
@@ -255,6 +263,7 @@ std::string Parse(std::span<const char* const> arguments, Parsed& parsed) {
     if (rule->value.empty() && value) return std::string(name) + " takes no value";
     if (parsed.options.count(name) != 0) return std::string(name) + " is given twice";
     parsed.options.emplace(std::string(name), std::string(value.value_or("")));
+    parsed.order.push_back({true, std::string(name)});
   }
   if (parsed.rule == nullptr) return "no subcommand";
   const SubcommandRule& rule = *parsed.rule;
@@ -396,15 +405,17 @@ std::string ShellWord(std::string_view word) {
 }
 
 // The command as its history entry tells it: the subcommand, its operands and the options that
-// say what it does (--wait does not).
+// say what it does (--wait does not), in the order they were given.
 std::string CommandText(const Parsed& parsed) {
   std::string text(parsed.rule->name);
-  for (const std::string& operand : parsed.operands) {
-    text += " ";
-    text += ShellWord(operand);
-  }
-  for (const auto& [name, value] : parsed.options) {
+  for (const Parsed::Given& given : parsed.order) {
+    if (!given.option) {
+      text += " " + ShellWord(given.text);
+      continue;
+    }
+    const std::string& name = given.text;
     if (name == "--wait") continue;
+    const std::string& value = parsed.options.find(name)->second;
     text += " " + name;
     if (!value.empty() || FindOption(*parsed.rule, name)->value.size() > 0) {
       text += " " + ShellWord(value);
@@ -419,17 +430,17 @@ int RunParsed(const Parsed& parsed, std::FILE* out, std::FILE* errors) {
   context.err = errors;
   // Without -C the board is the working directory itself, opened as ".", never by its path.
   if (parsed.directory_given) context.directory = parsed.directory;
+  // Every subcommand reads the history's setting, and refuses one not of its form, the same way.
+  const HistorySetting history = ReadHistorySetting();
+  if (!history.bounds) {
+    Put(errors, history.problem);
+    return exit_status::kUsage;
+  }
+  context.history = *history.bounds;
   switch (parsed.rule->kind) {
     case Kind::kChange: {
       BoardChange change;
       if (const int status = ReadChange(parsed, change, errors)) return status;
-      const char* bounds = std::getenv(kHistoryVariable);
-      const std::optional<HistoryBounds> history = ParseHistoryBounds(bounds);
-      if (!history) {
-        Put(errors, HistoryVariableProblem(bounds));
-        return exit_status::kUsage;
-      }
-      context.history = *history;
       change.what = CommandText(parsed);
       if (change.verb == BoardChange::Verb::kUndo && !parsed.operands.empty()) {
         const std::optional<int> entry = ReadNumber(parsed.operands[0]);
