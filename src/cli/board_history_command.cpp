@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -219,6 +220,71 @@ namespace {
 
 UndoTarget Refuse(std::string line) { return {exit_status::kRefused, std::move(line), {}}; }
 
+// A file's permission bits as chmod takes them: "0644".
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// What changed about the file under a name since the entry's unit left `left` there; empty when
+// nothing did. `error` is the look's (0 or ENOENT).
+std::string ChangeOfLeft(const JournalRecord& left, int error, const FileStatus& now) {
+  if (left.absent) return error == ENOENT ? "" : "a file is there, where it left none";
+  if (error == ENOENT) return "it was removed";
+  if (now.inode != left.inode) return "another file is under its name (a copy or a new file)";
+  if (now.size != left.size) {
+    return "its size (" + std::to_string(left.size) + " bytes, now " + std::to_string(now.size) +
+           ")";
+  }
+  if (now.modified_ns != left.modified_ns) return "its content (it was written since)";
+  return "";
+}
+
+// What makes the original `kept` in the history other than the entry's unit kept it (its owner,
+// type or the write permission group and others have), as HoldsOriginal asks; empty when none of
+// them.
+std::string ChangeOfKept(const JournalRecord& kept, const FileStatus& now) {
+  if ((now.mode & S_IFMT) != (kept.mode & S_IFMT)) {
+    return "its type (now a " + std::string(EntryKind(now)) + ")";
+  }
+  if (now.owner != kept.owner) {
+    return "its owner (" + PrintableUserName(kept.owner) + ", now " + PrintableUserName(now.owner) +
+           ")";
+  }
+  if (!now.link() && (now.mode & (S_IWGRP | S_IWOTH) & ~kept.mode) != 0) {
+    return "its permissions (" + ModeText(kept.mode) + ", now " + ModeText(now.mode) + ")";
+  }
+  return "";
+}
+
+// The refusal for an original the history no longer holds as the entry kept it. An original kept
+// as a second name of a file the unit left on the board (a swap's, a move's) is that board file:
+// a change to the board file (chown, chmod) is named as that file's.
+std::string KeptRefusal(const BoardDirectory& board, int history, const HistoryEntry& entry,
+                        const JournalRecord& kept, const std::string& told) {
+  FileSystem& files = board.files();
+  const std::string file = HistoryOriginalFileName(entry.name.number, kept.name);
+  FileStatus now;
+  const int error = files.StatEntry(history, file, &now);
+  const std::string why = error == 0 ? ChangeOfKept(kept, now) : "";
+  if (why.empty()) {
+    return "the history has lost the original of " + PrintableName(kept.name) + " that " + told +
+           " keeps (" + HistoryPath(board, file) + "): nothing undone";
+  }
+  for (const JournalRecord& left : entry.left) {
+    if (left.absent || left.inode != now.inode) continue;
+    FileStatus there;
+    if (files.StatEntry(board.handle(), left.name, &there) != 0 || !there.SameFileAs(now)) {
+      continue;
+    }
+    return PrintableName((board.shown_path() / left.name).string()) + " has changed since " + told +
+           ": " + why + ": nothing undone";
+  }
+  return "the original of " + PrintableName(kept.name) + " that " + told + " keeps (" +
+         HistoryPath(board, file) + ") is not as it was kept: " + why + ": nothing undone";
+}
+
 // Whether the entry's unit's files are still as it left them, and its originals as it kept them.
 UndoTarget CheckTarget(const BoardDirectory& board, int history, const HistoryEntry& entry) {
   FileSystem& files = board.files();
@@ -231,20 +297,14 @@ UndoTarget CheckTarget(const BoardDirectory& board, int history, const HistoryEn
       return Refuse("cannot look at " + PrintableName((board.shown_path() / left.name).string()) +
                     ": " + std::strerror(error) + ": nothing undone");
     }
-    const bool same = left.absent
-                          ? error == ENOENT
-                          : error == 0 && status.inode == left.inode && status.size == left.size &&
-                                status.modified_ns == left.modified_ns;
-    if (!same) {
+    if (const std::string why = ChangeOfLeft(left, error, status); !why.empty()) {
       return Refuse(PrintableName((board.shown_path() / left.name).string()) +
-                    " has changed since " + told + ": nothing undone");
+                    " has changed since " + told + ": " + why + ": nothing undone");
     }
   }
   for (const JournalRecord& kept : entry.kept) {
     if (!HoldsOriginal(files, history, entry, kept)) {
-      const std::string file = HistoryOriginalFileName(entry.name.number, kept.name);
-      return Refuse("the history has lost the original of " + PrintableName(kept.name) + " that " +
-                    told + " keeps (" + HistoryPath(board, file) + "): nothing undone");
+      return Refuse(KeptRefusal(board, history, entry, kept, told));
     }
   }
   return {exit_status::kOk, "", entry};

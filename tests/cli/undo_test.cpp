@@ -288,8 +288,10 @@ TEST(UndoTest, AFileChangedByHandSinceStopsTheUndoAndChangesNothing) {
       RunSubcommand(KESMOR_BINARY, board.board_path().parent_path(), {"-C", name, "undo"});
   EXPECT_EQ(undo.status, 65);
   EXPECT_EQ(undo.out, "");
-  EXPECT_EQ(undo.errors, "kesmor: " + name +
-                             "/BULLET1.BBS has changed since entry 1 (swap 1 2): nothing undone\n");
+  EXPECT_EQ(undo.errors,
+            "kesmor: " + name +
+                "/BULLET1.BBS has changed since entry 1 (swap 1 2): its size (7 bytes, now "
+                "8): nothing undone\n");
   EXPECT_EQ(SnapshotOf(board.board_path()), before);
   EXPECT_EQ(SnapshotOf(history), history_before);
 }
