@@ -12,11 +12,14 @@
 #include "base/printable_name.h"
 #include "base/program_end.h"
 #include "cli/board_scan.h"
+#include "cli/history_bulletins.h"
 #include "cli/subcommand_output.h"
 #include "store/hidden_names.h"
 
 namespace kesmor {
 namespace {
+
+using Bulletins = std::vector<BulletinBefore>;
 
 std::string TimeText(std::int64_t seconds, bool utc) {
   const time_t at = static_cast<time_t>(seconds);
@@ -71,22 +74,53 @@ std::string HistoryPath(const BoardDirectory& board, const std::string& file = {
   return PrintableName(path.string());
 }
 
-// One entry as a line of the listing.
-std::string EntryLine(const HistoryView& view, const HistoryEntry& entry) {
-  const std::uint64_t n = entry.name.number;
+// The slots an entry touched as the listing names them: each with its bulletin's description
+// before the command ("4 \"Local events\"", "3 free"), or the numbers alone where the entry keeps
+// no table to tell them by.
+std::string SlotsText(const HistoryEntry& entry, const std::optional<Bulletins>& before,
+                      Charset charset) {
   std::string slots;
-  for (int slot : Slots(entry.entry.slots))
-    slots += (slots.empty() ? "" : ",") + std::to_string(slot);
+  if (before) {
+    for (const BulletinBefore& bulletin : *before) {
+      slots += (slots.empty() ? "" : ", ") + std::to_string(bulletin.slot) +
+               (bulletin.free ? std::string(" free")
+                              : " \"" + ShownText(bulletin.description, charset) + "\"");
+    }
+  } else {
+    for (int slot : Slots(entry.entry.slots))
+      slots += (slots.empty() ? "" : ",") + std::to_string(slot);
+  }
+  return slots.empty() ? "-" : slots;
+}
+
+std::string BulletinsJson(const std::optional<Bulletins>& before) {
+  if (!before) return "null";
+  std::string json;
+  for (const BulletinBefore& bulletin : *before) {
+    json += std::string(json.empty() ? "" : ",") + "{\"slot\":" + std::to_string(bulletin.slot) +
+            ",\"free\":" + (bulletin.free ? "true" : "false") + ",\"description\":" +
+            (bulletin.free ? std::string("null")
+                           : JsonString(ShownText(bulletin.description, Charset::kUtf8))) +
+            "}";
+  }
+  return "[" + json + "]";
+}
+
+// One entry as a line of the listing.
+std::string EntryLine(const HistoryView& view, const HistoryEntry& entry,
+                      const std::optional<Bulletins>& before, Charset charset) {
+  const std::uint64_t n = entry.name.number;
   std::string line = std::to_string(n) + "  " + TimeText(entry.entry.time, false) + "  " +
                      PrintableUserName(entry.entry.owner) + "  " + WhatText(entry) + "  slots " +
-                     (slots.empty() ? "-" : slots) + "  " + std::to_string(entry.entry.bytes) +
+                     SlotsText(entry, before, charset) + "  " + std::to_string(entry.entry.bytes) +
                      " bytes";
   if (entry.entry.undoes != 0) line += "  undoes " + std::to_string(entry.entry.undoes);
   if (const std::uint64_t by = view.UndoneBy(n)) line += "  undone by " + std::to_string(by);
   return line + "\n";
 }
 
-std::string EntryJson(const HistoryView& view, const HistoryEntry& entry) {
+std::string EntryJson(const HistoryView& view, const HistoryEntry& entry,
+                      const std::optional<Bulletins>& before) {
   const std::uint64_t n = entry.name.number;
   std::string slots;
   for (int slot : Slots(entry.entry.slots))
@@ -100,7 +134,8 @@ std::string EntryJson(const HistoryView& view, const HistoryEntry& entry) {
          TimeText(entry.entry.time, true) +
          "\",\"user\":" + JsonString(PrintableName(PrintableUserName(entry.entry.owner), true)) +
          ",\"what\":" + JsonString(PrintableName(entry.entry.text, true)) + ",\"slots\":[" + slots +
-         "],\"names\":[" + names + "],\"bytes\":" + std::to_string(entry.entry.bytes) +
+         "],\"bulletins\":" + BulletinsJson(before) + ",\"names\":[" + names +
+         "],\"bytes\":" + std::to_string(entry.entry.bytes) +
          ",\"undoes\":" + (entry.entry.undoes != 0 ? std::to_string(entry.entry.undoes) : "null") +
          ",\"undone_by\":" + (by != 0 ? std::to_string(by) : "null") + "}";
 }
@@ -112,8 +147,9 @@ int History(const SubcommandContext& context, bool json) {
   int fd = -1;
   const int opened = OpenHistory(files, board.handle(), false, &fd);
   HistoryView view;
+  OpenFile history;  // open to the end: the listing reads the tables the entries keep
   if (opened == 0) {
-    const OpenFile history(files, fd);
+    history = OpenFile(files, fd);
     if (int error = ReadHistory(files, fd, &view)) {
       Say(context, "cannot read the history " + HistoryPath(board) + ": " + std::strerror(error));
       return DosErrorFromErrno(error);
@@ -150,8 +186,12 @@ int History(const SubcommandContext& context, bool json) {
     std::string text;
   };
   std::vector<Line> lines;
+  const Charset charset = LocaleCharset();
   for (const HistoryEntry& entry : view.entries) {
-    lines.push_back({entry.name.number, json ? EntryJson(view, entry) : EntryLine(view, entry)});
+    const std::optional<Bulletins> before =
+        history.is_open() ? BulletinsBefore(board, history.fd(), view, entry) : std::nullopt;
+    lines.push_back({entry.name.number, json ? EntryJson(view, entry, before)
+                                             : EntryLine(view, entry, before, charset)});
   }
   for (const HistoryView::Refused& refused : view.refused) {
     const std::string number = std::to_string(refused.name.number);
