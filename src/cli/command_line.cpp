@@ -56,7 +56,8 @@ constexpr std::string_view kHelpTail =
     "with a dash.\n"
     "Every command that changes the board, at the keys too, is kept in its history for undo:\n"
     "the newest 20, at most 64 MiB of originals. KESMOR_HISTORY=UNITS or UNITS,BYTES (K, M\n"
-    "or G after BYTES) sets them; 0 keeps none.\n"
+    "or G after BYTES) sets them, for every subcommand and the keys; 0 alone keeps none, a 0\n"
+    "in a pair is refused.\n"
     "SUBCOMMAND --help tells what it takes.\n"
     "\n"
     "Exit status: 0 done, 1 check found something, 64 wrong arguments, 65 the board refused\n"
@@ -145,7 +146,8 @@ constexpr SubcommandRule kSubcommands[] = {
     {"recover", "", 0, 0, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kRecover,
      "  recover                             finishes or rolls back what a stopped run left\n"},
     {"history", "", 0, 0, 0, kListOptions, Kind::kHistory, BoardChange::Verb::kMenus,
-     "  history [--json]                    the commands the board keeps to undo, newest first\n"},
+     "  history [--json]                    the commands the board keeps to undo, newest first,\n"
+     "                                      each with the bulletins it touched as they were\n"},
     {"undo", "[ENTRY]", 0, 1, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kUndo,
      "  undo [ENTRY]                        takes back the newest command kept that is no undo\n"
      "                                      and not undone (ENTRY: that entry; an undo's entry\n"
