@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "base/program_end.h"
 #include "cli/command_line.h"
+#include "cli/history_setting.h"
 #include "cli/subcommand.h"
 #include "operations/program.h"
 #include "platform/standard_streams.h"
@@ -30,10 +30,9 @@ kesmor::ProgramEnd RunFullScreen() {
     return {kesmor::kNoTerminalStatus, ""};
   }
   if (auto status = kesmor::RefuseUnusableTerminal(STDOUT_FILENO, stderr)) return {*status, ""};
-  const char* bounds = std::getenv(kesmor::kHistoryVariable);
-  const std::optional<kesmor::HistoryBounds> history = kesmor::ParseHistoryBounds(bounds);
-  if (!history) {
-    std::fputs(kesmor::HistoryVariableProblem(bounds).c_str(), stderr);
+  const kesmor::HistorySetting history = kesmor::ReadHistorySetting();
+  if (!history.bounds) {
+    std::fputs(history.problem.c_str(), stderr);
     return {kesmor::exit_status::kUsage, ""};
   }
   // The board is the working directory, held open from here on. One removed while the shell stood
@@ -52,7 +51,7 @@ kesmor::ProgramEnd RunFullScreen() {
         kesmor::Platform{screen, terminal.display(), terminal.keyboard(), terminal.speaker(),
                          terminal.clock(), terminal.facts()},
         std::move(board));
-    program.session.work.set_history(*history);
+    program.session.work.set_history(*history.bounds);
     end = kesmor::RunProgram(program);
   }
   terminal.Restore();

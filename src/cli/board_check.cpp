@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "store/board_lock.h"
 #include "store/dos_errors.h"
 #include "store/hidden_names.h"
+#include "store/unit_journal.h"
 
 namespace kesmor {
 namespace {
@@ -637,6 +639,99 @@ bool ComesAndGoesWithACommand(std::string_view kind) {
   return false;
 }
 
+// What `recover` will act on after a stopped run: the board names its journals and kept leftovers
+// touch (upper case), or `unknown` when a journal cannot be read through.
+struct StoppedRun {
+  bool present = false;  // a journal or a leftover is there
+  bool unknown = false;
+  std::set<std::string> names;
+
+  bool Touches(std::string_view name) const { return unknown || names.count(UpperName(name)) != 0; }
+
+  static std::string UpperName(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+  }
+};
+
+StoppedRun StoppedRunOf(const BoardDirectory& board, const BoardScan& scan) {
+  StoppedRun run;
+  FileSystem& files = board.files();
+  for (const std::string& entry : scan.entries()) {
+    const std::optional<HiddenEntry> hidden = ParseHiddenName(entry);
+    if (!hidden) continue;
+    run.present = true;
+    // A kept original no journal names goes back under its name when that is free.
+    if (hidden->kind == HiddenKind::kKept)
+      run.names.insert(StoppedRun::UpperName(hidden->original));
+    if (hidden->kind != HiddenKind::kJournal) continue;
+    FileStatus status;
+    std::string bytes;
+    std::optional<std::vector<JournalRecord>> records;
+    if (ReadJournal(files, board.handle(), entry, &status, &bytes) == 0) {
+      records = ParseJournal(bytes);
+    }
+    if (!records) {
+      run.unknown = true;
+      continue;
+    }
+    for (const JournalRecord& record : *records) {
+      if (!record.name.empty()) run.names.insert(StoppedRun::UpperName(record.name));
+    }
+  }
+  return run;
+}
+
+bool IsRecoveryFinding(std::string_view kind) { return kind == "journal" || kind == "leftover"; }
+
+// True when what `recover` does after the stopped run may clear the finding: it names a file the
+// run touched, a slot whose files or description (KESMOR.DAT) it touched, menus whose sources it
+// touched, or the history, which a stopped run's originals move into and out of.
+bool RecoveryMayClear(const Finding& finding, const StoppedRun& run) {
+  const std::string_view kind = finding.kind;
+  if (IsRecoveryFinding(kind)) return false;
+  if (kind == "history-lost-original" || kind == "history-unnamed") return true;
+  if (run.unknown) return ComesAndGoesWithACommand(kind);
+  if (run.Touches(finding.file)) return true;
+  if (finding.slot > 0) {
+    if (run.Touches(BulletinFileName(finding.slot, BulletinKind::kPlain)) ||
+        run.Touches(BulletinFileName(finding.slot, BulletinKind::kAnsi))) {
+      return true;
+    }
+    if ((kind == "missing-bulletin" || kind == "free-slot-files") && run.Touches(kDataFileName)) {
+      return true;
+    }
+  }
+  if (kind == "stale-menu" || kind == "unused-ansi-menu") {
+    for (const char* source :
+         {kDataFileName, kConfigurationFileName, kPlainMenuFileName, kAnsiMenuFileName}) {
+      if (run.Touches(source)) return true;
+    }
+  }
+  return false;
+}
+
+// After a stopped run (its journal or leftovers there, no program holding the board) `recover`
+// comes first, and a finding it may clear offers no other fix: a file it puts back must not be
+// deleted or replaced by hand first.
+void PutRecoveryFirst(const BoardDirectory& board, const BoardScan& scan,
+                      std::vector<Finding>* findings) {
+  const StoppedRun run = StoppedRunOf(board, scan);
+  if (!run.present) return;
+  for (Finding& finding : *findings) {
+    if (RecoveryMayClear(finding, run)) {
+      finding.fix =
+          "leave it to kesmor recover, which finishes or rolls back the stopped command first; "
+          "then run kesmor check again";
+    }
+  }
+  std::stable_partition(findings->begin(), findings->end(),
+                        [](const Finding& f) { return IsRecoveryFinding(f.kind); });
+}
+
 // The line that says the board is being worked on, split as a finding's.
 struct WorkedOn {
   LockHolder holder;
@@ -700,12 +795,13 @@ int Check(const SubcommandContext& context, bool json) {
   // is looked over again.
   std::vector<Finding> findings;
   std::optional<WorkedOn> worked_on;
+  BoardScan scan;
   for (int look = 1;; ++look) {
     // Each look lists the directory afresh.
     if (look > 1) board.StartCommand();
     const LockLook before = LookAtLock(board);
     const std::optional<FileStatus> directory = DirectoryStatus(board);
-    BoardScan scan;
+    scan = BoardScan();
     if (int status = ScanBoard(context, board, scan)) return status;
     findings = Checker(board, scan, json).Run();
     const LockLook after = before.held() ? before : LookAtLock(board);
@@ -715,8 +811,11 @@ int Check(const SubcommandContext& context, bool json) {
     }
     if (look == kLooks || SameDirectoryState(directory, DirectoryStatus(board))) break;
   }
-  if (worked_on)
+  if (worked_on) {
     std::erase_if(findings, [](const Finding& f) { return ComesAndGoesWithACommand(f.kind); });
+  } else {
+    PutRecoveryFirst(board, scan, &findings);
+  }
   std::string report;
   if (json) {
     report = JsonReport(worked_on, findings);

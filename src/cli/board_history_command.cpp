@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -11,11 +12,14 @@
 #include "base/printable_name.h"
 #include "base/program_end.h"
 #include "cli/board_scan.h"
+#include "cli/history_bulletins.h"
 #include "cli/subcommand_output.h"
 #include "store/hidden_names.h"
 
 namespace kesmor {
 namespace {
+
+using Bulletins = std::vector<BulletinBefore>;
 
 std::string TimeText(std::int64_t seconds, bool utc) {
   const time_t at = static_cast<time_t>(seconds);
@@ -82,22 +86,53 @@ std::string UnkeptJson(const HistoryEntry& entry) {
          ",\"bound\":" + std::to_string(entry.entry.bound) + "}";
 }
 
-// One entry as a line of the listing.
-std::string EntryLine(const HistoryView& view, const HistoryEntry& entry) {
-  const std::uint64_t n = entry.name.number;
+// The slots an entry touched as the listing names them: each with its bulletin's description
+// before the command ("4 \"Local events\"", "3 free"), or the numbers alone where the entry keeps
+// no table to tell them by.
+std::string SlotsText(const HistoryEntry& entry, const std::optional<Bulletins>& before,
+                      Charset charset) {
   std::string slots;
-  for (int slot : Slots(entry.entry.slots))
-    slots += (slots.empty() ? "" : ",") + std::to_string(slot);
+  if (before) {
+    for (const BulletinBefore& bulletin : *before) {
+      slots += (slots.empty() ? "" : ", ") + std::to_string(bulletin.slot) +
+               (bulletin.free ? std::string(" free")
+                              : " \"" + ShownText(bulletin.description, charset) + "\"");
+    }
+  } else {
+    for (int slot : Slots(entry.entry.slots))
+      slots += (slots.empty() ? "" : ",") + std::to_string(slot);
+  }
+  return slots.empty() ? "-" : slots;
+}
+
+std::string BulletinsJson(const std::optional<Bulletins>& before) {
+  if (!before) return "null";
+  std::string json;
+  for (const BulletinBefore& bulletin : *before) {
+    json += std::string(json.empty() ? "" : ",") + "{\"slot\":" + std::to_string(bulletin.slot) +
+            ",\"free\":" + (bulletin.free ? "true" : "false") + ",\"description\":" +
+            (bulletin.free ? std::string("null")
+                           : JsonString(ShownText(bulletin.description, Charset::kUtf8))) +
+            "}";
+  }
+  return "[" + json + "]";
+}
+
+// One entry as a line of the listing.
+std::string EntryLine(const HistoryView& view, const HistoryEntry& entry,
+                      const std::optional<Bulletins>& before, Charset charset) {
+  const std::uint64_t n = entry.name.number;
   std::string line = std::to_string(n) + "  " + TimeText(entry.entry.time, false) + "  " +
                      PrintableUserName(entry.entry.owner) + "  " + WhatText(entry) + "  slots " +
-                     (slots.empty() ? "-" : slots) + "  " + std::to_string(entry.entry.bytes) +
+                     SlotsText(entry, before, charset) + "  " + std::to_string(entry.entry.bytes) +
                      " bytes";
   if (entry.entry.undoes != 0) line += "  undoes " + std::to_string(entry.entry.undoes);
   if (const std::uint64_t by = view.UndoneBy(n)) line += "  undone by " + std::to_string(by);
   return line + UnkeptNote(entry) + "\n";
 }
 
-std::string EntryJson(const HistoryView& view, const HistoryEntry& entry) {
+std::string EntryJson(const HistoryView& view, const HistoryEntry& entry,
+                      const std::optional<Bulletins>& before) {
   const std::uint64_t n = entry.name.number;
   std::string slots;
   for (int slot : Slots(entry.entry.slots))
@@ -111,7 +146,8 @@ std::string EntryJson(const HistoryView& view, const HistoryEntry& entry) {
          TimeText(entry.entry.time, true) +
          "\",\"user\":" + JsonString(PrintableName(PrintableUserName(entry.entry.owner), true)) +
          ",\"what\":" + JsonString(PrintableName(entry.entry.text, true)) + ",\"slots\":[" + slots +
-         "],\"names\":[" + names + "],\"bytes\":" + std::to_string(entry.entry.bytes) +
+         "],\"bulletins\":" + BulletinsJson(before) + ",\"names\":[" + names +
+         "],\"bytes\":" + std::to_string(entry.entry.bytes) +
          ",\"undoes\":" + (entry.entry.undoes != 0 ? std::to_string(entry.entry.undoes) : "null") +
          ",\"undone_by\":" + (by != 0 ? std::to_string(by) : "null") + UnkeptJson(entry) + "}";
 }
@@ -123,8 +159,9 @@ int History(const SubcommandContext& context, bool json) {
   int fd = -1;
   const int opened = OpenHistory(files, board.handle(), false, &fd);
   HistoryView view;
+  OpenFile history;  // open to the end: the listing reads the tables the entries keep
   if (opened == 0) {
-    const OpenFile history(files, fd);
+    history = OpenFile(files, fd);
     if (int error = ReadHistory(files, fd, &view)) {
       Say(context, "cannot read the history " + HistoryPath(board) + ": " + std::strerror(error));
       return DosErrorFromErrno(error);
@@ -161,8 +198,12 @@ int History(const SubcommandContext& context, bool json) {
     std::string text;
   };
   std::vector<Line> lines;
+  const Charset charset = LocaleCharset();
   for (const HistoryEntry& entry : view.entries) {
-    lines.push_back({entry.name.number, json ? EntryJson(view, entry) : EntryLine(view, entry)});
+    const std::optional<Bulletins> before =
+        history.is_open() ? BulletinsBefore(board, history.fd(), view, entry) : std::nullopt;
+    lines.push_back({entry.name.number, json ? EntryJson(view, entry, before)
+                                             : EntryLine(view, entry, before, charset)});
   }
   for (const HistoryView::Refused& refused : view.refused) {
     const std::string number = std::to_string(refused.name.number);
@@ -270,6 +311,71 @@ std::optional<UndoTarget> UnkeptRefusal(const HistoryEntry& entry) {
                 UnkeptText(entry.entry.size, entry.entry.bound) + ": nothing undone");
 }
 
+// A file's permission bits as chmod takes them: "0644".
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// What changed about the file under a name since the entry's unit left `left` there; empty when
+// nothing did. `error` is the look's (0 or ENOENT).
+std::string ChangeOfLeft(const JournalRecord& left, int error, const FileStatus& now) {
+  if (left.absent) return error == ENOENT ? "" : "a file is there, where it left none";
+  if (error == ENOENT) return "it was removed";
+  if (now.inode != left.inode) return "another file is under its name (a copy or a new file)";
+  if (now.size != left.size) {
+    return "its size (" + std::to_string(left.size) + " bytes, now " + std::to_string(now.size) +
+           ")";
+  }
+  if (now.modified_ns != left.modified_ns) return "its content (it was written since)";
+  return "";
+}
+
+// What makes the original `kept` in the history other than the entry's unit kept it (its owner,
+// type or the write permission group and others have), as HoldsOriginal asks; empty when none of
+// them.
+std::string ChangeOfKept(const JournalRecord& kept, const FileStatus& now) {
+  if ((now.mode & S_IFMT) != (kept.mode & S_IFMT)) {
+    return "its type (now a " + std::string(EntryKind(now)) + ")";
+  }
+  if (now.owner != kept.owner) {
+    return "its owner (" + PrintableUserName(kept.owner) + ", now " + PrintableUserName(now.owner) +
+           ")";
+  }
+  if (!now.link() && (now.mode & (S_IWGRP | S_IWOTH) & ~kept.mode) != 0) {
+    return "its permissions (" + ModeText(kept.mode) + ", now " + ModeText(now.mode) + ")";
+  }
+  return "";
+}
+
+// The refusal for an original the history no longer holds as the entry kept it. An original kept
+// as a second name of a file the unit left on the board (a swap's, a move's) is that board file:
+// a change to the board file (chown, chmod) is named as that file's.
+std::string KeptRefusal(const BoardDirectory& board, int history, const HistoryEntry& entry,
+                        const JournalRecord& kept, const std::string& told) {
+  FileSystem& files = board.files();
+  const std::string file = HistoryOriginalFileName(entry.name.number, kept.name);
+  FileStatus now;
+  const int error = files.StatEntry(history, file, &now);
+  const std::string why = error == 0 ? ChangeOfKept(kept, now) : "";
+  if (why.empty()) {
+    return "the history has lost the original of " + PrintableName(kept.name) + " that " + told +
+           " keeps (" + HistoryPath(board, file) + "): nothing undone";
+  }
+  for (const JournalRecord& left : entry.left) {
+    if (left.absent || left.inode != now.inode) continue;
+    FileStatus there;
+    if (files.StatEntry(board.handle(), left.name, &there) != 0 || !there.SameFileAs(now)) {
+      continue;
+    }
+    return PrintableName((board.shown_path() / left.name).string()) + " has changed since " + told +
+           ": " + why + ": nothing undone";
+  }
+  return "the original of " + PrintableName(kept.name) + " that " + told + " keeps (" +
+         HistoryPath(board, file) + ") is not as it was kept: " + why + ": nothing undone";
+}
+
 // Whether the entry's unit's files are still as it left them, and its originals as it kept them.
 UndoTarget CheckTarget(const BoardDirectory& board, int history, const HistoryEntry& entry) {
   if (std::optional<UndoTarget> unkept = UnkeptRefusal(entry)) return std::move(*unkept);
@@ -283,20 +389,14 @@ UndoTarget CheckTarget(const BoardDirectory& board, int history, const HistoryEn
       return Refuse("cannot look at " + PrintableName((board.shown_path() / left.name).string()) +
                     ": " + std::strerror(error) + ": nothing undone");
     }
-    const bool same = left.absent
-                          ? error == ENOENT
-                          : error == 0 && status.inode == left.inode && status.size == left.size &&
-                                status.modified_ns == left.modified_ns;
-    if (!same) {
+    if (const std::string why = ChangeOfLeft(left, error, status); !why.empty()) {
       return Refuse(PrintableName((board.shown_path() / left.name).string()) +
-                    " has changed since " + told + ": nothing undone");
+                    " has changed since " + told + ": " + why + ": nothing undone");
     }
   }
   for (const JournalRecord& kept : entry.kept) {
     if (!HoldsOriginal(files, history, entry, kept)) {
-      const std::string file = HistoryOriginalFileName(entry.name.number, kept.name);
-      return Refuse("the history has lost the original of " + PrintableName(kept.name) + " that " +
-                    told + " keeps (" + HistoryPath(board, file) + "): nothing undone");
+      return Refuse(KeptRefusal(board, history, entry, kept, told));
     }
   }
   return {exit_status::kOk, "", entry, {}};

@@ -22,6 +22,7 @@
 #include "cli/board_history_command.h"
 #include "cli/board_listing.h"
 #include "cli/bulletin_view.h"
+#include "cli/history_setting.h"
 #include "cli/outside_text.h"
 #include "cli/subcommand.h"
 #include "cli/subcommand_output.h"
@@ -55,7 +56,8 @@ constexpr std::string_view kHelpTail =
     "with a dash.\n"
     "Every command that changes the board, at the keys too, is kept in its history for undo:\n"
     "the newest 20, at most 64 MiB of originals. KESMOR_HISTORY=UNITS or UNITS,BYTES (K, M\n"
-    "or G after BYTES) sets them; 0 keeps none.\n"
+    "or G after BYTES) sets them, for every subcommand and the keys; 0 alone keeps none, a 0\n"
+    "in a pair is refused.\n"
     "SUBCOMMAND --help tells what it takes.\n"
     "\n"
     "Exit status: 0 done, 1 check found something, 64 wrong arguments, 65 the board refused\n"
@@ -144,7 +146,8 @@ constexpr SubcommandRule kSubcommands[] = {
     {"recover", "", 0, 0, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kRecover,
      "  recover                             finishes or rolls back what a stopped run left\n"},
     {"history", "", 0, 0, 0, kListOptions, Kind::kHistory, BoardChange::Verb::kMenus,
-     "  history [--json]                    the commands the board keeps to undo, newest first\n"},
+     "  history [--json]                    the commands the board keeps to undo, newest first,\n"
+     "                                      each with the bulletins it touched as they were\n"},
     {"undo", "[ENTRY]", 0, 1, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kUndo,
      "  undo [ENTRY]                        takes back the newest command kept that is no undo\n"
      "                                      and not undone (ENTRY: that entry; an undo's entry\n"
@@ -190,6 +193,12 @@ struct Parsed {
   bool directory_given = false;
   std::vector<std::string> operands;
   std::map<std::string, std::string, std::less<>> options;
+  // The operands and the options' names in the order given (an option's name with its flag).
+  struct Given {
+    bool option;
+    std::string text;
+  };
+  std::vector<Given> order;
   bool help = false;  // --help after the subcommand: its help, nothing else
 };
 
@@ -218,6 +227,7 @@ std::string Parse(std::span<const char* const> arguments, Parsed& parsed) {
         if (parsed.rule == nullptr) return "unknown subcommand '" + PrintableName(argument) + "'";
       } else {
         parsed.operands.emplace_back(argument);
+        parsed.order.push_back({false, std::string(argument)});
       }
       continue;
     }
@@ -255,6 +265,7 @@ std::string Parse(std::span<const char* const> arguments, Parsed& parsed) {
     if (rule->value.empty() && value) return std::string(name) + " takes no value";
     if (parsed.options.count(name) != 0) return std::string(name) + " is given twice";
     parsed.options.emplace(std::string(name), std::string(value.value_or("")));
+    parsed.order.push_back({true, std::string(name)});
   }
   if (parsed.rule == nullptr) return "no subcommand";
   const SubcommandRule& rule = *parsed.rule;
@@ -396,15 +407,17 @@ std::string ShellWord(std::string_view word) {
 }
 
 // The command as its history entry tells it: the subcommand, its operands and the options that
-// say what it does (--wait does not).
+// say what it does (--wait does not), in the order they were given.
 std::string CommandText(const Parsed& parsed) {
   std::string text(parsed.rule->name);
-  for (const std::string& operand : parsed.operands) {
-    text += " ";
-    text += ShellWord(operand);
-  }
-  for (const auto& [name, value] : parsed.options) {
+  for (const Parsed::Given& given : parsed.order) {
+    if (!given.option) {
+      text += " " + ShellWord(given.text);
+      continue;
+    }
+    const std::string& name = given.text;
     if (name == "--wait") continue;
+    const std::string& value = parsed.options.find(name)->second;
     text += " " + name;
     if (!value.empty() || FindOption(*parsed.rule, name)->value.size() > 0) {
       text += " " + ShellWord(value);
@@ -419,17 +432,17 @@ int RunParsed(const Parsed& parsed, std::FILE* out, std::FILE* errors) {
   context.err = errors;
   // Without -C the board is the working directory itself, opened as ".", never by its path.
   if (parsed.directory_given) context.directory = parsed.directory;
+  // Every subcommand reads the history's setting, and refuses one not of its form, the same way.
+  const HistorySetting history = ReadHistorySetting();
+  if (!history.bounds) {
+    Put(errors, history.problem);
+    return exit_status::kUsage;
+  }
+  context.history = *history.bounds;
   switch (parsed.rule->kind) {
     case Kind::kChange: {
       BoardChange change;
       if (const int status = ReadChange(parsed, change, errors)) return status;
-      const char* bounds = std::getenv(kHistoryVariable);
-      const std::optional<HistoryBounds> history = ParseHistoryBounds(bounds);
-      if (!history) {
-        Put(errors, HistoryVariableProblem(bounds));
-        return exit_status::kUsage;
-      }
-      context.history = *history;
       change.what = CommandText(parsed);
       if (change.verb == BoardChange::Verb::kUndo && !parsed.operands.empty()) {
         const std::optional<int> entry = ReadNumber(parsed.operands[0]);

@@ -36,15 +36,15 @@ bool NamesAShiftedFile(const BoardSession& session, std::string_view name, int n
 }
 
 // Takes the source out of the list and opens its place at the target, the slots between closing
-// up behind it; the source's files wait in the work files meanwhile.
+// up behind it; the source's files wait in the work files meanwhile. No slot outside the two is
+// touched.
 void InsertAt(BoardSession& session, int source, int target) {
   BulletinTable& table = session.table;
   const std::string saved = table.slot(source);
   SetAsideParkedFiles(session);
   MoveFiles(session, SlotFiles(source), ParkedFiles());
-  for (int i = source; i < kSlotCount; ++i) ShiftSlot(session, i + 1, i);
-  table.SetSlot(kSlotCount, kEmptySlotMarker);
-  for (int i = kSlotCount; i > target; --i) ShiftSlot(session, i - 1, i);
+  for (int i = source; i < target; ++i) ShiftSlot(session, i + 1, i);
+  for (int i = source; i > target; --i) ShiftSlot(session, i - 1, i);
   table.SetSlot(target, saved);
   MoveFiles(session, ParkedFiles(), SlotFiles(target));
 }

@@ -38,46 +38,6 @@ bool ByNumber(const HistoryName& a, const HistoryName& b) {
 
 }  // namespace
 
-std::optional<HistoryBounds> ParseHistoryBounds(const char* value) {
-  if (value == nullptr || *value == '\0') return kDefaultHistoryBounds;
-  const std::string_view text = value;
-  if (text == "0") return HistoryBounds{};
-  const std::size_t comma = text.find(',');
-  const std::optional<std::uint64_t> units = Count(text.substr(0, comma));
-  if (!units || *units > 100000) return std::nullopt;
-  HistoryBounds bounds{static_cast<unsigned>(*units), kDefaultHistoryBounds.bytes};
-  if (comma == std::string_view::npos) return bounds;
-  std::string_view bytes = text.substr(comma + 1);
-  std::uint64_t scale = 1;
-  if (!bytes.empty()) {
-    switch (bytes.back()) {
-      case 'K':
-        scale = std::uint64_t{1} << 10;
-        break;
-      case 'M':
-        scale = std::uint64_t{1} << 20;
-        break;
-      case 'G':
-        scale = std::uint64_t{1} << 30;
-        break;
-      default:
-        break;
-    }
-    if (scale != 1) bytes.remove_suffix(1);
-  }
-  const std::optional<std::uint64_t> amount = Count(bytes);
-  // At most 1 EiB: far above any disk, and no product overflows.
-  if (!amount || *amount > (std::uint64_t{1} << 60) / scale) return std::nullopt;
-  bounds.bytes = *amount * scale;
-  return bounds;
-}
-
-std::string HistoryVariableProblem(const char* value) {
-  return std::string("kesmor: ") + kHistoryVariable + " is " +
-         PrintableName(value == nullptr ? "" : value) +
-         ": it takes UNITS or UNITS,BYTES (K, M or G after BYTES), 0 for no history\n";
-}
-
 bool IsUnkeptEntry(const JournalRecord& entry) {
   return entry.kind == JournalRecord::Kind::kEntry && entry.size != 0;
 }

@@ -50,15 +50,8 @@ struct HistoryNote {
   bool when_changed_only = false;
 };
 
-// The environment variable that sets both bounds: "UNITS" or "UNITS,BYTES", BYTES a number with
-// K, M or G after it for KiB, MiB or GiB; "0" turns the history off.
+// The environment variable that sets both bounds (cli/history_setting.h reads it).
 inline constexpr char kHistoryVariable[] = "KESMOR_HISTORY";
-
-// The bounds the variable's value gives (unset or empty: the defaults); nullopt when it is not of
-// that form.
-std::optional<HistoryBounds> ParseHistoryBounds(const char* value);
-// The line that refuses a value ParseHistoryBounds does not take, the value escaped.
-std::string HistoryVariableProblem(const char* value);
 
 // A name in the history directory, as the program gives them.
 struct HistoryName {

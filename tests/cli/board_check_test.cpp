@@ -825,7 +825,8 @@ TEST(BoardCheckJsonTest, TheFindingsAreOneObjectWithEachFindingsPartsAndUtf8Name
   ASSERT_EQ(findings.type, Json::Type::kArray);
   ASSERT_EQ(findings.items.size(), 2u);
 
-  const Json& read_only = findings.items[0];
+  // After a stopped run recover's finding comes first.
+  const Json& read_only = findings.items[1];
   EXPECT_EQ(read_only.keys, (std::vector<std::string>{"kind", "file", "slot", "text", "fix"}));
   EXPECT_EQ(read_only["kind"].text, "read-only");
   EXPECT_EQ(read_only["file"].text, "BULLET3.BBS");
@@ -835,7 +836,7 @@ TEST(BoardCheckJsonTest, TheFindingsAreOneObjectWithEachFindingsPartsAndUtf8Name
             "BULLET3.BBS is read-only: the next command that replaces it fails");
   EXPECT_EQ(read_only["fix"].text, "make it writable (chmod u+w)");
 
-  const Json& journal = findings.items[1];
+  const Json& journal = findings.items[0];
   EXPECT_EQ(journal["kind"].text, "journal");
   EXPECT_EQ(journal["file"].text, ".Bülten\\x1b.kesmor-journal-1");
   EXPECT_EQ(journal["slot"].type, Json::Type::kNull);

@@ -127,8 +127,8 @@ TEST_P(PlantedEntryTest, IsNeverPlayedNorPassedOver) {
   const SubcommandEnd older = board.Undo({"1"});
   EXPECT_EQ(older.status, 65);
   EXPECT_EQ(older.errors, "kesmor: " + (board.board_path() / "KESMOR.DAT").string() +
-                              " has changed since entry 1 (revise 1 --plain NEW1.TXT): nothing "
-                              "undone\n");
+                              " has changed since entry 1 (revise 1 --plain NEW1.TXT): another "
+                              "file is under its name (a copy or a new file): nothing undone\n");
   EXPECT_EQ(Tree(board.board_path()), before);
   EXPECT_EQ(Tree(outside.path()), outside_before);
 }
@@ -216,6 +216,8 @@ TEST(HistoryTrustTest, AnOlderTrustedEntryWhoseFilesStandIsUndoneBehindAPlantedO
 struct LostCase {
   const char* name;
   bool needs_root;
+  // What the refusal says of the file under the original's name; empty for one that is gone.
+  const char* why;
   std::function<void(const HistoryBoard&, const fs::path& original, const fs::path& outside)>
       replace;
 };
@@ -235,28 +237,33 @@ TEST_P(LostOriginalTest, UndoRefusesNamingItAndMovesNothing) {
   const SubcommandEnd undo = board.Undo();
   EXPECT_EQ(undo.status, 65);
   EXPECT_EQ(undo.errors,
-            "kesmor: the history has lost the original of BULLET1.BBS that entry 1 (revise 1 "
-            "--plain NEW1.TXT) keeps (" +
-                board.HistoryPath("1-BULLET1.BBS") + "): nothing undone\n");
+            std::string(c.why).empty()
+                ? "kesmor: the history has lost the original of BULLET1.BBS that entry 1 (revise "
+                  "1 --plain NEW1.TXT) keeps (" +
+                      board.HistoryPath("1-BULLET1.BBS") + "): nothing undone\n"
+                : "kesmor: the original of BULLET1.BBS that entry 1 (revise 1 --plain NEW1.TXT) "
+                  "keeps (" +
+                      board.HistoryPath("1-BULLET1.BBS") + ") is not as it was kept: " + c.why +
+                      ": nothing undone\n");
   EXPECT_EQ(Tree(board.board_path()), before);
   EXPECT_EQ(Tree(outside.path()), outside_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replacements, LostOriginalTest,
-    ::testing::Values(LostCase{"AnotherUsersFile", true,
+    ::testing::Values(LostCase{"AnotherUsersFile", true, "its owner (root, now nobody)",
                                [](const HistoryBoard&, const fs::path& original, const fs::path&) {
                                  fs::remove(original);
                                  std::ofstream(original, std::ios::binary) << "one\r\n";
                                  EXPECT_EQ(::chown(original.c_str(), kNobody, kNobody), 0);
                                }},
-                      LostCase{"ASymlink", false,
+                      LostCase{"ASymlink", false, "its type (now a symlink)",
                                [](const HistoryBoard&, const fs::path& original,
                                   const fs::path& outside) {
                                  fs::rename(original, outside / "original");
                                  fs::create_symlink(outside / "original", original);
                                }},
-                      LostCase{"Gone", false,
+                      LostCase{"Gone", false, "",
                                [](const HistoryBoard&, const fs::path& original, const fs::path&) {
                                  fs::remove(original);
                                }}),

@@ -267,8 +267,10 @@ TEST(UndoTest, AFileChangedByHandSinceStopsTheUndoAndChangesNothing) {
       RunSubcommand(KESMOR_BINARY, board.board_path().parent_path(), {"-C", name, "undo"});
   EXPECT_EQ(undo.status, 65);
   EXPECT_EQ(undo.out, "");
-  EXPECT_EQ(undo.errors, "kesmor: " + name +
-                             "/BULLET1.BBS has changed since entry 1 (swap 1 2): nothing undone\n");
+  EXPECT_EQ(undo.errors,
+            "kesmor: " + name +
+                "/BULLET1.BBS has changed since entry 1 (swap 1 2): its size (7 bytes, now "
+                "8): nothing undone\n");
   EXPECT_EQ(SnapshotOf(board.board_path()), before);
   EXPECT_EQ(SnapshotOf(history), history_before);
 }
@@ -312,13 +314,15 @@ TEST(UndoTest, HistoryTellsEachEntryInOneLineNewestFirst) {
   EXPECT_EQ(history.status, 0) << history.errors;
   EXPECT_EQ(history.errors, "");
   const std::string user = "  " + UserName() + "  ";
-  // KESMOR.DAT is kept by each (640 bytes); a swap's bulletin files stay on the board under
-  // other names, so they take nothing; delete 4 keeps BULLET4.BBS (7) and BULLET4.CLR (6).
+  // Each slot by its description before the command. KESMOR.DAT is kept by each (640 bytes); a
+  // swap's bulletin files stay on the board under other names, so they take nothing; delete 4 keeps
+  // BULLET4.BBS (7) and BULLET4.CLR (6).
   const std::vector<HistoryLine> expected = {
-      {"4  ", user + "undo  slots 1,3  640 bytes  undoes 3"},
-      {"3  ", user + "swap 1 3  slots 1,3  640 bytes  undone by 4"},
-      {"2  ", user + "delete 4  slots 4  653 bytes"},
-      {"1  ", user + "add 3 'Harbour news' NEWS.TXT  slots 3  640 bytes"},
+      {"4  ", user + "undo  slots 1 \"Harbour news\", 3 \"Bulletin 1\"  640 bytes  undoes 3"},
+      {"3  ",
+       user + "swap 1 3  slots 1 \"Bulletin 1\", 3 \"Harbour news\"  640 bytes  undone by 4"},
+      {"2  ", user + "delete 4  slots 4 \"Bulletin 4\"  653 bytes"},
+      {"1  ", user + "add 3 'Harbour news' NEWS.TXT  slots 3 free  640 bytes"},
   };
   const std::vector<std::string> lines = Lines(history.out);
   ASSERT_EQ(lines.size(), expected.size()) << history.out;

@@ -151,7 +151,10 @@ TEST_P(UndoAtTheKeysTest, UndoAfterwardsPutsTheBoardBackAsBeforeTheCommand) {
   if (!key_case.before.empty()) {
     std::string first;
     std::getline(lines, first);
-    EXPECT_TRUE(std::regex_search(first, std::regex("^1  .*  S 1 2  slots 1,2  "))) << history.out;
+    EXPECT_TRUE(std::regex_search(
+        first,
+        std::regex("^1  .*  S 1 2  slots 1 \"Welcome to Harbourlight\", 2 \"House rules\"  ")))
+        << history.out;
   }
 }
 

@@ -103,7 +103,7 @@ TEST(MoveTest, FilesUnderAFreeSlotShiftWithIt) {
 TEST(MoveTest, FailedStepPutsEverythingBack) {
   ReorderBench bench(true);
   bench.PutPattern("xxxxx");
-  std::filesystem::permissions(bench.board_path() / "BULLET5.CLR",
+  std::filesystem::permissions(bench.board_path() / "BULLET4.CLR",
                                std::filesystem::perms::owner_read);
   bench.keyboard().Line("2").Line("4");
 

@@ -21,61 +21,6 @@ namespace {
 
 using Kind = JournalRecord::Kind;
 
-constexpr std::uint64_t kKiB = 1024;
-constexpr std::uint64_t kMiB = kKiB * 1024;
-constexpr std::uint64_t kGiB = kMiB * 1024;
-
-struct BoundsCase {
-  const char* name;
-  const char* value;
-  std::optional<HistoryBounds> bounds;
-};
-
-void PrintTo(const BoundsCase& c, std::ostream* out) { *out << c.name; }
-
-class HistoryBoundsTest : public ::testing::TestWithParam<BoundsCase> {};
-
-TEST_P(HistoryBoundsTest, TakesUnitsAndBytesWithTheirSuffixesAndNothingElse) {
-  EXPECT_EQ(ParseHistoryBounds(GetParam().value), GetParam().bounds);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Values, HistoryBoundsTest,
-    ::testing::Values(BoundsCase{"unset", nullptr, HistoryBounds{20, 64 * kMiB}},
-                      BoundsCase{"empty", "", HistoryBounds{20, 64 * kMiB}},
-                      BoundsCase{"off", "0", HistoryBounds{0, 0}},
-                      BoundsCase{"units_only", "5", HistoryBounds{5, 64 * kMiB}},
-                      BoundsCase{"kibibytes", "5,1K", HistoryBounds{5, kKiB}},
-                      BoundsCase{"mebibytes", "5,2M", HistoryBounds{5, 2 * kMiB}},
-                      BoundsCase{"gibibytes", "5,1G", HistoryBounds{5, kGiB}},
-                      BoundsCase{"plain_bytes", "5,100", HistoryBounds{5, 100}},
-                      BoundsCase{"no_bytes", "5,0", HistoryBounds{5, 0}},
-                      BoundsCase{"no_units", "0,1M", HistoryBounds{0, kMiB}},
-                      BoundsCase{"most_units", "100000", HistoryBounds{100000, 64 * kMiB}},
-                      BoundsCase{"most_bytes", "1,1073741824G", HistoryBounds{1, kGiB* kGiB}},
-                      BoundsCase{"too_many_units", "100001", std::nullopt},
-                      BoundsCase{"bytes_past_an_exbibyte", "1,1073741825G", std::nullopt},
-                      BoundsCase{"twenty_digits", "99999999999999999999", std::nullopt},
-                      BoundsCase{"leading_zero", "05", std::nullopt},
-                      BoundsCase{"leading_zero_bytes", "5,01K", std::nullopt},
-                      BoundsCase{"negative", "-1", std::nullopt},
-                      BoundsCase{"space", " 5", std::nullopt},
-                      BoundsCase{"trailing_comma", "5,", std::nullopt},
-                      BoundsCase{"leading_comma", ",5", std::nullopt},
-                      BoundsCase{"suffix_alone", "5,K", std::nullopt},
-                      BoundsCase{"small_suffix", "5,1k", std::nullopt},
-                      BoundsCase{"other_suffix", "5,1T", std::nullopt},
-                      BoundsCase{"suffix_on_units", "5K", std::nullopt},
-                      BoundsCase{"three_parts", "5,1,2", std::nullopt},
-                      BoundsCase{"word", "many", std::nullopt}),
-    CaseName());
-
-TEST(HistoryVariableProblemTest, EscapesTheValueItRefuses) {
-  EXPECT_EQ(HistoryVariableProblem("5,\x1b[2J"),
-            "kesmor: KESMOR_HISTORY is 5,\\x1b[2J: it takes UNITS or UNITS,BYTES (K, M or G after "
-            "BYTES), 0 for no history\n");
-}
-
 struct NameCase {
   const char* file;
   std::optional<HistoryName> name;
