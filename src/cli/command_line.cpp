@@ -150,8 +150,9 @@ constexpr SubcommandRule kSubcommands[] = {
      "                                      each with the bulletins it touched as they were\n"},
     {"undo", "[ENTRY]", 0, 1, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kUndo,
      "  undo [ENTRY]                        takes back the newest command kept that is no undo\n"
-     "                                      and not undone (ENTRY: that entry; an undo's entry\n"
-     "                                      does its command again)\n"},
+     "                                      and not undone, the menus written after it with it\n"
+     "                                      (ENTRY: that entry alone; an undo's entry does its\n"
+     "                                      command again)\n"},
 };
 
 // The whole help: what the program is, every subcommand's line, the options and the statuses.
