@@ -168,9 +168,9 @@ TEST(UndoAtTheKeysTest, OneUndoAfterADeleteAndTheExitsMenusGivesBackTheBoardBefo
   DemoBoardInTmux demo;
   ASSERT_TRUE(demo.WaitForMainScreen());
   const DirectorySnapshot before = SnapshotOf(demo.board());
-  ASSERT_TRUE(Perform(demo, {Key("OPTIONS:", "D"), Answer("Enter the bulletin number:", "4"),
-                             Key("Are you sure? Y/N", "Y"), Key("OPTIONS:", "X"),
-                             Key(kExitQuestion, "Y")}));
+  ASSERT_TRUE(Perform(
+      demo, {Key("OPTIONS:", "D"), Answer("Enter the bulletin number:", "4"),
+             Key("Are you sure? Y/N", "Y"), Key("OPTIONS:", "X"), Key(kExitQuestion, "Y")}));
   ASSERT_EQ(demo.session().WaitForExit(), 0) << demo.session().Capture();
   ASSERT_NE(SnapshotOf(demo.board()), before);
 
