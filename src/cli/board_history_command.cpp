@@ -349,6 +349,18 @@ std::string ChangeOfKept(const JournalRecord& kept, const FileStatus& now) {
   return "";
 }
 
+// The refusal for a board file changed since the entry `told` names: `why` says how.
+std::string ChangedLine(const BoardDirectory& board, const std::string& name,
+                        const std::string& told, const std::string& why) {
+  std::string line = PrintableName((board.shown_path() / name).string());
+  line += " has changed since ";
+  line += told;
+  line += ": ";
+  line += why;
+  line += ": nothing undone";
+  return line;
+}
+
 // The refusal for an original the history no longer holds as the entry kept it. An original kept
 // as a second name of a file the unit left on the board (a swap's, a move's) is that board file:
 // a change to the board file (chown, chmod) is named as that file's.
@@ -369,8 +381,7 @@ std::string KeptRefusal(const BoardDirectory& board, int history, const HistoryE
     if (files.StatEntry(board.handle(), left.name, &there) != 0 || !there.SameFileAs(now)) {
       continue;
     }
-    return PrintableName((board.shown_path() / left.name).string()) + " has changed since " + told +
-           ": " + why + ": nothing undone";
+    return ChangedLine(board, left.name, told, why);
   }
   return "the original of " + PrintableName(kept.name) + " that " + told + " keeps (" +
          HistoryPath(board, file) + ") is not as it was kept: " + why + ": nothing undone";
@@ -390,8 +401,7 @@ UndoTarget CheckTarget(const BoardDirectory& board, int history, const HistoryEn
                     ": " + std::strerror(error) + ": nothing undone");
     }
     if (const std::string why = ChangeOfLeft(left, error, status); !why.empty()) {
-      return Refuse(PrintableName((board.shown_path() / left.name).string()) +
-                    " has changed since " + told + ": " + why + ": nothing undone");
+      return Refuse(ChangedLine(board, left.name, told, why));
     }
   }
   for (const JournalRecord& kept : entry.kept) {

@@ -13,7 +13,7 @@
 namespace kesmor {
 namespace {
 
-constexpr std::size_t kMostRead = 64 * 1024;
+constexpr std::size_t kMostRead = std::size_t{64} * 1024;
 
 // The table's twenty lines as the program reads them: each line's first 30 bytes, padded with
 // spaces; lines past the data are blank.
