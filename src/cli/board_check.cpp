@@ -112,29 +112,6 @@ int FindMisread(FileSystem& files, int fd, std::optional<Misread>* found) {
   }
 }
 
-// Up to `max` bytes from the start of a regular file, read without following a symlink; the errno
-// value when it cannot be read. `size` is the whole file's.
-int ReadStart(FileSystem& files, int at, const std::filesystem::path& path, std::size_t max,
-              std::string* bytes, std::uint64_t* size) {
-  int fd = -1;
-  if (int error = files.OpenRead(at, path, /*follow_links=*/false, &fd)) return error;
-  FileStatus status;
-  int error = files.StatOpen(fd, &status);
-  if (error == 0 && !status.regular()) error = EISDIR;
-  *size = status.size;
-  bytes->assign(max, '\0');
-  std::size_t filled = 0;
-  while (error == 0 && filled < bytes->size()) {
-    std::size_t got = 0;
-    error = files.Read(fd, bytes->data() + filled, bytes->size() - filled, &got);
-    if (got == 0) break;
-    filled += got;
-  }
-  bytes->resize(filled);
-  files.Close(fd);
-  return error;
-}
-
 // The slot whose bulletin file the board name is; 0 for none.
 int SlotOf(std::string_view board_name) {
   for (int n = 1; n <= kSlotCount; ++n) {

@@ -37,22 +37,7 @@ std::array<std::string, kSlotCount> Lines(std::string_view bytes) {
 }
 
 int ReadKept(FileSystem& files, int history, const std::string& file, std::string* bytes) {
-  int fd = -1;
-  if (int error = files.OpenRead(history, file, /*follow_links=*/false, &fd)) return error;
-  FileStatus status;
-  int error = files.StatOpen(fd, &status);
-  if (error == 0 && !status.regular()) error = EISDIR;
-  bytes->assign(kMostRead, '\0');
-  std::size_t filled = 0;
-  while (error == 0 && filled < bytes->size()) {
-    std::size_t got = 0;
-    error = files.Read(fd, bytes->data() + filled, bytes->size() - filled, &got);
-    if (got == 0) break;
-    filled += got;
-  }
-  bytes->resize(filled);
-  files.Close(fd);
-  return error;
+  return ReadStart(files, history, file, kMostRead, bytes);
 }
 
 // The slots the entry touched, each as the table's bytes give it.

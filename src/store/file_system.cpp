@@ -322,4 +322,25 @@ FileSystem& PosixFiles() {
   return files;
 }
 
+int ReadStart(FileSystem& files, int at, const std::filesystem::path& path, std::size_t max,
+              std::string* bytes, std::uint64_t* size) {
+  int fd = -1;
+  if (int error = files.OpenRead(at, path, /*follow_links=*/false, &fd)) return error;
+  FileStatus status;
+  int error = files.StatOpen(fd, &status);
+  if (error == 0 && !status.regular()) error = EISDIR;
+  if (size != nullptr) *size = status.size;
+  bytes->assign(max, '\0');
+  std::size_t filled = 0;
+  while (error == 0 && filled < bytes->size()) {
+    std::size_t got = 0;
+    error = files.Read(fd, bytes->data() + filled, bytes->size() - filled, &got);
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes->resize(filled);
+  files.Close(fd);
+  return error;
+}
+
 }  // namespace kesmor

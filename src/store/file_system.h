@@ -208,6 +208,12 @@ class OpenFile {
   int fd_ = -1;
 };
 
+// Up to `max` bytes from the start of the regular file under `path` in the directory `at`, read
+// without following a symlink, into `bytes`; `size` (when given) is the whole file's. Gives 0, or
+// the errno value when it cannot be read (EISDIR for anything but a regular file).
+int ReadStart(FileSystem& files, int at, const std::filesystem::path& path, std::size_t max,
+              std::string* bytes, std::uint64_t* size = nullptr);
+
 // The one PosixFileSystem boards use unless told otherwise (it is stateless).
 FileSystem& PosixFiles();
 
