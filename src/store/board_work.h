@@ -75,15 +75,16 @@ class BoardWork : public ReplaceObserver {
   WorkOutcome Install(std::string_view target, const std::vector<std::string>& sources,
                       std::string_view prefix = {});
   // Gives the file `from` the name `to` (an existing target replaced), copying no data where it
-  // can: in a unit, a source the unit has not touched is kept aside by rename as its removal would
-  // keep it, and the target becomes a hard link to that kept file (a copy of it where the file
-  // system has no hard links); a source the unit made itself is renamed onto the target. A source
-  // or target the move cannot take as it is (read-only, not a regular file, outside the board, the
-  // same file), and any move outside a unit, is a copy followed by the source's removal, with the
-  // failures those have. No source: kNoSource.
+  // can: in a unit the move is planned (Plan) and made with the next other step, the target
+  // renamed over by a further name of the source's original and the source going after the
+  // commit record (a copy of the original where the file system has no hard links); a source the
+  // unit wrote itself is moved at once, renamed onto the target. A source or target the move
+  // cannot take as it is (read-only, not a regular file, outside the board, the same file), and
+  // any move outside a unit, is a copy followed by the source's removal, with the failures those
+  // have. No source: kNoSource.
   WorkOutcome MoveFile(std::string_view from, std::string_view to);
   // Removes the file; in a unit its original is kept aside until the commit, and the name itself
-  // goes at the unit's end (FinishRemovals), counting as free until then. No such file: kNoSource.
+  // goes after the unit's commit record, counting as free until then. No such file: kNoSource.
   WorkOutcome Remove(std::string_view name);
   // In a unit: exchanges the files of two names in one step, so that each name holds a file at
   // every moment, both originals kept aside first. nullopt, with nothing changed but perhaps both
@@ -93,8 +94,8 @@ class BoardWork : public ReplaceObserver {
   std::optional<WorkOutcome> Exchange(std::string_view a, std::string_view b);
   // In a unit: makes the moves planned so far (MoveFile plans a chain of moves and makes it with
   // the next other step). 0, or the errno value of a failure (the unit is then failed). The names
-  // the unit's steps removed (Remove, MoveFile's source, KeepAside, Vacate) stand until its commit
-  // record, and go after it.
+  // the unit's steps removed (Remove, MoveFile's source, KeepAside, TakeBack) stand until its
+  // commit record, and go after it.
   int FinishMoves();
 
   // The bounds of the board's history (UnitEngine::set_history): off until set.
