@@ -58,12 +58,13 @@ inline constexpr ListedPlace kFailurePlaces[] = {
     {part::kStartup, step::kOpen | 3, 0,
      "the board's file system offers no locks: the board could not be locked"},
     {part::kStartup, step::kOpen | 4, 0,
-     "the board's lock file is not the program's own (another user's, not a regular file, a "
-     "second name, or open to users who may not write the board)"},
+     "the board's lock file is not the program's own (not an operator's, not a regular file, a "
+     "second name)"},
     {part::kStartup, step::kOpen | 5, 0,
      "the board directory is gone (removed) or cannot be reached, or its owner's rights could not "
-     "be "
-     "taken"},
+     "be taken"},
+    {part::kStartup, step::kOpen | 6, 0,
+     "the board's lock file was removed or replaced while the program held the board"},
     {part::kStartup, step::kClose, 0, "KESMOR.DAT could not be closed at exit"},
 
     {part::kConfiguration, step::kOpen, 0, "KESMOR.CFG could not be opened"},

@@ -415,7 +415,7 @@ class Checker {
     if (board_.files().StatEntry(board_.handle(), kLockFileName, &file) != 0) return;
     if (board_.files().StatEntry(board_.handle(), "", &board) != 0) return;
     std::string why;
-    switch (LockFileFaultOf(file, board, ::geteuid())) {
+    switch (LockFileFaultOf(file, board, board_.operators())) {
       case LockFileFault::kNone:
         return;
       case LockFileFault::kNotRegular:
@@ -426,11 +426,11 @@ class Checker {
         break;
       case LockFileFault::kOwner:
         why = "it belongs to user " + PrintableUserName(file.owner) +
-              ", neither the board directory's owner nor the user running the check";
+              ", who is not one of the board's operators";
         break;
       case LockFileFault::kOpenToOthers:
-        why = "users who may not write the board may open it";
-        break;
+        // The next command replaces it with a fresh one before it locks the board.
+        return;
     }
     Report("lock-file", kLockFileName, 0,
            std::string(kLockFileName) + " is not the program's lock file: " + why,
@@ -448,13 +448,14 @@ class Checker {
     std::string why;
     if (!status.directory()) {
       why = "it is a " + std::string(EntryKind(status));
-    } else if (status.owner != ::geteuid()) {
+    } else if (!board_.operators().IsOperator(status.owner)) {
       why = "it belongs to user " + PrintableUserName(status.owner);
-    } else if ((status.mode & (S_IWGRP | S_IWOTH)) != 0) {
+    } else if (!board_.operators().Trusts(status)) {
       why = "group or others may write it";
     }
     int fd = -1;
-    const int opened = why.empty() ? OpenHistory(files, board_.handle(), false, &fd) : EACCES;
+    const int opened =
+        why.empty() ? OpenHistory(files, board_.handle(), board_.operators(), false, &fd) : EACCES;
     if (opened == EACCES && why.empty()) why = "it changed while it was looked at";
     if (!why.empty()) {
       Report("history-directory", directory, 0,
@@ -591,9 +592,11 @@ class Checker {
     FileStatus status;
     if (board_.files().StatEntry(history, file, &status) != 0) return "it changed while read";
     if (!status.regular()) return "it is a " + std::string(EntryKind(status));
-    if (status.owner != ::geteuid()) return "it belongs to user " + PrintableUserName(status.owner);
+    if (!board_.operators().IsOperator(status.owner)) {
+      return "it belongs to user " + PrintableUserName(status.owner);
+    }
     if (status.links != 1) return "it has a second name (a hard link)";
-    if ((status.mode & (S_IWGRP | S_IWOTH)) != 0) return "group or others may write it";
+    if (!board_.operators().Trusts(status)) return "group or others may write it";
     return "it changed while read";
   }
 

@@ -157,12 +157,12 @@ int History(const SubcommandContext& context, bool json) {
   if (int status = OpenBoard(context, &board)) return status;
   FileSystem& files = board.files();
   int fd = -1;
-  const int opened = OpenHistory(files, board.handle(), false, &fd);
+  const int opened = OpenHistory(files, board.handle(), board.operators(), false, &fd);
   HistoryView view;
   OpenFile history;  // open to the end: the listing reads the tables the entries keep
   if (opened == 0) {
     history = OpenFile(files, fd);
-    if (int error = ReadHistory(files, fd, &view)) {
+    if (int error = ReadHistory(files, fd, board.operators(), &view)) {
       Say(context, "cannot read the history " + HistoryPath(board) + ": " + std::strerror(error));
       return DosErrorFromErrno(error);
     }
@@ -259,12 +259,12 @@ bool ArrivingEntry(const BoardDirectory& board, int history, const HistoryName& 
 bool ReadListedEntry(const BoardDirectory& board, int history, const HistoryName& name,
                      HistoryEntry* entry, EntryTrust* trust, int* error) {
   FileSystem& files = board.files();
-  *trust = ReadHistoryEntry(files, history, name, entry, error);
+  *trust = ReadHistoryEntry(files, history, board.operators(), name, entry, error);
   if (*trust == EntryTrust::kUnreadable && *error == ENOENT) return false;
   if (*trust != EntryTrust::kNotOurs) return true;
   if (ArrivingEntry(board, history, name)) return false;
   // Its journal's name gone from the board since the entry was read: the entry has arrived.
-  *trust = ReadHistoryEntry(files, history, name, entry, error);
+  *trust = ReadHistoryEntry(files, history, board.operators(), name, entry, error);
   return !(*trust == EntryTrust::kUnreadable && *error == ENOENT);
 }
 
@@ -421,7 +421,7 @@ int ShowHistory(const SubcommandContext& context, bool json) {
 UndoTarget FindUndoTarget(const BoardDirectory& board, std::uint64_t wanted) {
   FileSystem& files = board.files();
   int fd = -1;
-  const int opened = OpenHistory(files, board.handle(), false, &fd);
+  const int opened = OpenHistory(files, board.handle(), board.operators(), false, &fd);
   if (opened == ENOENT) return Refuse("the board has no history: nothing to undo");
   if (opened != 0) {
     return Refuse("the history directory " + HistoryPath(board) +
@@ -429,7 +429,7 @@ UndoTarget FindUndoTarget(const BoardDirectory& board, std::uint64_t wanted) {
   }
   const OpenFile history(files, fd);
   HistoryView view;
-  if (int error = ReadHistory(files, fd, &view)) {
+  if (int error = ReadHistory(files, fd, board.operators(), &view)) {
     return Refuse("cannot read the history " + HistoryPath(board) + ": " + std::strerror(error) +
                   ": nothing undone");
   }

@@ -96,6 +96,7 @@ VerbPolicy ScriptPolicy(bool menus) {
 
 BoardSession::BoardSession(BoardDirectory board_in) : board(std::move(board_in)), work(board) {
   work.set_history(kDefaultHistoryBounds);
+  work.set_lock(&lock);
 }
 
 BoardSession::Start BoardSession::StartWork(
@@ -111,6 +112,12 @@ BoardSession::Start BoardSession::StartWork(
     const auto now = std::chrono::steady_clock::now();
     const bool last = now >= deadline;
     start.lock = lock.Acquire(board, last);
+    // A unit still at work holds its journal: its program holds the board, whatever became of
+    // the lock file's name.
+    if (start.lock.taken() && UnitAtWork(board, &start.lock.holder)) {
+      lock.Release();
+      start.lock.state = LockState::kBusy;
+    }
     if (start.lock.state != LockState::kBusy || last) break;
     if ((start.signal = pause(std::min<std::chrono::nanoseconds>(kLockPoll, deadline - now)))) {
       return start;

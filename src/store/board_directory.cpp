@@ -165,11 +165,26 @@ BoardDirectory::BoardDirectory(const std::filesystem::path& root, FileSystem& fi
   open_error_ = PosixFiles().OpenDirectory(AT_FDCWD, root, /*follow_links=*/true, &fd);
   if (open_error_ == 0) handle_ = OpenFile(PosixFiles(), fd);
   set_files(files);
+  LookAtOperators();
 }
 
 BoardDirectory::BoardDirectory(OpenFile handle, std::filesystem::path shown, FileSystem& files)
     : handle_(std::move(handle)), open_error_(0), shown_(std::move(shown)) {
   set_files(files);
+  LookAtOperators();
+}
+
+void BoardDirectory::StartCommand() {
+  index_->Drop();
+  LookAtOperators();
+}
+
+void BoardDirectory::LookAtOperators() {
+  // Asked of the directory itself, not through a test's twin: the twin sees the board's own calls.
+  FileStatus directory;
+  if (handle() >= 0 && PosixFiles().StatOpen(handle(), &directory) == 0) {
+    operators_ = BoardOperators(directory);
+  }
 }
 
 void BoardDirectory::set_files(FileSystem& files) {

@@ -11,6 +11,7 @@
 
 #include "base/failure_places.h"
 #include "store/board_index.h"
+#include "store/board_operators.h"
 #include "store/file_system.h"
 #include "store/working_rights.h"
 
@@ -105,7 +106,14 @@ class BoardDirectory {
   // directory): the listing the last one made is dropped, so names other programs made since
   // are matched in any case again. Within a command the directory is listed at most once, at
   // the first lookup or Entries that needs it; the program's own changes keep it true.
-  void StartCommand() { index_->Drop(); }
+  // The board's operators are looked at again too (the directory's mode may have changed).
+  void StartCommand();
+  // Who works the board and how the files made there are shared (BoardOperators), as the
+  // directory's mode and owner were at the open or the command's start.
+  const BoardOperators& operators() const { return operators_; }
+  // The rights the board is worked with (WorkingRights): an OperatorRights on them does what only
+  // the operator's own rights may, such as looking into the processes of other users.
+  WorkingRights& rights() const { return rights_; }
   // The names of every entry of the board directory but "." and "..", in no particular order,
   // from the command's listing (listed now when it has none): 0, or the errno value of a
   // listing that failed (then `names` is empty). Besides the program's own changes it tells
@@ -207,7 +215,11 @@ class BoardDirectory {
                                           int* error) const;
 
   OpenFile handle_;
+  // Looks at the directory's owner and mode again (BoardOperators).
+  void LookAtOperators();
+
   mutable WorkingRights rights_;
+  BoardOperators operators_;
   int open_error_ = EBADF;
   std::filesystem::path shown_;
   // The file system calls go to; the board's own reads are made on it directly.

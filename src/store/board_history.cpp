@@ -105,11 +105,11 @@ std::optional<HistoryName> ParseHistoryName(std::string_view file) {
   return parsed;
 }
 
-int OpenHistory(FileSystem& files, int board, bool make, int* fd) {
+int OpenHistory(FileSystem& files, int board, const BoardOperators& operators, bool make, int* fd) {
   *fd = -1;
   int error = files.OpenDirectory(board, kHistoryDirectoryName, false, fd);
   if (error == ENOENT && make) {
-    error = files.MakeDirectory(board, kHistoryDirectoryName, 0700);
+    error = files.MakeDirectory(board, kHistoryDirectoryName, operators.shared() ? 0770 : 0700);
     // Made by another run just now: opened as any other.
     if (error == 0 || error == EEXIST)
       error = files.OpenDirectory(board, kHistoryDirectoryName, false, fd);
@@ -119,15 +119,15 @@ int OpenHistory(FileSystem& files, int board, bool make, int* fd) {
   if (error != 0) return error;
   FileStatus status;
   error = files.StatOpen(*fd, &status);
-  if (error == 0 && (!status.directory() || status.owner != ::geteuid() ||
-                     (status.mode & (S_IWGRP | S_IWOTH)) != 0)) {
-    error = EACCES;
-  }
+  if (error == 0 && (!status.directory() || !operators.Trusts(status))) error = EACCES;
   // Another file system mounted there is no directory the program made: nothing could be moved
   // into it by rename.
   FileStatus board_status;
   if (error == 0) error = files.StatOpen(board, &board_status);
   if (error == 0 && board_status.device != status.device) error = EACCES;
+  // On a board its operators share, the directory is theirs to write, whoever made it (this user's
+  // own made before the board was shared is opened up to them); a failure leaves it as it is.
+  if (error == 0 && status.owner == ::geteuid()) operators.Share(files, *fd);
   if (error != 0) {
     files.Close(*fd);
     *fd = -1;
@@ -163,8 +163,8 @@ int ListHistory(FileSystem& files, int history, HistoryListing* listing) {
   return 0;
 }
 
-EntryTrust ReadHistoryEntry(FileSystem& files, int history, const HistoryName& name,
-                            HistoryEntry* entry, int* error) {
+EntryTrust ReadHistoryEntry(FileSystem& files, int history, const BoardOperators& operators,
+                            const HistoryName& name, HistoryEntry* entry, int* error) {
   *entry = HistoryEntry{};
   *error = 0;
   entry->name = name;
@@ -177,10 +177,7 @@ EntryTrust ReadHistoryEntry(FileSystem& files, int history, const HistoryName& n
     *error = read;
     return EntryTrust::kUnreadable;
   }
-  if (status.owner != ::geteuid() || status.links != 1 ||
-      (status.mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return EntryTrust::kNotOurs;
-  }
+  if (!operators.Trusts(status) || status.links != 1) return EntryTrust::kNotOurs;
   const std::optional<std::vector<JournalRecord>> records = ParseJournal(bytes);
   if (!records || records->empty() || records->back().kind != JournalRecord::Kind::kCommitted) {
     return EntryTrust::kOutOfShape;
@@ -274,14 +271,15 @@ bool HistoryView::TakesBack(std::uint64_t n) const {
   return takes_back;
 }
 
-int ReadHistory(FileSystem& files, int history, HistoryView* view) {
+int ReadHistory(FileSystem& files, int history, const BoardOperators& operators,
+                HistoryView* view) {
   *view = HistoryView{};
   HistoryListing listing;
   if (int error = ListHistory(files, history, &listing)) return error;
   for (const HistoryName& name : listing.entries) {
     HistoryEntry entry;
     int error = 0;
-    const EntryTrust trust = ReadHistoryEntry(files, history, name, &entry, &error);
+    const EntryTrust trust = ReadHistoryEntry(files, history, operators, name, &entry, &error);
     // Dropped by a unit committed since the listing: no longer in the history.
     if (trust == EntryTrust::kUnreadable && error == ENOENT) continue;
     if (trust == EntryTrust::kUnreadable) return error;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/board_operators.h"
 #include "store/file_system.h"
 #include "store/unit_journal.h"
 
@@ -19,8 +20,9 @@ namespace kesmor {
 // journal, moved there when the unit was done, and the originals the unit replaced or removed,
 // moved there by rename from their kept names: keeping them costs no copy.
 //
-// The directory is the program's own, made 0700 by the user doing the work; nothing in it is
-// acted on unless it and the entry are that user's and no one else may write them. In it:
+// The directory is the program's own, made 0700 by the user doing the work (2770 of the board's
+// group on a board its operators share, BoardOperators); nothing in it is acted on unless an
+// operator made it and the entry and no one else may write them. In it:
 //   entry-<n>-<bytes>   entry n's journal: what the unit was and did (its manifest)
 //   <n>-<NAME>          the original of the board's file NAME that entry n keeps
 // <bytes> is what entry n's originals take that no board file shares (its part of the bound).
@@ -86,10 +88,11 @@ std::string HistoryOriginalFileName(std::uint64_t number, std::string_view name)
 std::optional<HistoryName> ParseHistoryName(std::string_view file);
 
 // Opens the board's history directory, never through a symlink, into `fd`; with `make`, one that
-// is missing is made (0700). It must be a directory of the running user's that no one else may
-// write, on the board's own file system (EACCES otherwise; ENOENT when missing and not to be
-// made).
-int OpenHistory(FileSystem& files, int board, bool make, int* fd);
+// is missing is made (0700, or on a board its operators share 2770 and the board's group). It
+// must be a directory one of the board's `operators` made that no one else may write
+// (BoardOperators::Trusts), on the board's own file system (EACCES otherwise; ENOENT when missing
+// and not to be made).
+int OpenHistory(FileSystem& files, int board, const BoardOperators& operators, bool make, int* fd);
 
 // What one listing of the history directory holds: entries and originals, each sorted by number,
 // the names the program does not give, and the next entry number (one past the highest seen; 0
@@ -117,7 +120,7 @@ struct HistoryEntry {
 // Why an entry's manifest is not acted on.
 enum class EntryTrust {
   kTrusted,
-  kNotOurs,     // not a regular file of the running user's with one link, or others may write it
+  kNotOurs,     // not a regular file of one link that an operator made and only operators may write
   kTooLarge,    // larger than any manifest (kMaxJournalSize)
   kOutOfShape,  // not a finished unit's journal whose header, checksums and names hold, or not
                 // the entry its name gives
@@ -125,12 +128,12 @@ enum class EntryTrust {
 };
 
 // Reads and checks entry `name` (a kEntry name) of the history directory, as a journal is
-// checked: bounded, never through a symlink, the running user's regular file of one link with no
-// write bits for group or others, header and checksums whole, a commit record, exactly one entry
+// checked: bounded, never through a symlink, a regular file of one link that the board's
+// `operators` trust, header and checksums whole, a commit record, exactly one entry
 // record of the number and bytes its name gives, every name the board's own and every kept name
 // that name's hidden form. `*error` is the errno value of a read that failed.
-EntryTrust ReadHistoryEntry(FileSystem& files, int history, const HistoryName& name,
-                            HistoryEntry* entry, int* error);
+EntryTrust ReadHistoryEntry(FileSystem& files, int history, const BoardOperators& operators,
+                            const HistoryName& name, HistoryEntry* entry, int* error);
 
 // True when the history directory holds the original `kept` (one of entry's kept records) as the
 // unit kept it: under its name, of the owner and type the record gives, and no more open to group
@@ -156,7 +159,7 @@ struct HistoryView {
   // an undo's undo, and so on; an undo of an undo does the unit again.
   bool TakesBack(std::uint64_t n) const;
 };
-int ReadHistory(FileSystem& files, int history, HistoryView* view);
+int ReadHistory(FileSystem& files, int history, const BoardOperators& operators, HistoryView* view);
 
 }  // namespace kesmor
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "base/printable_name.h"
 #include "base/program_end.h"
@@ -11,6 +12,7 @@
 #include "store/dos_text_file.h"
 #include "store/hidden_names.h"
 #include "store/lock_holder.h"
+#include "store/working_rights.h"
 
 namespace kesmor {
 namespace {
@@ -19,6 +21,7 @@ constexpr FailurePlace kBusyPlace = Place(part::kStartup, step::kOpen | 1);
 constexpr FailurePlace kOpenPlace = Place(part::kStartup, step::kOpen | 2);
 constexpr FailurePlace kNoLocksPlace = Place(part::kStartup, step::kOpen | 3);
 constexpr FailurePlace kNotOursPlace = Place(part::kStartup, step::kOpen | 4);
+constexpr FailurePlace kLostPlace = Place(part::kStartup, step::kOpen | 6);
 
 constexpr mode_t kReadWrite = S_IRUSR | S_IWUSR;
 constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
@@ -53,10 +56,11 @@ mode_t LockFileMode(const FileStatus& board) {
   return (board.mode & S_IWGRP) != 0 ? kReadWrite | kGroupReadWrite : kReadWrite;
 }
 
-LockFileFault LockFileFaultOf(const FileStatus& file, const FileStatus& board, uid_t user) {
+LockFileFault LockFileFaultOf(const FileStatus& file, const FileStatus& board,
+                              const BoardOperators& operators) {
   if (!file.regular()) return LockFileFault::kNotRegular;
   if (file.links != 1) return LockFileFault::kLinks;
-  if (file.owner != user && file.owner != board.owner) return LockFileFault::kOwner;
+  if (!operators.IsOperator(file.owner)) return LockFileFault::kOwner;
   const mode_t allowed = file.group == board.group ? OthersBits(LockFileMode(board)) : 0;
   if ((OthersBits(file.mode) & ~allowed) != 0) return LockFileFault::kOpenToOthers;
   return LockFileFault::kNone;
@@ -75,54 +79,104 @@ LockResult BoardLock::Acquire(const BoardDirectory& board, bool find_holder) {
   if (int error = files.StatEntry(at, "", &result.board)) {
     return Failed(LockState::kCannotOpen, error, result);
   }
-  // A device is not even opened (a tape would rewind); the open's own checks catch one put there
-  // after this look.
-  if (files.StatEntry(at, name, &result.found) == 0 && !result.found.regular()) {
-    return Failed(LockState::kNotOurs, EACCES, result);
-  }
+  const BoardOperators operators(result.board);
   const mode_t mode = LockFileMode(result.board);
-  int fd = -1;
-  bool created = false;
-  if (int error = files.OpenLockFile(at, name, mode, &fd, &created)) {
-    // A symlink (ELOOP), a directory (EISDIR), a named pipe without a reader or a socket (ENXIO):
-    // something that is not the program's.
+  // Another program may make, replace or remove the file between the calls: each try ends with
+  // the lock held on the file under the name, or starts again.
+  constexpr int kTries = 16;
+  for (int tries = 0; tries < kTries; ++tries) {
+    // A device is not even opened (a tape would rewind); the open's own checks catch one put
+    // there after this look.
     if (files.StatEntry(at, name, &result.found) == 0 && !result.found.regular()) {
       return Failed(LockState::kNotOurs, EACCES, result);
     }
-    return Failed(LockState::kCannotOpen, error, result);
-  }
-  // Closes the lock file on the ways out that leave it unlocked.
-  const auto give_up = [&](LockState state, int error) {
-    files.Close(fd);
-    return Failed(state, error, result);
-  };
-  if (created) {
-    // Root's first run on a user's board leaves the file to the board's owner.
-    if (int error = files.SetOwnerAndMode(fd, result.board.owner, result.board.group, mode)) {
+    int fd = -1;
+    bool created = false;
+    if (int error = files.OpenLockFile(at, name, mode, &fd, &created)) {
+      // A symlink (ELOOP), a directory (EISDIR), a named pipe without a reader or a socket
+      // (ENXIO): something that is not the program's.
+      if (files.StatEntry(at, name, &result.found) == 0 && !result.found.regular()) {
+        return Failed(LockState::kNotOurs, EACCES, result);
+      }
+      return Failed(LockState::kCannotOpen, error, result);
+    }
+    // Closes the lock file on the ways out that leave it unlocked.
+    const auto give_up = [&](LockState state, int error) {
+      files.Close(fd);
+      return Failed(state, error, result);
+    };
+    if (created) {
+      // The board's: its owner's where this user may give it away (root), the board's group, and
+      // the mode whatever the umask.
+      if (int error = files.SetOwnerAndMode(fd, result.board.owner, result.board.group, mode)) {
+        return give_up(LockState::kCannotOpen, error);
+      }
+    }
+    if (int error = files.StatOpen(fd, &result.found)) {
       return give_up(LockState::kCannotOpen, error);
     }
-  }
-  if (int error = files.StatOpen(fd, &result.found)) return give_up(LockState::kCannotOpen, error);
-  const uid_t user = ::geteuid();
-  LockFileFault fault = LockFileFaultOf(result.found, result.board, user);
-  if (fault == LockFileFault::kOpenToOthers && result.found.owner == user) {
-    // This user's own file, made when the board's group could write the board, or by hand.
-    const mode_t narrowed =
-        (result.found.mode & S_IRWXU) |
-        (result.found.group == result.board.group ? (result.found.mode & mode & kGroupReadWrite)
-                                                  : 0);
-    if (files.SetOwnerAndMode(fd, result.found.owner, result.found.group, narrowed) == 0 &&
-        files.StatOpen(fd, &result.found) == 0) {
-      fault = LockFileFaultOf(result.found, result.board, user);
+    const LockFileFault fault = LockFileFaultOf(result.found, result.board, operators);
+    if (fault == LockFileFault::kOpenToOthers) {
+      // An operator's file that lets in someone who may not write the board (the board's group
+      // lost its write, or a mode set by hand) is replaced, never narrowed: whoever opened it
+      // meanwhile holds nothing of the fresh one.
+      files.Close(fd);
+      FileStatus there;
+      if (files.StatEntry(at, name, &there) == 0 && there.SameFileAs(result.found)) {
+        if (int error = files.Unlink(at, name); error != 0 && error != ENOENT) {
+          return Failed(LockState::kCannotOpen, error, result);
+        }
+      }
+      continue;
     }
+    if (fault != LockFileFault::kNone) return give_up(LockState::kNotOurs, EACCES);
+    int error = 0;
+    {
+      // The holder is looked for in the processes of every user: root looks with its own rights.
+      const OperatorRights rights(find_holder ? &board.rights() : nullptr);
+      error = files.LockFile(fd, find_holder ? &result.holder : nullptr);
+    }
+    if (error == EAGAIN || error == EACCES) return give_up(LockState::kBusy, error);
+    if (error != 0) return give_up(LockState::kNoLocks, error);
+    // Locked: it must still be the file under the name, or it locks nothing.
+    FileStatus there;
+    if (files.StatEntry(at, name, &there) != 0 || !there.SameFileAs(result.found)) {
+      files.Close(fd);
+      continue;
+    }
+    // The descriptor stays open, and the lock with it, until Release.
+    fd_ = fd;
+    return result;
   }
-  if (fault != LockFileFault::kNone) return give_up(LockState::kNotOurs, EACCES);
-  const int error = files.LockFile(fd, find_holder ? &result.holder : nullptr);
-  if (error == EAGAIN || error == EACCES) return give_up(LockState::kBusy, error);
-  if (error != 0) return give_up(LockState::kNoLocks, error);
-  // The descriptor stays open, and the lock with it, until Release.
-  fd_ = fd;
-  return result;
+  return Failed(LockState::kCannotOpen, EAGAIN, result);
+}
+
+bool BoardLock::Lost(const BoardDirectory& board) const {
+  if (fd_ < 0) return false;
+  FileSystem& files = board.files();
+  FileStatus locked;
+  FileStatus there;
+  return files.StatOpen(fd_, &locked) != 0 ||
+         files.StatEntry(board.handle(), kLockFileName, &there) != 0 || !there.SameFileAs(locked);
+}
+
+void BoardLock::Confirm(const BoardDirectory& board) {
+  if (fd_ < 0) return;
+  if (Lost(board)) EndForLostLock(board);
+  FileSystem& files = board.files();
+  FileStatus held;
+  FileStatus directory;
+  if (files.StatOpen(fd_, &held) != 0 || files.StatEntry(board.handle(), "", &directory) != 0) {
+    return;
+  }
+  if (LockFileFaultOf(held, directory, board.operators()) != LockFileFault::kOpenToOthers) return;
+  // The board's mode changed under the program: its lock file lets in users who may not write
+  // the board now. It is replaced by a fresh one, taken before this one goes.
+  BoardLock fresh;
+  const LockResult taken = fresh.Acquire(board, false);
+  if (!taken.taken()) EndForLostLock(board);
+  Release();
+  fd_ = std::exchange(fresh.fd_, -1);
 }
 
 void BoardLock::Release() {
@@ -209,10 +263,11 @@ std::string LockReport(const LockResult& result) {
     case LockState::kNotOurs: {
       std::string report = RuntimeErrorReport(error, kNotOursPlace) +
                            "The board's lock file is not the program's own: see " + file + "\r\n";
-      report += FaultLine(LockFileFaultOf(result.found, result.board, ::geteuid()));
-      if (result.found.owner != ::geteuid() && result.found.owner != result.board.owner) {
+      const BoardOperators operators(result.board);
+      report += FaultLine(LockFileFaultOf(result.found, result.board, operators));
+      if (!operators.IsOperator(result.found.owner)) {
         report += "It belongs to user " + PrintableUserName(result.found.owner) +
-                  ", neither the user running the program nor the board directory's owner.\r\n";
+                  ", who is not one of the board's operators.\r\n";
       }
       return report;
     }
@@ -222,6 +277,16 @@ std::string LockReport(const LockResult& result) {
 
 void EndForLock(const LockResult& result) {
   throw ProgramEnd{LockErrorNumber(result), LockReport(result), true};
+}
+
+void EndForLostLock(const BoardDirectory& board) {
+  const std::string file = PrintableName((board.shown_path() / kLockFileName).string());
+  throw ProgramEnd{kDosAccessDenied,
+                   RuntimeErrorReport(kDosAccessDenied, kLostPlace) +
+                       "The board's lock file was removed or replaced while the program held the "
+                       "board: see " +
+                       file + "\r\nAnother program may be at work on it; nothing more is done.\r\n",
+                   true};
 }
 
 }  // namespace kesmor

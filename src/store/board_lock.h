@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "store/board_operators.h"
 #include "store/file_system.h"
 
 namespace kesmor {
@@ -37,7 +38,7 @@ enum class LockFileFault {
   kNone,
   kNotRegular,    // a symlink, directory, named pipe, socket or device
   kLinks,         // it has a second name (a hard link)
-  kOwner,         // neither `user`'s nor the board directory's owner's
+  kOwner,         // not one of the board's operators' (BoardOperators)
   kOpenToOthers,  // users who may not write the board may open it (LockFileMode)
 };
 
@@ -46,15 +47,19 @@ enum class LockFileFault {
 // nor take a read lock that would hold the program off.
 mode_t LockFileMode(const FileStatus& board);
 
-// What is wrong with `file` (an lstat or fstat) as the lock file of the board directory `board`
-// for the effective user `user`; kNone when nothing.
-LockFileFault LockFileFaultOf(const FileStatus& file, const FileStatus& board, uid_t user);
+// What is wrong with `file` (an lstat or fstat) as the lock file of the board directory `board`,
+// whose operators are `operators`; kNone when nothing. Any operator's lock file is the board's.
+LockFileFault LockFileFaultOf(const FileStatus& file, const FileStatus& board,
+                              const BoardOperators& operators);
 
 // Keeps a second program away from a board directory while this one runs: a write lock on the
 // whole of the board's lock file (kLockFileName), held by this open of it (an open file
 // description lock, which network file systems with locking pass to their server). A lock on
 // the directory itself would be open to anyone who may read it; a lock on KESMOR.DAT would be
-// lost when a save renames a new file over it.
+// lost when a save renames a new file over it. The lock counts only while the file under the
+// name is the one locked: one removed or replaced by hand meanwhile is noticed before the next
+// unit (Confirm), and a unit's journal holds a lock of its own (UnitJournal), so that a program
+// that took the name over meanwhile tells a unit at work from one left by a stopped run.
 class BoardLock {
  public:
   BoardLock() = default;
@@ -63,14 +68,25 @@ class BoardLock {
   BoardLock& operator=(const BoardLock&) = delete;
 
   // Takes the lock without waiting, all calls through the board's files and relative to its
-  // directory. The lock file is opened for
-  // writing, never through a symlink; a missing one is made with LockFileMode and the directory's
-  // owner and group (where this user may give files away). One that LockFileFaultOf finds wrong
-  // is refused (kNotOurs) and left as it is, but for this user's own file open to more users than
-  // LockFileMode allows, whose mode is narrowed. `find_holder`: when busy, look for the holder
-  // (FindLockHolder, a search of /proc).
+  // directory. The lock file is opened for writing, never through a symlink; a missing one is
+  // made with LockFileMode and the directory's owner and group (where this user may give files
+  // away). One that LockFileFaultOf finds wrong is refused (kNotOurs) and left as it is, but for
+  // an operator's file open to more users than LockFileMode allows, which is removed and made
+  // afresh. The lock is held once the file locked is still the one under the name (tried again
+  // otherwise). `find_holder`: when busy, look for the holder (FindLockHolder, a search of /proc
+  // made with the operator's own rights, so that root finds any user's).
   LockResult Acquire(const BoardDirectory& board, bool find_holder = true);
   void Release();
+
+  bool held() const { return fd_ >= 0; }
+  // True when the lock is held but the file under the lock file's name is no longer the one
+  // locked (removed, or replaced by another), or the file system fails to tell.
+  bool Lost(const BoardDirectory& board) const;
+  // Before a unit: a lock file removed or replaced since the lock was taken ends the program
+  // (EndForLostLock), as another program may hold the board now; one that the board's mode now
+  // makes open to users who may not write the board is replaced by a fresh one, locked before
+  // this one is let go. Nothing when no lock is held.
+  void Confirm(const BoardDirectory& board);
 
  private:
   int fd_ = -1;
@@ -109,6 +125,10 @@ int LockErrorNumber(const LockResult& result);
 
 // Ends the program with LockReport and LockErrorNumber as its status.
 [[noreturn]] void EndForLock(const LockResult& result);
+
+// Ends the program for a lock lost while it ran (BoardLock::Confirm): error 005 at 0110:0106, with
+// lines naming the lock file and saying that nothing more is done.
+[[noreturn]] void EndForLostLock(const BoardDirectory& board);
 
 }  // namespace kesmor
 

@@ -10,6 +10,7 @@
 #include "base/printable_name.h"
 #include "store/board_history.h"
 #include "store/hidden_names.h"
+#include "store/lock_holder.h"
 #include "store/unit_engine.h"
 #include "store/unit_journal.h"
 
@@ -70,10 +71,9 @@ std::vector<Hidden> HiddenEntries(const BoardDirectory& board) {
 // name (a further name could be another board's journal, linked in where hard links are open).
 void CheckJournalStatus(const BoardDirectory& board, const FileStatus& status,
                         const std::filesystem::path& path) {
-  if (status.owner != ::geteuid()) Stop(board, EACCES, kNotOurs, path, status.owner);
-  if ((status.mode & (S_IWGRP | S_IWOTH)) != 0 || status.links != 1) {
-    Stop(board, EACCES, kNotOurs, path);
-  }
+  const BoardOperators& operators = board.operators();
+  if (!operators.IsOperator(status.owner)) Stop(board, EACCES, kNotOurs, path, status.owner);
+  if (!operators.Trusts(status) || status.links != 1) Stop(board, EACCES, kNotOurs, path);
   if (status.size > kMaxJournalSize) Stop(board, EIO, kTooLarge, path);
 }
 
@@ -111,9 +111,9 @@ std::filesystem::path BoardFileOf(const Hidden& hidden) {
 // removed. Only the program's own history directory is looked in, and only while every entry in
 // it is one the program trusts: an entry renamed or planted there leaves its history as it is, for
 // the operator to look at. Anything else there is left.
-int RemoveUnnamedOriginals(FileSystem& files, int at) {
+int RemoveUnnamedOriginals(FileSystem& files, int at, const BoardOperators& operators) {
   int fd = -1;
-  if (OpenHistory(files, at, false, &fd) != 0) return 0;
+  if (OpenHistory(files, at, operators, false, &fd) != 0) return 0;
   const OpenFile history(files, fd);
   HistoryListing listing;
   if (ListHistory(files, fd, &listing) != 0) return 0;
@@ -125,7 +125,9 @@ int RemoveUnnamedOriginals(FileSystem& files, int at) {
   for (const HistoryName& name : listing.entries) {
     HistoryEntry entry;
     int error = 0;
-    if (ReadHistoryEntry(files, fd, name, &entry, &error) != EntryTrust::kTrusted) return 0;
+    if (ReadHistoryEntry(files, fd, operators, name, &entry, &error) != EntryTrust::kTrusted) {
+      return 0;
+    }
   }
   int removed = 0;
   for (const HistoryName* original : unnamed) {
@@ -144,6 +146,30 @@ std::string RecoveryReport(int error, FailurePlace place, const std::filesystem:
 std::string OwnerReport(uid_t owner) {
   return "It belongs to user " + PrintableUserName(owner) +
          ", not to the user running the program.\r\n";
+}
+
+bool UnitAtWork(BoardDirectory& board, LockHolder* holder) {
+  board.StartCommand();
+  std::vector<std::string> names;
+  if (board.Entries(&names) != 0) return false;  // RecoverBoard reports the listing's failure
+  FileSystem& files = board.files();
+  for (const std::string& name : names) {
+    const std::optional<HiddenEntry> hidden = ParseHiddenName(name);
+    if (!hidden || hidden->kind != HiddenKind::kJournal) continue;
+    int fd = -1;
+    if (files.OpenRead(board.handle(), name, /*follow_links=*/false, &fd) != 0) continue;
+    const OpenFile journal(files, fd);
+    FileStatus status;
+    bool held = false;
+    if (files.StatOpen(fd, &status) != 0 || !status.regular() || TestForLock(fd, &held) != 0 ||
+        !held) {
+      continue;
+    }
+    const OperatorRights rights(&board.rights());
+    *holder = FindLockHolder(fd);
+    return true;
+  }
+  return false;
 }
 
 Recovered RecoverBoard(const BoardDirectory& board) {
@@ -181,7 +207,8 @@ Recovered RecoverBoard(const BoardDirectory& board) {
   }
   for (const Hidden& entry : hidden) {
     if (std::find(accounted.begin(), accounted.end(), entry.name) != accounted.end()) continue;
-    PlaybackFailure failure = CheckLeftover(files, at, entry.name, BoardFileOf(entry), journaled);
+    PlaybackFailure failure =
+        CheckLeftover(files, at, board.operators(), entry.name, BoardFileOf(entry), journaled);
     if (failure.error != 0) Stop(board, failure);
   }
 
@@ -198,7 +225,7 @@ Recovered RecoverBoard(const BoardDirectory& board) {
   int history = -1;
   if (needs_history || makes_history) {
     int fd = -1;
-    if (OpenHistory(files, at, makes_history, &fd) == 0) {
+    if (OpenHistory(files, at, board.operators(), makes_history, &fd) == 0) {
       history_file = OpenFile(files, fd);
       history = fd;
     }
@@ -227,7 +254,8 @@ Recovered RecoverBoard(const BoardDirectory& board) {
     }
     if (status.directory()) continue;
     const std::filesystem::path original = BoardFileOf(entry);
-    if (PlaybackFailure failure = CheckLeftover(files, at, path, original, journaled);
+    if (PlaybackFailure failure =
+            CheckLeftover(files, at, board.operators(), path, original, journaled);
         failure.error != 0) {
       Stop(board, failure);
     }
@@ -254,7 +282,7 @@ Recovered RecoverBoard(const BoardDirectory& board) {
     if (int error = EndJournal(files, at, journal.path, journal.records, history))
       Stop(board, error, unit_step::kRemoveJournal.recovering(), journal.path);
   }
-  recovered.removed += RemoveUnnamedOriginals(files, at);
+  recovered.removed += RemoveUnnamedOriginals(files, at, board.operators());
   return recovered;
 }
 

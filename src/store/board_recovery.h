@@ -41,6 +41,13 @@ struct Recovered {
 };
 Recovered RecoverBoard(const BoardDirectory& board);
 
+// True when a unit is still at work on the board: one of its journals is locked by the program
+// writing it (UnitJournal). The board's lock is then not to be trusted (its file was removed or
+// replaced by hand while that program held it), and the board counts as busy: nothing is played.
+// `holder` names the program where the system can tell (looked for with the operator's own
+// rights). The directory is listed afresh for it.
+bool UnitAtWork(BoardDirectory& board, LockHolder* holder);
+
 // The runtime error report of a recovery that could not finish, with a line naming the file
 // (escaped as PrintableName shows it).
 std::string RecoveryReport(int error, FailurePlace place, const std::filesystem::path& file);

@@ -6,6 +6,7 @@
 
 #include "base/printable_name.h"
 #include "base/program_end.h"
+#include "store/board_lock.h"
 #include "store/hidden_names.h"
 #include "store/taken_names.h"
 
@@ -375,7 +376,7 @@ WorkOutcome BoardWork::Write(const FileWork& work, std::string_view prefix,
   }
 
   ReplacementFile out;
-  if (out.Open(files, board_.handle(), target) != 0) {
+  if (out.Open(files, board_.handle(), target, board_.operators()) != 0) {
     if (!out.taken().empty()) EndForTakenNames(board_, taken_name::kNew, out.taken());
     return WorkOutcome::kFailed;
   }
@@ -429,6 +430,7 @@ WorkOutcome BoardWork::Delete(std::string_view name) {
 void BoardWork::BeginUnit() {
   // Any other failure to tell is met by the unit's own calls.
   if (board_.CheckPresent() == ENOENT) BoardDirectoryRemoved(board_);
+  if (lock_ != nullptr) lock_->Confirm(board_);
   in_unit_ = true;
   failed_ = false;
   moved_ = false;

@@ -15,6 +15,8 @@
 
 namespace kesmor {
 
+class BoardLock;
+
 // One step of file work, as its names: the sources a bulletin file is installed from (none for a
 // removal) and the name the step writes, moves to or removes.
 struct FileWork {
@@ -68,6 +70,12 @@ class BoardWork : public ReplaceObserver {
   BoardWork& operator=(const BoardWork&) = delete;
 
   void set_progress(ProgressObserver* progress) { progress_ = progress; }
+  // The board's lock the program holds: each unit begins by confirming it (BoardLock::Confirm),
+  // and its journal once made (UnitEngine::set_lock). None: units take the lock on trust.
+  void set_lock(BoardLock* lock) {
+    lock_ = lock;
+    engine_.set_lock(lock);
+  }
 
   // Writes `target` as `prefix` followed by the bytes of each source, in one pass: every source is
   // open before the target is written, so a source may be the target itself. A source that is
@@ -215,6 +223,7 @@ class BoardWork : public ReplaceObserver {
   void EndUnit();
 
   BoardDirectory& board_;
+  BoardLock* lock_ = nullptr;
   ProgressObserver* progress_ = nullptr;
   const FileWork* running_ = nullptr;  // the step whose data is being written
   std::uint64_t done_ = 0;             // its bytes written so far

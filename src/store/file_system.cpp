@@ -13,6 +13,10 @@
 namespace kesmor {
 namespace {
 
+// A chown this user may not make (EPERM), or one the file system cannot make at all (a FUSE FAT
+// gives ENOSYS, others EOPNOTSUPP): the file keeps the ids it has, which is no failure.
+bool CannotGiveAway(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
+
 FileStatus StatusOf(const struct stat& info) {
   return FileStatus{
       info.st_mode,
@@ -206,7 +210,15 @@ int PosixFileSystem::CopyRange(int in, int out, std::size_t max, std::size_t* co
 }
 
 int PosixFileSystem::SetOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode) {
-  if (::fchown(fd, owner, group) != 0 && errno != EPERM) return errno;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  // Ids the file already has are not asked for again: a file system that cannot own files (FAT)
+  // refuses even those.
+  if ((info.st_uid != owner || info.st_gid != group) && ::fchown(fd, owner, group) != 0 &&
+      !CannotGiveAway(errno)) {
+    return errno;
+  }
+  if ((info.st_mode & 07777) == mode) return 0;
   return ::fchmod(fd, mode) == 0 ? 0 : errno;
 }
 

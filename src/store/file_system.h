@@ -97,8 +97,10 @@ class FileSystem {
   // (copy_file_range) where the file system offers it, else by read and write. `*copied` is the
   // count, 0 at the end of `in`.
   virtual int CopyRange(int in, int out, std::size_t max, std::size_t* copied) = 0;
-  // Gives the open file the owner and group (fchown; where this user may not give files away the
-  // file keeps its own, which is no failure), then the permission bits (fchmod).
+  // Gives the open file the owner and group (fchown), then the permission bits (fchmod), each only
+  // when the file has other ones. Where this user may not give files away, or the file system
+  // cannot own files at all (EPERM, ENOSYS, EOPNOTSUPP), the file keeps its own ids, which is no
+  // failure.
   virtual int SetOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode) = 0;
   // Hands the file's data to the disk (fsync).
   virtual int Sync(int fd) = 0;

@@ -43,7 +43,8 @@ int ReplacementFile::CheckBeside() {
   return EACCES;
 }
 
-int ReplacementFile::Open(FileSystem& files, int at, const std::filesystem::path& target) {
+int ReplacementFile::Open(FileSystem& files, int at, const std::filesystem::path& target,
+                          const BoardOperators& operators) {
   Abandon();
   files_ = &files;
   at_ = at;
@@ -58,6 +59,11 @@ int ReplacementFile::Open(FileSystem& files, int at, const std::filesystem::path
     fd_ = fd;
     beside_ = beside;
     KeepAttributesOf(files, at, target, fd);
+    // On a board its operators share, the file stays theirs to write, whoever replaces it next.
+    if (int shared = operators.Share(files, fd)) {
+      Abandon();
+      return shared;
+    }
     return 0;
   }
   taken_ = HiddenPath(target, HiddenKind::kNew, kHiddenNameTries);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "store/board_operators.h"
 #include "store/file_system.h"
 
 namespace kesmor {
@@ -40,9 +41,12 @@ class ReplacementFile {
   // belongs to the user doing the work; it keeps the permission bits and group of the file it
   // will replace only when that file was this user's too (never its set-ID bits), and otherwise
   // has the mode any new file gets (0666 less the umask): another user's file left in the way
-  // passes on neither its owner nor its mode. When every hidden name up to kHiddenNameTries is
-  // taken it gives EEXIST, and `taken()` is the last one tried.
-  int Open(FileSystem& files, int at, const std::filesystem::path& target);
+  // passes on neither its owner nor its mode. On a board its operators share the file is then
+  // given to the board's group, readable and writable by it (BoardOperators::Share). When every
+  // hidden name up to kHiddenNameTries is taken it gives EEXIST, and `taken()` is the last one
+  // tried.
+  int Open(FileSystem& files, int at, const std::filesystem::path& target,
+           const BoardOperators& operators);
   int Write(std::string_view bytes);
   // Appends up to `max` bytes read from `in` at its offset (FileSystem::CopyRange); `*copied` is
   // the count, 0 at the end of `in`.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/board_names.h"
+#include "store/board_lock.h"
 #include "store/hidden_names.h"
 #include "store/taken_names.h"
 
@@ -282,7 +283,8 @@ PlaybackFailure CheckPlayback(FileSystem& files, int at,
   return CheckRecords(files, at, records, -1, nullptr);
 }
 
-PlaybackFailure CheckLeftover(FileSystem& files, int at, const std::filesystem::path& entry,
+PlaybackFailure CheckLeftover(FileSystem& files, int at, const BoardOperators& operators,
+                              const std::filesystem::path& entry,
                               const std::filesystem::path& board_file,
                               const std::vector<JournalRecord>& journaled) {
   FileStatus status;
@@ -296,7 +298,7 @@ PlaybackFailure CheckLeftover(FileSystem& files, int at, const std::filesystem::
   auto as = [&](uid_t owner, mode_t mode) {
     return status.owner == owner && (open_bits & ~mode) == 0;
   };
-  bool allowed = as(::geteuid(), 0);
+  bool allowed = operators.Trusts(status);
   if (!allowed && !board_file.empty()) {
     FileStatus of;
     const int error = files.StatEntry(at, board_file, &of);
@@ -429,9 +431,19 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
   return DropEntries(files, records, history);
 }
 
+int UnitEngine::Record(const std::vector<JournalRecord>& records) {
+  const bool first = !journal_->made();
+  if (int error = journal_->Append(records)) return error;
+  // The journal, locked, is there before the board's lock is looked at, and a program that took
+  // the lock file's name over looks for locked journals after it did: one of the two sees the
+  // other. Nothing of the unit has changed yet: its put-back only removes the journal.
+  if (first && lock_ != nullptr && lock_->Lost(board_)) EndForLostLock(board_);
+  return 0;
+}
+
 void UnitEngine::Begin() {
   End();
-  journal_.emplace(board_.files(), board_.handle());
+  journal_.emplace(board_.files(), board_.handle(), board_.operators());
 }
 
 void UnitEngine::End() noexcept {
@@ -449,7 +461,7 @@ int UnitEngine::History() {
   if (!history_tried_) {
     history_tried_ = true;
     int fd = -1;
-    history_error_ = OpenHistory(board_.files(), board_.handle(), true, &fd);
+    history_error_ = OpenHistory(board_.files(), board_.handle(), board_.operators(), true, &fd);
     if (history_error_ == 0) history_ = OpenFile(board_.files(), fd);
   }
   return history_.is_open() ? history_.fd() : -1;
@@ -591,7 +603,7 @@ int UnitEngine::Restore(const std::vector<std::filesystem::path>& paths, std::ui
     records.push_back(record);
   }
   if (records.empty()) return 0;
-  if (int error = journal_->Append(records)) return error;
+  if (int error = Record(records)) return error;
   for (const JournalRecord& record : records) {
     records_.push_back(record);
     board_.Hold(record.name);
@@ -675,7 +687,7 @@ int UnitEngine::Keep(const std::vector<std::filesystem::path>& paths, bool set_a
   std::stable_partition(records.begin(), records.end(), [](const JournalRecord& record) {
     return record.kind == JournalRecord::Kind::kNew;
   });
-  if (int error = journal_->Append(records)) {
+  if (int error = Record(records)) {
     if (!journal_->taken().empty())
       EndForTakenNames(board_, taken_name::kJournal, journal_->taken());
     return error;

@@ -19,6 +19,8 @@
 
 namespace kesmor {
 
+class BoardLock;
+
 // A file step that could not be done: the DOS error number (0: none) and where it happened.
 struct FileFailure {
   int error = 0;
@@ -66,12 +68,13 @@ struct PlaybackFailure {
 PlaybackFailure CheckPlayback(FileSystem& files, int at, const std::vector<JournalRecord>& records);
 
 // Whether start-up may remove, or put back under its name, a hidden entry that no journal names:
-// it must be the running user's with no write bits for group or others, or have the owner and no
+// it must be one the board's `operators` trust (BoardOperators::Trusts), or have the owner and no
 // more such write bits than the board file it stands for (`board_file`, empty for a journal's
 // name) or an original one of the `journaled` records keeps (a unit's new files carry the owner
 // of the file they replace or link to); and not be a file the running user may not write. A
 // directory is never acted on (and passes).
-PlaybackFailure CheckLeftover(FileSystem& files, int at, const std::filesystem::path& entry,
+PlaybackFailure CheckLeftover(FileSystem& files, int at, const BoardOperators& operators,
+                              const std::filesystem::path& entry,
                               const std::filesystem::path& board_file,
                               const std::vector<JournalRecord>& journaled);
 
@@ -155,6 +158,9 @@ class UnitEngine {
   const std::optional<JournalRecord>& unkept() const { return unkept_; }
   // Between Begin and the end of the unit (a commit, a rollback).
   bool open() const { return journal_.has_value(); }
+  // The board's lock the program holds, or none: once a unit's journal is made, a lock file no
+  // longer the one locked (BoardLock::Lost) ends the program (EndForLostLock), the unit put back.
+  void set_lock(const BoardLock* lock) { lock_ = lock; }
 
  private:
   // The next kept name of the path that nothing is under; ends the program (EndForTakenNames)
@@ -174,8 +180,11 @@ class UnitEngine {
   // nothing was, nothing removed, every file written again the same bytes.
   bool ChangedNoByte();
   void End() noexcept;
+  // Appends the records to the journal; after the journal's first, the lock is still held.
+  int Record(const std::vector<JournalRecord>& records);
 
   BoardDirectory& board_;
+  const BoardLock* lock_ = nullptr;
   std::vector<JournalRecord> records_;
   std::optional<UnitJournal> journal_;
   unsigned kept_count_ = 0;

@@ -290,12 +290,17 @@ int UnitJournal::AppendLine(std::string bytes) {
     for (unsigned n = 1; n <= kHiddenNameTries && fd_ < 0; ++n) {
       const std::filesystem::path path = HiddenPath(kJournalBase, HiddenKind::kJournal, n);
       int fd = -1;
-      // Only its maker may write it: a journal anyone else could change is never played.
-      const int error = files_.CreateExclusive(at_, path, 0600, &fd);
+      // Only its maker may write it, or on a board its operators share, they: a journal anyone
+      // else could change is never played.
+      const int error = files_.CreateExclusive(at_, path, operators_.FileMode(0600), &fd);
       if (error == EEXIST) continue;
       if (error != 0) return error;
       fd_ = fd;
       path_ = path;
+      if (int shared = operators_.Share(files_, fd)) return shared;
+      // Taken of the file system itself, as the lock is no change to the board a test's twin
+      // would see; a file system without locks never got this far: the board's lock needs them.
+      PosixFiles().LockFile(fd, nullptr);
     }
     if (fd_ < 0) {
       taken_ = HiddenPath(kJournalBase, HiddenKind::kJournal, kHiddenNameTries);

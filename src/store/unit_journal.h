@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/board_operators.h"
 #include "store/file_system.h"
 
 namespace kesmor {
@@ -76,8 +77,11 @@ inline constexpr std::uint64_t kMaxJournalSize = std::uint64_t{64} * 1024;
 // made. All calls give 0 or an errno value.
 class UnitJournal {
  public:
-  // The journal is made in the open directory `at`, the board's.
-  UnitJournal(FileSystem& files, int at) : files_(files), at_(at) {}
+  // The journal is made in the open directory `at`, the board's, shared as `operators` share
+  // the board's files. While it is open it holds a write lock on itself (FileSystem::LockFile), so
+  // that another program tells a unit still at work (TestForLock) from one a stopped run left.
+  UnitJournal(FileSystem& files, int at, const BoardOperators& operators)
+      : files_(files), at_(at), operators_(operators) {}
   ~UnitJournal();
   UnitJournal(const UnitJournal&) = delete;
   UnitJournal& operator=(const UnitJournal&) = delete;
@@ -101,6 +105,7 @@ class UnitJournal {
 
   FileSystem& files_;
   int at_;
+  const BoardOperators& operators_;
   std::filesystem::path path_;
   std::filesystem::path taken_;
   std::uint64_t nonce_ = 0;

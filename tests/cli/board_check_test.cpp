@@ -161,14 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_TRUE(BoardLock().Acquire(BoardDirectory(b.board_path())).taken());
                   },
                   ""},
-        CheckCase{"a_lock_file_that_is_not_the_programs",
+        // The next command replaces it with a fresh one before it locks the board.
+        CheckCase{"a_lock_file_open_to_readers",
                   [](CheckedBoard& b) {
                     b.WriteFile(kLockFileName, "");
                     std::filesystem::permissions(b.board_path() / kLockFileName,
                                                  std::filesystem::perms(0644));
                   },
-                  std::string(kLockFault) + "users who may not write the board may open it" +
-                      kRemoveLock},
+                  ""},
         CheckCase{"a_lock_file_with_a_second_name",
                   [](CheckedBoard& b) {
                     ASSERT_TRUE(BoardLock().Acquire(BoardDirectory(b.board_path())).taken());
@@ -335,11 +335,9 @@ TEST(BoardCheckLockFileTest, AnotherUsersLockFileIsReportedWithItsOwner) {
   ASSERT_EQ(::chown((board.board_path() / kLockFileName).c_str(), 65534, 65534), 0);
   CapturedOutput output;
   EXPECT_EQ(CheckBoard(output.Context(board.board_path())), exit_status::kFindings);
-  EXPECT_EQ(output.out(),
-            std::string(kLockFault) +
-                "it belongs to user nobody, neither the board directory's owner nor the user "
-                "running the check" +
-                kRemoveLock);
+  EXPECT_EQ(output.out(), std::string(kLockFault) +
+                              "it belongs to user nobody, who is not one of the board's operators" +
+                              kRemoveLock);
 }
 
 TEST(BoardCheckDirectoryTest, ADirectoryThatCannotBeOpenedIsOneLineOnStandardError) {

@@ -51,7 +51,8 @@ void StopAUnitAfterKeepingSlotFour(const TempBoard& board) {
   const int at = ::open(board.board_path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(at, 0);
   {
-    UnitJournal journal(PosixFiles(), at);
+    const BoardOperators operators;
+    UnitJournal journal(PosixFiles(), at, operators);
     JournalRecord kept{JournalRecord::Kind::kKept, "BULLET4.BBS", ".BULLET4.BBS.kesmor-kept-1",
                        ::geteuid(), S_IFREG | 0644};
     ASSERT_EQ(journal.Append(kept), 0);

@@ -232,10 +232,10 @@ TEST_F(HistoryRecoveryTest, ACommittedUnitStoppedBeforeItsEntryMovedIsFinishedIn
 
   // The entry is one the history trusts, and it keeps the original.
   int fd = -1;
-  ASSERT_EQ(OpenHistory(board.files(), board.handle(), false, &fd), 0);
+  ASSERT_EQ(OpenHistory(board.files(), board.handle(), board.operators(), false, &fd), 0);
   const OpenFile history(board.files(), fd);
   HistoryView view;
-  ASSERT_EQ(ReadHistory(board.files(), fd, &view), 0);
+  ASSERT_EQ(ReadHistory(board.files(), fd, board.operators(), &view), 0);
   EXPECT_TRUE(view.refused.empty());
   ASSERT_EQ(view.entries.size(), 1u);
   EXPECT_EQ(view.entries[0].entry.text, "revise 3");

@@ -123,7 +123,8 @@ TEST(BoardLockTest, AUserWhoMayOnlyReadTheBoardCannotHoldItOff) {
 }
 
 // Made once, empty, for the board directory's owner and group, open to the group only where the
-// group may write the board; this user's own file open to more is narrowed.
+// group may write the board; an operator's file open to more is replaced by a fresh one, so that
+// no one who opened it meanwhile holds the new one.
 TEST(BoardLockTest, TheLockFileIsMadeForTheBoardsOwnerAndStays) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the board away";
   struct Case {
@@ -135,14 +136,24 @@ TEST(BoardLockTest, TheLockFileIsMadeForTheBoardsOwnerAndStays) {
   };
   for (const Case c : {Case{0755, 0, 0, 0600, 0}, Case{0770, kNobody, 0, 0660, kNobody},
                        Case{0700, kNobody, 0, 0600, kNobody}, Case{0755, 0, 0666, 0600, 0},
-                       Case{0775, 0, 0646, 0640, 0}}) {
+                       Case{0775, 0, 0646, 0660, 0}}) {
     TempBoard board;
     WriteBoard(board);
     ASSERT_EQ(::chown(board.board_path().c_str(), c.board_owner, c.board_owner), 0);
     ASSERT_EQ(::chmod(board.board_path().c_str(), c.board_mode), 0);
+    // Whoever opened the planted file and locks it holds nothing once it is replaced.
+    struct stat planted {};
+    int opened_before = -1;
     if (c.planted != 0) {
       board.WriteFile(kLockFileName, "");
       ASSERT_EQ(::chmod(LockPath(board).c_str(), c.planted), 0);
+      opened_before = ::open(LockPath(board).c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(opened_before, 0);
+      struct flock whole = {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      ASSERT_EQ(::fcntl(opened_before, F_OFD_SETLK, &whole), 0);
+      ASSERT_EQ(::fstat(opened_before, &planted), 0);
     }
     const std::string which =
         "board " + std::to_string(c.board_mode) + " planted " + std::to_string(c.planted);
@@ -156,6 +167,10 @@ TEST(BoardLockTest, TheLockFileIsMadeForTheBoardsOwnerAndStays) {
     EXPECT_EQ(info.st_mode & 07777, c.expected) << which;
     EXPECT_EQ(info.st_uid, c.expected_owner) << which;
     EXPECT_EQ(info.st_size, 0) << which;
+    if (c.planted != 0) {
+      EXPECT_NE(info.st_ino, planted.st_ino) << which;
+      ::close(opened_before);
+    }
   }
 }
 
@@ -195,8 +210,7 @@ struct Planted {
 
 std::vector<Planted> PlantedFiles() {
   const std::string others =
-      "It belongs to user nobody, neither the user running the program nor the board "
-      "directory's owner.\r\n";
+      "It belongs to user nobody, who is not one of the board's operators.\r\n";
   std::vector<Planted> planted = {
       {"another user's file",
        [](const TempBoard& board) {
