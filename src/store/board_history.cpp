@@ -36,6 +36,30 @@ bool ByNumber(const HistoryName& a, const HistoryName& b) {
   return a.number != b.number ? a.number < b.number : a.file < b.file;
 }
 
+// Gives the history directory open at `history` and the manifests of this user's entries in it
+// to the board's operators (BoardOperators::Share), so that they may read them; the originals
+// keep the modes they were kept with, which an undo checks. A failure leaves a file as it is, for
+// `check` to tell.
+void ShareHistory(FileSystem& files, int history, const BoardOperators& operators) {
+  operators.Share(files, history);
+  std::vector<std::string> names;
+  if (files.ListDirectory(history, "", &names) != 0) return;
+  for (const std::string& name : names) {
+    const std::optional<HistoryName> parsed = ParseHistoryName(name);
+    if (!parsed || parsed->kind != HistoryName::Kind::kEntry) continue;
+    // A device is not even opened.
+    FileStatus entry;
+    if (files.StatEntry(history, name, &entry) != 0 || !entry.regular()) continue;
+    int fd = -1;
+    if (files.OpenRead(history, name, /*follow_links=*/false, &fd) != 0) continue;
+    const OpenFile file(files, fd);
+    FileStatus status;
+    if (files.StatOpen(fd, &status) == 0 && status.regular() && status.owner == ::geteuid()) {
+      operators.Share(files, fd);
+    }
+  }
+}
+
 }  // namespace
 
 bool IsUnkeptEntry(const JournalRecord& entry) {
@@ -125,9 +149,13 @@ int OpenHistory(FileSystem& files, int board, const BoardOperators& operators, b
   FileStatus board_status;
   if (error == 0) error = files.StatOpen(board, &board_status);
   if (error == 0 && board_status.device != status.device) error = EACCES;
-  // On a board its operators share, the directory is theirs to write, whoever made it (this user's
-  // own made before the board was shared is opened up to them); a failure leaves it as it is.
-  if (error == 0 && status.owner == ::geteuid()) operators.Share(files, *fd);
+  // On a board its operators share, the directory is theirs to write, whoever made it: this
+  // user's own, made before the board was shared, is opened up to them with what it holds by the
+  // next unit (`make`: a look at the history changes nothing).
+  if (error == 0 && make && operators.shared() && status.owner == ::geteuid() &&
+      (status.mode & (S_ISGID | S_IRWXG)) != (S_ISGID | S_IRWXG)) {
+    ShareHistory(files, *fd, operators);
+  }
   if (error != 0) {
     files.Close(*fd);
     *fd = -1;

@@ -88,7 +88,8 @@ std::string HistoryOriginalFileName(std::uint64_t number, std::string_view name)
 std::optional<HistoryName> ParseHistoryName(std::string_view file);
 
 // Opens the board's history directory, never through a symlink, into `fd`; with `make`, one that
-// is missing is made (0700, or on a board its operators share 2770 and the board's group). It
+// is missing is made (0700, or on a board its operators share 2770 and the board's group), and on
+// such a board this user's own directory and manifests are opened up to the group. It
 // must be a directory one of the board's `operators` made that no one else may write
 // (BoardOperators::Trusts), on the board's own file system (EACCES otherwise; ENOENT when missing
 // and not to be made).

@@ -50,6 +50,33 @@ std::string FaultLine(LockFileFault fault) {
   return "";
 }
 
+// A lock file just made becomes the board's: its owner's where this user may give it away
+// (root), the board's group where this user may give it that, and LockFileMode whatever the
+// umask; open to the group only once it is the board's group.
+int GiveToBoard(FileSystem& files, int fd, const FileStatus& board) {
+  if (int error = files.SetOwnerAndMode(fd, board.owner, board.group, kReadWrite)) return error;
+  FileStatus made;
+  if (int error = files.StatOpen(fd, &made)) return error;
+  if (made.group != board.group) {
+    if (int error = files.SetOwnerAndMode(fd, made.owner, board.group, kReadWrite)) return error;
+    if (int error = files.StatOpen(fd, &made)) return error;
+  }
+  const mode_t mode = made.group == board.group ? LockFileMode(board) : kReadWrite;
+  return files.SetOwnerAndMode(fd, made.owner, made.group, mode);
+}
+
+// An operator's lock file that the program does not keep as it is but makes afresh: one that lets
+// in someone who may not write the board (the board's group lost its write, or a mode set by
+// hand), which is replaced, never narrowed, so that whoever opened it meanwhile holds nothing of
+// the fresh one; and on a board its operators share, one that is not the board's group's to open
+// (made before the board was shared), which would keep the other operators out.
+bool Stale(const FileStatus& file, const FileStatus& board, const BoardOperators& operators) {
+  const LockFileFault fault = LockFileFaultOf(file, board, operators);
+  if (fault == LockFileFault::kOpenToOthers) return true;
+  if (fault != LockFileFault::kNone || !operators.shared()) return false;
+  return file.group != board.group || (file.mode & kGroupReadWrite) != kGroupReadWrite;
+}
+
 }  // namespace
 
 mode_t LockFileMode(const FileStatus& board) {
@@ -84,11 +111,27 @@ LockResult BoardLock::Acquire(const BoardDirectory& board, bool find_holder) {
   // Another program may make, replace or remove the file between the calls: each try ends with
   // the lock held on the file under the name, or starts again.
   constexpr int kTries = 16;
+  bool replaced = false;
+  // Removes the operator's lock file `stale` (the one under the name still) for a fresh one, once.
+  const auto replace = [&](const FileStatus& stale) {
+    replaced = true;
+    FileStatus there;
+    if (files.StatEntry(at, name, &there) != 0 || !there.SameFileAs(stale)) return 0;
+    const int error = files.Unlink(at, name);
+    return error == ENOENT ? 0 : error;
+  };
   for (int tries = 0; tries < kTries; ++tries) {
     // A device is not even opened (a tape would rewind); the open's own checks catch one put
     // there after this look.
-    if (files.StatEntry(at, name, &result.found) == 0 && !result.found.regular()) {
-      return Failed(LockState::kNotOurs, EACCES, result);
+    if (files.StatEntry(at, name, &result.found) == 0) {
+      if (!result.found.regular()) return Failed(LockState::kNotOurs, EACCES, result);
+      // Looked at by its name, as the operators it keeps out may not even open it.
+      if (!replaced && Stale(result.found, result.board, operators)) {
+        if (int error = replace(result.found)) {
+          return Failed(LockState::kCannotOpen, error, result);
+        }
+        continue;
+      }
     }
     int fd = -1;
     bool created = false;
@@ -106,30 +149,22 @@ LockResult BoardLock::Acquire(const BoardDirectory& board, bool find_holder) {
       return Failed(state, error, result);
     };
     if (created) {
-      // The board's: its owner's where this user may give it away (root), the board's group, and
-      // the mode whatever the umask.
-      if (int error = files.SetOwnerAndMode(fd, result.board.owner, result.board.group, mode)) {
+      if (int error = GiveToBoard(files, fd, result.board)) {
         return give_up(LockState::kCannotOpen, error);
       }
     }
     if (int error = files.StatOpen(fd, &result.found)) {
       return give_up(LockState::kCannotOpen, error);
     }
-    const LockFileFault fault = LockFileFaultOf(result.found, result.board, operators);
-    if (fault == LockFileFault::kOpenToOthers) {
-      // An operator's file that lets in someone who may not write the board (the board's group
-      // lost its write, or a mode set by hand) is replaced, never narrowed: whoever opened it
-      // meanwhile holds nothing of the fresh one.
+    // One made stale between the look and the open.
+    if (!created && !replaced && Stale(result.found, result.board, operators)) {
       files.Close(fd);
-      FileStatus there;
-      if (files.StatEntry(at, name, &there) == 0 && there.SameFileAs(result.found)) {
-        if (int error = files.Unlink(at, name); error != 0 && error != ENOENT) {
-          return Failed(LockState::kCannotOpen, error, result);
-        }
-      }
+      if (int error = replace(result.found)) return Failed(LockState::kCannotOpen, error, result);
       continue;
     }
-    if (fault != LockFileFault::kNone) return give_up(LockState::kNotOurs, EACCES);
+    if (LockFileFaultOf(result.found, result.board, operators) != LockFileFault::kNone) {
+      return give_up(LockState::kNotOurs, EACCES);
+    }
     int error = 0;
     {
       // The holder is looked for in the processes of every user: root looks with its own rights.
@@ -215,6 +250,8 @@ LockLook LookAtLock(const BoardDirectory& board, bool find_holder) {
   if (int error = TestForLock(fd, &held)) return cannot_tell(error);
   if (held) {
     look.state = LockLook::State::kHeld;
+    // Root looks into every user's processes with its own rights.
+    const OperatorRights rights(find_holder ? &board.rights() : nullptr);
     if (find_holder) look.holder = FindLockHolder(fd);
   }
   return look;
