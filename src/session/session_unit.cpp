@@ -9,12 +9,12 @@ namespace kesmor {
 
 SessionUnit::SessionUnit(BoardSession& session, Ending ending)
     : session_(session), table_before_(session.table) {
-  session_.work.BeginUnit();
+  unit_ = session_.work.BeginUnit();
   if (ending == Ending::kSave) session_.work.Announce(kDataFileName);
 }
 
 SessionUnit::~SessionUnit() {
-  if (ended_ || rolled_back_) return;
+  if (session_.work.unit() != unit_) return;
   // The program is already ending: a put-back that fails is reported in place of that end.
   session_.work.DeferFailure(session_.work.RollBackUnit());
   session_.table = table_before_;
@@ -27,7 +27,6 @@ bool SessionUnit::EndFileWork() {
   session_.work.FinishMoves();
   if (!session_.work.unit_failed()) return true;
   const FileFailure failure = session_.work.RollBackUnit();
-  rolled_back_ = true;
   session_.table = table_before_;
   CheckIo(failure.error, failure.place);
   return false;
@@ -48,7 +47,6 @@ Verdict SessionUnit::End(Verdict verdict, const VerbPolicy& policy) {
   }
   // A commit that fails before its record is synced is still rolled back on the way out.
   if (done) session_.work.CommitUnit();
-  ended_ = true;
   return verdict;
 }
 
@@ -57,7 +55,6 @@ Verdict SessionUnit::EndWithoutSave(const VerbPolicy& policy) {
   const Verdict verdict = done ? Verdict::kDone : Verdict::kFailed;
   if (policy.watcher != nullptr) policy.watcher->FileWorkEnded(verdict);
   if (done) session_.work.CommitUnit();
-  ended_ = true;
   return verdict;
 }
 

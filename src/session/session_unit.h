@@ -38,8 +38,9 @@ class SessionUnit {
 
   BoardSession& session_;
   BulletinTable table_before_;
-  bool rolled_back_ = false;
-  bool ended_ = false;
+  // The board work's unit this one is (BoardWork::unit): once it is no longer open, committed or
+  // put back, nothing is left to do at the end.
+  std::uint64_t unit_ = 0;
 };
 
 }  // namespace kesmor

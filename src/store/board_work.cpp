@@ -30,16 +30,16 @@ constexpr std::size_t kPiece = 8 << 20;
 
 WorkOutcome BoardWork::Install(std::string_view target, const std::vector<std::string>& sources,
                                std::string_view prefix) {
-  if (in_unit_ && failed_) return WorkOutcome::kSkipped;
+  if (unit_failed()) return WorkOutcome::kSkipped;
   const FileWork work{sources, std::string(target)};
   if (FlushMoves() != 0) return Report(work, WorkOutcome::kFailed);
   return Report(work, Write(work, prefix));
 }
 
 WorkOutcome BoardWork::MoveFile(std::string_view from, std::string_view to) {
-  if (in_unit_ && failed_) return WorkOutcome::kSkipped;
+  if (unit_failed()) return WorkOutcome::kSkipped;
   const FileWork work{{std::string(from)}, std::string(to)};
-  if (in_unit_) {
+  if (in_unit()) {
     if (std::optional<WorkOutcome> outcome = Plan(work)) return Report(work, *outcome);
     if (FlushMoves() != 0) return Report(work, WorkOutcome::kFailed);
     if (std::optional<WorkOutcome> outcome = Move(work)) return Report(work, *outcome);
@@ -53,7 +53,7 @@ WorkOutcome BoardWork::MoveFile(std::string_view from, std::string_view to) {
 }
 
 WorkOutcome BoardWork::Remove(std::string_view name) {
-  if (in_unit_ && failed_) return WorkOutcome::kSkipped;
+  if (unit_failed()) return WorkOutcome::kSkipped;
   const FileWork work{{}, std::string(name)};
   if (FlushMoves() != 0) return Report(work, WorkOutcome::kFailed);
   return Report(work, Delete(name));
@@ -61,7 +61,7 @@ WorkOutcome BoardWork::Remove(std::string_view name) {
 
 WorkOutcome BoardWork::Report(const FileWork& work, WorkOutcome outcome) {
   running_ = nullptr;
-  if (outcome == WorkOutcome::kFailed && in_unit_) failed_ = true;
+  if (outcome == WorkOutcome::kFailed) engine_.Fail();
   if (progress_ != nullptr) progress_->FileWorkEnded(work, outcome);
   return outcome;
 }
@@ -133,20 +133,20 @@ int BoardWork::FlushMoves() {
   const int at = board_.handle();
   // Every name of the chain is announced in one journal write, its original kept aside.
   if (int error = Protect(names)) {
-    failed_ = true;
+    engine_.Fail();
     return error;
   }
   for (const PlannedMove& move : planned) {
     board_.Settle(move.target);
     const std::optional<std::filesystem::path> kept = engine_.KeptOf(move.origin);
     if (!kept) {
-      failed_ = true;
+      engine_.Fail();
       return EIO;
     }
     FileStatus original;
     FileStatus there;
     if (files.StatEntry(at, *kept, &original) != 0) {
-      failed_ = true;
+      engine_.Fail();
       return EIO;
     }
     // Back where it started: nothing to do.
@@ -156,11 +156,11 @@ int BoardWork::FlushMoves() {
       // Without hard links the original is copied; every name was renamed aside already.
       const FileWork copy{{move.origin.string()}, move.target.string()};
       if (Write(copy, "", *kept) != WorkOutcome::kDone) {
-        failed_ = true;
+        engine_.Fail();
         return EIO;
       }
     } else if (linked != 0) {
-      failed_ = true;
+      engine_.Fail();
       return linked;
     }
   }
@@ -223,8 +223,8 @@ std::optional<WorkOutcome> BoardWork::Move(const FileWork& move) {
 }
 
 std::optional<WorkOutcome> BoardWork::Exchange(std::string_view a, std::string_view b) {
-  if (!in_unit_) return std::nullopt;
-  if (failed_) return WorkOutcome::kSkipped;
+  if (!in_unit()) return std::nullopt;
+  if (unit_failed()) return WorkOutcome::kSkipped;
   const FileWork work{{std::string(a)}, std::string(b)};
   if (FlushMoves() != 0) return Report(work, WorkOutcome::kFailed);
   ReleaseSource();
@@ -261,12 +261,12 @@ int BoardWork::Leave(const std::filesystem::path& path) {
   if (error == 0) board_.Leave(path, left);
   // Gone already (its original renamed aside where there are no hard links): nothing to remove.
   if (error == 0 || error == ENOENT) return 0;
-  failed_ = true;
+  engine_.Fail();
   return error;
 }
 
 int BoardWork::FinishMoves() {
-  if (!in_unit_ || failed_) return 0;
+  if (engine_.state() != UnitState::kOpen) return 0;
   return FlushMoves();
 }
 
@@ -411,7 +411,7 @@ WorkOutcome BoardWork::Delete(std::string_view name) {
   if (!board_.Contains(path) || IsSpecialFile(files, at, path) || IsReadOnly(files, at, path)) {
     return WorkOutcome::kFailed;
   }
-  if (in_unit_ && (!Touches(path) || engine_.KeptOf(path))) {
+  if (in_unit() && (!Touches(path) || engine_.KeptOf(path))) {
     // The original is kept aside, and the name goes at the unit's end: a later step may fill it.
     if (!Touches(path) && Protect(path) != 0) return WorkOutcome::kFailed;
     if (Leave(path) != 0) return WorkOutcome::kFailed;
@@ -419,7 +419,7 @@ WorkOutcome BoardWork::Delete(std::string_view name) {
     return WorkOutcome::kFailed;
   }
   // In a unit the directory is synced once, before the commit record.
-  if (in_unit_ && path.parent_path().empty()) {
+  if (in_unit() && path.parent_path().empty()) {
     moved_ = true;
   } else if (int synced = files.SyncDirectory(at, path.parent_path())) {
     FatalError(DosErrorFromErrno(synced), Place(part::kCommands, step::kSync | 1));
@@ -427,21 +427,20 @@ WorkOutcome BoardWork::Delete(std::string_view name) {
   return WorkOutcome::kDone;
 }
 
-void BoardWork::BeginUnit() {
+std::uint64_t BoardWork::BeginUnit() {
   // Any other failure to tell is met by the unit's own calls.
   if (board_.CheckPresent() == ENOENT) BoardDirectoryRemoved(board_);
   if (lock_ != nullptr) lock_->Confirm(board_);
-  in_unit_ = true;
-  failed_ = false;
   moved_ = false;
-  engine_.Begin();
+  const std::uint64_t unit = engine_.Begin();
   engine_.note().what = std::move(what_);
   what_.clear();
+  return unit;
 }
 
 int BoardWork::TakeBack(const std::vector<std::string>& restore,
                         const std::vector<std::string>& vacate, std::uint64_t entry) {
-  if (!in_unit_) return EINVAL;
+  if (!in_unit()) return EINVAL;
   if (int error = FlushMoves()) return error;
   std::vector<std::filesystem::path> names(restore.begin(), restore.end());
   std::vector<std::filesystem::path> leaving;
@@ -450,7 +449,7 @@ int BoardWork::TakeBack(const std::vector<std::string>& restore,
     if (!Touches(name)) leaving.emplace_back(name);
   }
   if (int error = Protect(names)) {
-    failed_ = true;
+    engine_.Fail();
     return error;
   }
   for (const std::filesystem::path& path : leaving) {
@@ -458,7 +457,7 @@ int BoardWork::TakeBack(const std::vector<std::string>& restore,
   }
   const std::vector<std::filesystem::path> restored(names.begin(), names.begin() + restore.size());
   if (int error = engine_.Restore(restored, entry)) {
-    failed_ = true;
+    engine_.Fail();
     return error;
   }
   for (const std::filesystem::path& path : restored) board_.Arrive(path);
@@ -471,13 +470,13 @@ void BoardWork::KeepAside(std::string_view name) { Shelve(name, false); }
 void BoardWork::SetAside(std::string_view name) { Shelve(name, true); }
 
 void BoardWork::Shelve(std::string_view name, bool set_aside) {
-  if (!in_unit_) return;
+  if (!in_unit()) return;
   if (FlushMoves() != 0) return;
   FileSystem& files = board_.files();
   int error = 0;
   const std::filesystem::path path = board_.Resolve(name, &error);
   if (error != 0) {
-    failed_ = true;
+    engine_.Fail();
     return;
   }
   if (set_aside && Touches(path)) return;
@@ -485,12 +484,12 @@ void BoardWork::Shelve(std::string_view name, bool set_aside) {
   if (state == EntryState::kLeftAlone) return;
   const bool fresh = !Touches(path);
   if (state == EntryState::kUnknown) {
-    failed_ = true;
+    engine_.Fail();
     return;
   }
   if (set_aside) {
     if (Protect(path, true) != 0) {
-      failed_ = true;
+      engine_.Fail();
       return;
     }
   } else if (fresh && std::find(announced_.begin(), announced_.end(), path) == announced_.end()) {
@@ -509,8 +508,8 @@ int BoardWork::BeforeReplace(const std::filesystem::path& target) {
 bool BoardWork::SyncsDirectoryLater() {
   // Until the commit record a stop rolls the unit back, whichever of its renames lasted; the
   // record itself must come after all of them.
-  if (in_unit_) moved_ = true;
-  return in_unit_;
+  if (in_unit()) moved_ = true;
+  return in_unit();
 }
 
 int BoardWork::Protect(const std::filesystem::path& path, bool set_aside) {
@@ -523,7 +522,7 @@ int BoardWork::Protect(const std::filesystem::path& path, const std::filesystem:
 }
 
 int BoardWork::Protect(std::vector<std::filesystem::path> names, bool set_aside) {
-  if (!in_unit_) return 0;
+  if (!in_unit()) return 0;
   // What was announced is kept as any original is, never set aside.
   if (!set_aside) {
     names.insert(names.end(), announced_.begin(), announced_.end());
@@ -533,7 +532,7 @@ int BoardWork::Protect(std::vector<std::filesystem::path> names, bool set_aside)
 }
 
 void BoardWork::Announce(std::string_view name) {
-  if (!in_unit_ || failed_) return;
+  if (engine_.state() != UnitState::kOpen) return;
   int error = 0;
   const std::filesystem::path path = board_.Resolve(name, &error);
   if (error != 0 || !board_.Contains(path) || board_.Leaving(path) || Touches(path)) return;
@@ -550,12 +549,10 @@ void BoardWork::EndUnit() {
   planned_.clear();
   planned_names_.clear();
   moved_ = false;
-  in_unit_ = false;
-  failed_ = false;
 }
 
 void BoardWork::CommitUnit() {
-  if (!in_unit_) return;
+  if (!in_unit()) return;
   // Before the commit record the unit stays open for RollBackUnit to put back.
   std::vector<std::filesystem::path> gone;
   int error = FinishMoves();
@@ -571,14 +568,14 @@ void BoardWork::CommitUnit() {
   const FileFailure failure = engine_.Commit(gone);
   if (failure.error != 0) {
     // Before the commit record the unit stays open for RollBackUnit to put back.
-    if (!engine_.open()) EndUnit();
+    if (!in_unit()) EndUnit();
     FatalError(failure.error, failure.place);
   }
   EndUnit();
 }
 
 FileFailure BoardWork::RollBackUnit() noexcept {
-  if (!in_unit_) return {};
+  if (!in_unit()) return {};
   const FileFailure failure = engine_.RollBack();
   EndUnit();
   return failure;

@@ -133,10 +133,14 @@ class BoardWork : public ReplaceObserver {
   // Opens a unit: from now on replaced and deleted files are kept aside. A board directory that
   // has been removed ends the program (error 3 at 0140:0100, with a line saying so) before
   // anything is done.
-  void BeginUnit();
-  bool unit_failed() const { return failed_; }
+  // Gives the unit's number (UnitEngine::Begin).
+  std::uint64_t BeginUnit();
+  // The open unit's number, 0 when none is open: a front end's unit tells its own from another's.
+  std::uint64_t unit() const { return engine_.unit(); }
+  bool in_unit() const { return engine_.state() != UnitState::kNone; }
+  bool unit_failed() const { return engine_.state() == UnitState::kFailed; }
   // Marks the unit failed, as a failed step does: its remaining steps are skipped.
-  void FailUnit() { failed_ = in_unit_; }
+  void FailUnit() { engine_.Fail(); }
   // The named file leaves with the unit: from now on it counts as free, its original is kept aside
   // with the unit's next journal write (Announce), and the name goes after the commit record. A
   // read-only file, or one that is not a regular file, is left where it is for the step that meets
@@ -228,8 +232,6 @@ class BoardWork : public ReplaceObserver {
   const FileWork* running_ = nullptr;  // the step whose data is being written
   std::uint64_t done_ = 0;             // its bytes written so far
   std::uint64_t total_ = 0;            // and all it will write
-  bool in_unit_ = false;
-  bool failed_ = false;
   // A move or a replacement was made: the directory wants a sync before the commit record.
   bool moved_ = false;
   UnitEngine engine_;

@@ -441,9 +441,11 @@ int UnitEngine::Record(const std::vector<JournalRecord>& records) {
   return 0;
 }
 
-void UnitEngine::Begin() {
+std::uint64_t UnitEngine::Begin() {
   End();
   journal_.emplace(board_.files(), board_.handle(), board_.operators());
+  state_ = UnitState::kOpen;
+  return ++unit_;
 }
 
 void UnitEngine::End() noexcept {
@@ -451,18 +453,17 @@ void UnitEngine::End() noexcept {
   gone_.clear();
   board_.ReleaseAll();
   journal_.reset();
-  committed_ = false;
+  state_ = UnitState::kNone;
   note_ = HistoryNote{};
   history_.Close();
-  history_tried_ = false;
+  history_error_.reset();
 }
 
 int UnitEngine::History() {
-  if (!history_tried_) {
-    history_tried_ = true;
+  if (!history_error_) {
     int fd = -1;
     history_error_ = OpenHistory(board_.files(), board_.handle(), board_.operators(), true, &fd);
-    if (history_error_ == 0) history_ = OpenFile(board_.files(), fd);
+    if (*history_error_ == 0) history_ = OpenFile(board_.files(), fd);
   }
   return history_.is_open() ? history_.fd() : -1;
 }
@@ -481,7 +482,7 @@ int UnitEngine::EntryRecords(std::vector<JournalRecord>* closing) {
   auto passed_over = [](int error) {
     return error == EACCES || error == EPERM || error == EROFS || error == EMLINK;
   };
-  if (History() < 0) return passed_over(history_error_) ? 0 : history_error_;
+  if (History() < 0) return passed_over(*history_error_) ? 0 : *history_error_;
   FileSystem& files = board_.files();
   const int at = board_.handle();
   HistoryListing listing;
@@ -740,7 +741,7 @@ FileFailure UnitEngine::Commit(const std::vector<std::filesystem::path>& gone) n
     return FileFailure{DosErrorFromErrno(error), Place(part::kJournal, step::kWrite)};
   }
   records_.insert(records_.end(), closing.begin(), closing.end());
-  committed_ = true;
+  state_ = UnitState::kCommitted;
   if (const JournalRecord* entry = EntryRecord(closing); entry != nullptr && IsUnkeptEntry(*entry))
     unkept_ = *entry;
   const int history = history_.is_open() ? history_.fd() : -1;
@@ -764,7 +765,7 @@ FileFailure UnitEngine::RollBack() noexcept {
     End();
     return FileFailure{DosErrorFromErrno(error), step.running()};
   };
-  if (committed_) {
+  if (state_ == UnitState::kCommitted) {
     // The commit record stands: the next start removes what is left.
     journal_->Abandon();
     End();

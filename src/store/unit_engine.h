@@ -21,6 +21,15 @@ namespace kesmor {
 
 class BoardLock;
 
+// Where the board's one unit stands: the single state its engine keeps and its board work and
+// front end ask of it.
+enum class UnitState {
+  kNone,       // no unit is open
+  kOpen,       // its steps are being made
+  kFailed,     // a step failed: the remaining ones are skipped and the unit is to be put back
+  kCommitted,  // its commit record is synced: it is finished forward, whatever stops it
+};
+
 // A file step that could not be done: the DOS error number (0: none) and where it happened.
 struct FileFailure {
   int error = 0;
@@ -111,8 +120,17 @@ class UnitEngine {
   UnitEngine(const UnitEngine&) = delete;
   UnitEngine& operator=(const UnitEngine&) = delete;
 
-  // Opens a unit, with no records and no journal yet.
-  void Begin();
+  // Opens a unit, with no records and no journal yet (ending any still open first). Gives the
+  // unit's number, which no other unit of this engine has.
+  std::uint64_t Begin();
+  UnitState state() const { return state_; }
+  // The open unit's number; 0 when none is open.
+  std::uint64_t unit() const { return state_ == UnitState::kNone ? 0 : unit_; }
+  // A step failed: the unit's remaining steps are skipped. Nothing when no unit is open or it is
+  // committed.
+  void Fail() {
+    if (state_ == UnitState::kOpen) state_ = UnitState::kFailed;
+  }
   // True when the unit has a record of the path.
   bool Touches(const std::filesystem::path& path) const;
   // True when the unit set the path aside (Keep with `set_aside`): it returns at the end.
@@ -152,12 +170,9 @@ class UnitEngine {
   // Plays the records back and removes the journal, or after a commit record leaves the journal
   // for the next start. Gives the failure of a step (the journal is then left). Ends the unit.
   FileFailure RollBack() noexcept;
-  bool committed() const { return committed_; }
   // The entry record of the last unit committed with a marker for its entry (IsUnkeptEntry: its
   // originals were over the byte bound, so it cannot be undone); nullopt when none has been.
   const std::optional<JournalRecord>& unkept() const { return unkept_; }
-  // Between Begin and the end of the unit (a commit, a rollback).
-  bool open() const { return journal_.has_value(); }
   // The board's lock the program holds, or none: once a unit's journal is made, a lock file no
   // longer the one locked (BoardLock::Lost) ends the program (EndForLostLock), the unit put back.
   void set_lock(const BoardLock* lock) { lock_ = lock; }
@@ -167,7 +182,7 @@ class UnitEngine {
   // when kHiddenNameTries of them in a row are taken.
   std::filesystem::path KeptName(const std::filesystem::path& path);
   // The history directory, opened (and made) once in the unit; -1 when it cannot be (why in
-  // history_error_).
+  // history_error_, which is empty until it was tried).
   int History();
   // The records that end a unit with history on, before its commit record: the entry (a marker
   // when the unit's originals are over the byte bound), what the unit left under each name it
@@ -188,13 +203,13 @@ class UnitEngine {
   std::vector<JournalRecord> records_;
   std::optional<UnitJournal> journal_;
   unsigned kept_count_ = 0;
-  bool committed_ = false;
+  UnitState state_ = UnitState::kNone;
+  std::uint64_t unit_ = 0;
   HistoryBounds bounds_;
   HistoryNote note_;
   std::vector<std::string> gone_;  // the names the committing unit removes
   OpenFile history_;
-  bool history_tried_ = false;
-  int history_error_ = 0;
+  std::optional<int> history_error_;
   std::optional<JournalRecord> unkept_;
 };
 
