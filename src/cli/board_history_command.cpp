@@ -493,17 +493,17 @@ int TakeBack(BoardWork& work, const HistoryEntry& entry, std::string what) {
   std::stable_partition(names.begin(), names.end(),
                         [](const JournalRecord& left) { return left.name != kDataFileName; });
   std::vector<std::string> restore;
-  std::vector<std::string> vacate;
+  std::vector<std::string> remove;
   for (const JournalRecord& left : names) {
     const bool kept = std::any_of(entry.kept.begin(), entry.kept.end(),
                                   [&left](const JournalRecord& k) { return k.name == left.name; });
     if (kept) {
       restore.push_back(left.name);
     } else if (!left.absent) {
-      vacate.push_back(left.name);
+      remove.push_back(left.name);
     }
   }
-  if (int error = work.TakeBack(restore, vacate, n)) {
+  if (int error = work.TakeBack(restore, remove, n)) {
     const FileFailure failure = work.RollBackUnit();
     CheckIo(failure.error, failure.place);
     return error;

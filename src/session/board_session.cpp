@@ -41,7 +41,7 @@ bool NamesAShiftedFile(const BoardSession& session, std::string_view name, int n
 void InsertAt(BoardSession& session, int source, int target) {
   BulletinTable& table = session.table;
   const std::string saved = table.slot(source);
-  SetAsideParkedFiles(session);
+  KeepParkedFiles(session);
   MoveFiles(session, SlotFiles(source), ParkedFiles());
   for (int i = source; i < target; ++i) ShiftSlot(session, i + 1, i);
   for (int i = source; i > target; --i) ShiftSlot(session, i - 1, i);
@@ -203,8 +203,8 @@ Verdict BoardSession::Insert(int n, const NewBulletin& bulletin, const VerbPolic
     // come back if it is put back.
     const BulletinFiles last = SlotFiles(kSlotCount);
     AnnounceSlot(*this, n, true, true);
-    work.KeepAside(last.plain);
-    if (ansi) work.KeepAside(last.ansi);
+    work.KeepAndRemove(last.plain);
+    if (ansi) work.KeepAndRemove(last.ansi);
     MoveSlotsUp(*this, n);
     StoreNewDescription(*this, n, bulletin.description);
     InstallBulletin(*this, n, bulletin.plain, bulletin.ansi);

@@ -14,7 +14,7 @@ namespace {
 void ExchangeFiles(BoardSession& session, const std::string& x, const std::string& y,
                    const std::string& parked) {
   if (session.work.Exchange(x, y)) return;
-  session.work.SetAside(parked);
+  session.work.KeepAndReturn(parked);
   session.work.MoveFile(x, parked);
   session.work.MoveFile(y, x);
   session.work.MoveFile(parked, y);
@@ -38,7 +38,7 @@ void ExchangeSlots(BoardSession& session, int a, int b) {
     return;
   }
   if (a_holds_files) {
-    SetAsideParkedFiles(session);
+    KeepParkedFiles(session);
     MoveFiles(session, SlotFiles(a), ParkedFiles());
   }
   table.SetSlot(a, table.slot(b));

@@ -11,7 +11,7 @@ struct BoardSession;
 // parked in the work files, slot b's move into slot a, and the parked files go to slot b; each of
 // these three moves runs only when its slot holds files, so a free slot without files costs no
 // file work. With a and b the same slot, its files go to the work files and back. Work files left
-// from before are set aside first (SetAsideParkedFiles). The moves go through the board work
+// from before are set aside first (KeepParkedFiles). The moves go through the board work
 // (BoardWork::MoveFile); the caller's operation unit decides what a failure puts back.
 void ExchangeSlots(BoardSession& session, int a, int b);
 

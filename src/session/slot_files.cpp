@@ -12,10 +12,10 @@ BulletinFiles SlotFiles(int n) {
 
 BulletinFiles ParkedFiles() { return {kParkedPlainFileName, kParkedAnsiFileName}; }
 
-void SetAsideParkedFiles(BoardSession& session) {
+void KeepParkedFiles(BoardSession& session) {
   const BulletinFiles parked = ParkedFiles();
-  session.work.SetAside(parked.plain);
-  if (session.config.ansi_files) session.work.SetAside(parked.ansi);
+  session.work.KeepAndReturn(parked.plain);
+  if (session.config.ansi_files) session.work.KeepAndReturn(parked.ansi);
 }
 
 bool HoldsFiles(const BoardSession& session, int n) {

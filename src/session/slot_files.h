@@ -17,9 +17,9 @@ struct BulletinFiles {
 BulletinFiles SlotFiles(int n);
 BulletinFiles ParkedFiles();
 
-// Before the work files are first used: sets aside (BoardWork::SetAside) any TEMP.BBS, and
+// Before the work files are first used: sets aside (BoardWork::KeepAndReturn) any TEMP.BBS, and
 // TEMP.CLR while AnsiFiles is on, left from before, so that it never passes for a parked file.
-void SetAsideParkedFiles(BoardSession& session);
+void KeepParkedFiles(BoardSession& session);
 
 // True when slot n is in use, or is free but still has a bulletin file (its plain file, or its
 // ANSI file while AnsiFiles is on), as Add leaves it after an empty description. Such files travel

@@ -220,7 +220,7 @@ EntryTrust ReadHistoryEntry(FileSystem& files, int history, const BoardOperators
         continue;
       case Kind::kCommitted:
       case Kind::kDrop:
-      case Kind::kSetAside:
+      case Kind::kKeptToReturn:
         continue;
       case Kind::kKept:
         if (!IsBoardFileName(record.name) || !IsKeptNameOf(record.kept, record.name)) {

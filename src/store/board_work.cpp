@@ -132,7 +132,7 @@ int BoardWork::FlushMoves() {
   FileSystem& files = board_.files();
   const int at = board_.handle();
   // Every name of the chain is announced in one journal write, its original kept aside.
-  if (int error = Protect(names)) {
+  if (int error = Keep(names)) {
     engine_.Fail();
     return error;
   }
@@ -197,7 +197,7 @@ std::optional<WorkOutcome> BoardWork::Move(const FileWork& move) {
   // kept aside first, as its delete would keep it; one the unit made itself is simply renamed.
   const bool keep_source = !Touches(source);
   // Both names are announced in one journal write.
-  if (Protect(source, target) != 0) return WorkOutcome::kFailed;
+  if (Keep(source, target) != 0) return WorkOutcome::kFailed;
   const std::optional<std::filesystem::path> kept = engine_.KeptOf(source);
   if (keep_source) {
     if (!kept) return WorkOutcome::kFailed;
@@ -245,7 +245,7 @@ std::optional<WorkOutcome> BoardWork::Exchange(std::string_view a, std::string_v
     }
   }
   if (one.SameFileAs(other)) return std::nullopt;
-  if (Protect(first, second) != 0) return Report(work, WorkOutcome::kFailed);
+  if (Keep(first, second) != 0) return Report(work, WorkOutcome::kFailed);
   const int exchanged = files.Exchange(at, first, second);
   // Where the file system cannot exchange, the moves through the work files do it; both names
   // are kept aside already, and each keeps its file until a move renames another over it.
@@ -413,7 +413,7 @@ WorkOutcome BoardWork::Delete(std::string_view name) {
   }
   if (in_unit() && (!Touches(path) || engine_.KeptOf(path))) {
     // The original is kept aside, and the name goes at the unit's end: a later step may fill it.
-    if (!Touches(path) && Protect(path) != 0) return WorkOutcome::kFailed;
+    if (!Touches(path) && Keep(path) != 0) return WorkOutcome::kFailed;
     if (Leave(path) != 0) return WorkOutcome::kFailed;
   } else if (files.Unlink(at, path) != 0) {
     return WorkOutcome::kFailed;
@@ -439,16 +439,16 @@ std::uint64_t BoardWork::BeginUnit() {
 }
 
 int BoardWork::TakeBack(const std::vector<std::string>& restore,
-                        const std::vector<std::string>& vacate, std::uint64_t entry) {
+                        const std::vector<std::string>& remove, std::uint64_t entry) {
   if (!in_unit()) return EINVAL;
   if (int error = FlushMoves()) return error;
   std::vector<std::filesystem::path> names(restore.begin(), restore.end());
   std::vector<std::filesystem::path> leaving;
-  for (const std::string& name : vacate) {
+  for (const std::string& name : remove) {
     names.emplace_back(name);
     if (!Touches(name)) leaving.emplace_back(name);
   }
-  if (int error = Protect(names)) {
+  if (int error = Keep(names)) {
     engine_.Fail();
     return error;
   }
@@ -465,11 +465,11 @@ int BoardWork::TakeBack(const std::vector<std::string>& restore,
   return 0;
 }
 
-void BoardWork::KeepAside(std::string_view name) { Shelve(name, false); }
+void BoardWork::KeepAndRemove(std::string_view name) { KeepName(name, false); }
 
-void BoardWork::SetAside(std::string_view name) { Shelve(name, true); }
+void BoardWork::KeepAndReturn(std::string_view name) { KeepName(name, true); }
 
-void BoardWork::Shelve(std::string_view name, bool set_aside) {
+void BoardWork::KeepName(std::string_view name, bool returns) {
   if (!in_unit()) return;
   if (FlushMoves() != 0) return;
   FileSystem& files = board_.files();
@@ -479,7 +479,7 @@ void BoardWork::Shelve(std::string_view name, bool set_aside) {
     engine_.Fail();
     return;
   }
-  if (set_aside && Touches(path)) return;
+  if (returns && Touches(path)) return;
   const EntryState state = StateOf(files, board_.handle(), path);
   if (state == EntryState::kLeftAlone) return;
   const bool fresh = !Touches(path);
@@ -487,8 +487,8 @@ void BoardWork::Shelve(std::string_view name, bool set_aside) {
     engine_.Fail();
     return;
   }
-  if (set_aside) {
-    if (Protect(path, true) != 0) {
+  if (returns) {
+    if (Keep(path, true) != 0) {
       engine_.Fail();
       return;
     }
@@ -502,7 +502,7 @@ void BoardWork::Shelve(std::string_view name, bool set_aside) {
 
 int BoardWork::BeforeReplace(const std::filesystem::path& target) {
   if (int error = FlushMoves()) return error;
-  return Protect(target);
+  return Keep(target);
 }
 
 bool BoardWork::SyncsDirectoryLater() {
@@ -512,23 +512,23 @@ bool BoardWork::SyncsDirectoryLater() {
   return in_unit();
 }
 
-int BoardWork::Protect(const std::filesystem::path& path, bool set_aside) {
-  return Protect(std::vector<std::filesystem::path>{path}, set_aside);
+int BoardWork::Keep(const std::filesystem::path& path, bool returns) {
+  return Keep(std::vector<std::filesystem::path>{path}, returns);
 }
 
-int BoardWork::Protect(const std::filesystem::path& path, const std::filesystem::path& also,
-                       bool set_aside) {
-  return Protect(std::vector<std::filesystem::path>{path, also}, set_aside);
+int BoardWork::Keep(const std::filesystem::path& path, const std::filesystem::path& also,
+                    bool returns) {
+  return Keep(std::vector<std::filesystem::path>{path, also}, returns);
 }
 
-int BoardWork::Protect(std::vector<std::filesystem::path> names, bool set_aside) {
+int BoardWork::Keep(std::vector<std::filesystem::path> names, bool returns) {
   if (!in_unit()) return 0;
   // What was announced is kept as any original is, never set aside.
-  if (!set_aside) {
+  if (!returns) {
     names.insert(names.end(), announced_.begin(), announced_.end());
     announced_.clear();
   }
-  return engine_.Keep(names, set_aside);
+  return engine_.Keep(names, returns);
 }
 
 void BoardWork::Announce(std::string_view name) {
@@ -557,7 +557,7 @@ void BoardWork::CommitUnit() {
   std::vector<std::filesystem::path> gone;
   int error = FinishMoves();
   // Whatever was announced and not yet written is kept aside now, before the commit record.
-  if (error == 0 && !announced_.empty()) error = Protect(std::vector<std::filesystem::path>{});
+  if (error == 0 && !announced_.empty()) error = Keep(std::vector<std::filesystem::path>{});
   if (error == 0) error = Gone(&gone);
   if (error != 0) FatalError(DosErrorFromErrno(error), Place(part::kCommands, step::kRename));
   if (moved_) {

@@ -56,12 +56,16 @@ class ProgressObserver {
 // file named for both of a bulletin's files gives both the same bytes. A name that cannot be
 // resolved (a directory listing failing) fails the step.
 //
-// While a unit is open (BeginUnit), whatever a step, a KeepAside or a file created with this
-// object as its ReplaceObserver replaces or removes is handed to the unit's engine (UnitEngine),
-// which records it in the journal and keeps its original aside; CommitUnit and RollBackUnit are the
-// engine's commit and rollback. After a failed step the unit's remaining steps are skipped. A step
-// that finds every hidden name it would use taken (kHiddenNameTries of them) ends the program
-// (EndForTakenNames), the unit put back on the way out, rather than failing unexplained.
+// One word for one thing: to keep a name is to record it in the unit's journal and keep its
+// original aside (a further name of it), so that the unit can put it back; KeepAndRemove and
+// KeepAndReturn keep a name that leaves with the unit, or whose file comes back at its end.
+//
+// While a unit is open (BeginUnit), whatever a step, a KeepAndRemove or a file created with this
+// object as its ReplaceObserver replaces or removes is kept by the unit's engine (UnitEngine);
+// CommitUnit and RollBackUnit are the engine's commit and rollback. After a failed step the unit's
+// remaining steps are skipped. A step that finds every hidden name it would use taken
+// (kHiddenNameTries of them) ends the program (EndForTakenNames), the unit put back on the way out,
+// rather than failing unexplained.
 class BoardWork : public ReplaceObserver {
  public:
   // Holds (BoardDirectory::Hold) every name its running unit touches.
@@ -102,7 +106,7 @@ class BoardWork : public ReplaceObserver {
   std::optional<WorkOutcome> Exchange(std::string_view a, std::string_view b);
   // In a unit: makes the moves planned so far (MoveFile plans a chain of moves and makes it with
   // the next other step). 0, or the errno value of a failure (the unit is then failed). The names
-  // the unit's steps removed (Remove, MoveFile's source, KeepAside, TakeBack) stand until its
+  // the unit's steps removed (Remove, MoveFile's source, KeepAndRemove, TakeBack) stand until its
   // commit record, and go after it.
   int FinishMoves();
 
@@ -118,10 +122,10 @@ class BoardWork : public ReplaceObserver {
   HistoryNote& note() { return engine_.note(); }
   // In a unit, an undo of entry `entry` of the history: gives each name of `restore` (an entry's
   // names, as the board directory holds them) the original the entry keeps of it, in order, and
-  // removes each of `vacate` as a removal would (the entry's unit made it). Every name is kept
+  // removes each of `remove` as a removal would (the entry's unit made it). Every name is kept
   // aside first, all in one journal write, and the originals are recorded in one more before they
   // are renamed over their names. 0 or an errno value; a failure fails the unit.
-  int TakeBack(const std::vector<std::string>& restore, const std::vector<std::string>& vacate,
+  int TakeBack(const std::vector<std::string>& restore, const std::vector<std::string>& remove,
                std::uint64_t entry);
 
   // In a unit: the name (a DOS name, resolved as a step resolves it) is one the unit will replace
@@ -145,12 +149,12 @@ class BoardWork : public ReplaceObserver {
   // with the unit's next journal write (Announce), and the name goes after the commit record. A
   // read-only file, or one that is not a regular file, is left where it is for the step that meets
   // it to refuse. Outside a unit it does nothing.
-  void KeepAside(std::string_view name);
+  void KeepAndRemove(std::string_view name);
   // Sets a work file left from before out of the unit's way: the unit sees no such file, and the
   // file returns under its name when the unit ends, committed or rolled back (its journal record
   // says so, for the next start too). Read-only files and those that are not regular files stay,
-  // as with KeepAside. Outside a unit it does nothing.
-  void SetAside(std::string_view name);
+  // as with KeepAndRemove. Outside a unit it does nothing.
+  void KeepAndReturn(std::string_view name);
   // In a unit: records the target and keeps its original aside (ReplaceObserver).
   int BeforeReplace(const std::filesystem::path& target) override;
   // In a unit the board directory is synced once, before the commit record (ReplaceObserver).
@@ -212,17 +216,17 @@ class BoardWork : public ReplaceObserver {
   // The name goes at the unit's end (BoardDirectory::Leave), with the file now under it. 0, or
   // the errno value of the look at it (the unit is then failed).
   int Leave(const std::filesystem::path& path);
-  // KeepAside, or with `set_aside` SetAside.
-  void Shelve(std::string_view name, bool set_aside);
+  // KeepAndRemove, or with `returns` KeepAndReturn.
+  void KeepName(std::string_view name, bool returns);
   // Before a path is replaced or deleted: in a unit, records it and keeps its original aside the
   // first time (set aside: to return when the unit commits, too).
   // Gives 0 or an errno value.
-  int Protect(const std::filesystem::path& path, bool set_aside = false);
+  int Keep(const std::filesystem::path& path, bool returns = false);
   // The same for two paths (`also` may be empty), both announced in one journal write.
-  int Protect(const std::filesystem::path& path, const std::filesystem::path& also,
-              bool set_aside = false);
+  int Keep(const std::filesystem::path& path, const std::filesystem::path& also,
+           bool returns = false);
   // The same for every path of the list, and whatever was announced (Announce), in one write.
-  int Protect(std::vector<std::filesystem::path> names, bool set_aside = false);
+  int Keep(std::vector<std::filesystem::path> names, bool returns = false);
   bool Touches(const std::filesystem::path& path) const { return engine_.Touches(path); }
   void EndUnit();
 

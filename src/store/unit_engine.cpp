@@ -81,7 +81,7 @@ bool Committed(const std::vector<JournalRecord>& records) {
 
 // What the checks found of a record's files, for the playback to act on without asking again.
 struct Found {
-  bool present = false;    // the kept original (kKept, kSetAside) or the new file (kNew) is there
+  bool present = false;  // the kept original (kKept, kKeptToReturn) or the new file (kNew) is there
   bool same_file = false;  // the kept original is a further name of the file under its name
   // For kRestored: the name's own original is kept aside too, and is put back over the restored
   // file once that has a further name in the history again.
@@ -172,7 +172,7 @@ PlaybackFailure CheckRecords(FileSystem& files, int at, const std::vector<Journa
       // Whatever its mode, the restored file under the name goes back to the history first.
       FileStatus there;
       here.same_file = files.StatEntry(at, path, &there) == 0 && there.SameFileAs(status);
-    } else if (!committed || record.kind == JournalRecord::Kind::kSetAside) {
+    } else if (!committed || record.kind == JournalRecord::Kind::kKeptToReturn) {
       bool exists = false;
       if (PlaybackFailure failure = CheckWritable(files, at, path, &named, &exists);
           failure.error != 0) {
@@ -495,7 +495,8 @@ int UnitEngine::EntryRecords(std::vector<JournalRecord>* closing) {
   entry.owner = ::getuid();
   entry.slots = note_.slots;
   for (const JournalRecord& record : records_) {
-    if (const int slot = SlotOfFileName(record.name); slot > 0 && record.kind != Kind::kSetAside) {
+    if (const int slot = SlotOfFileName(record.name);
+        slot > 0 && record.kind != Kind::kKeptToReturn) {
       entry.slots |= std::uint32_t{1} << (slot - 1);
     }
   }
@@ -628,7 +629,7 @@ bool UnitEngine::Touches(const std::filesystem::path& path) const {
 
 bool UnitEngine::SetsAside(const std::filesystem::path& path) const {
   return std::any_of(records_.begin(), records_.end(), [&](const JournalRecord& record) {
-    return record.kind == JournalRecord::Kind::kSetAside &&
+    return record.kind == JournalRecord::Kind::kKeptToReturn &&
            std::filesystem::path(record.name) == path;
   });
 }
@@ -654,11 +655,11 @@ std::filesystem::path UnitEngine::KeptName(const std::filesystem::path& path) {
 }
 
 int UnitEngine::Keep(const std::filesystem::path& path, const std::filesystem::path& also,
-                     bool set_aside) {
-  return Keep(std::vector<std::filesystem::path>{path, also}, set_aside);
+                     bool returns) {
+  return Keep(std::vector<std::filesystem::path>{path, also}, returns);
 }
 
-int UnitEngine::Keep(const std::vector<std::filesystem::path>& paths, bool set_aside) {
+int UnitEngine::Keep(const std::vector<std::filesystem::path>& paths, bool returns) {
   if (!journal_) return 0;
   FileSystem& files = board_.files();
   std::vector<JournalRecord> records;
@@ -679,7 +680,7 @@ int UnitEngine::Keep(const std::vector<std::filesystem::path>& paths, bool set_a
     if (!status.regular() && !status.link()) return EACCES;
     const std::filesystem::path kept = KeptName(each);
     const JournalRecord::Kind kind =
-        set_aside ? JournalRecord::Kind::kSetAside : JournalRecord::Kind::kKept;
+        returns ? JournalRecord::Kind::kKeptToReturn : JournalRecord::Kind::kKept;
     records.push_back({kind, name, kept.filename().string(), status.owner, status.mode});
   }
   if (records.empty()) return 0;

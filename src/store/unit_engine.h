@@ -133,7 +133,7 @@ class UnitEngine {
   }
   // True when the unit has a record of the path.
   bool Touches(const std::filesystem::path& path) const;
-  // True when the unit set the path aside (Keep with `set_aside`): it returns at the end.
+  // True when the unit set the path aside (Keep with `returns`): it returns at the end.
   bool SetsAside(const std::filesystem::path& path) const;
   // Where the unit keeps the original of the path; nullopt when it keeps none.
   std::optional<std::filesystem::path> KeptOf(const std::filesystem::path& path) const;
@@ -146,9 +146,9 @@ class UnitEngine {
   // errno value of the failed step (what was recorded stays recorded and is played back). When no
   // kept name or journal name is free it ends the program (EndForTakenNames, 0160:0202 or 0203)
   // before anything more is recorded.
-  int Keep(const std::filesystem::path& path, const std::filesystem::path& also, bool set_aside);
+  int Keep(const std::filesystem::path& path, const std::filesystem::path& also, bool returns);
   // The same for every path of the list, in one journal write.
-  int Keep(const std::vector<std::filesystem::path>& paths, bool set_aside);
+  int Keep(const std::vector<std::filesystem::path>& paths, bool returns);
   // Gives each path, whose original the unit has kept aside, the original that entry `entry` of
   // the history keeps of it (an undo), renamed over it: all recorded first, in one journal write.
   // Gives 0 or an errno value.

@@ -128,7 +128,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
 std::string RecordText(const JournalRecord& record) {
   switch (record.kind) {
     case JournalRecord::Kind::kKept:
-    case JournalRecord::Kind::kSetAside: {
+    case JournalRecord::Kind::kKeptToReturn: {
       char mode[16];
       const auto end = std::to_chars(mode, mode + sizeof mode, record.mode, 8).ptr;
       return std::string(record.kind == JournalRecord::Kind::kKept ? "kept " : "aside ") +
@@ -249,7 +249,7 @@ std::optional<JournalRecord> ParseRecord(std::string_view text) {
     std::optional<mode_t> mode = ParseDecimal<mode_t>(fields[4], 8);
     if (!name || !kept || !owner || !mode) return std::nullopt;
     const auto kind =
-        fields[0] == "kept" ? JournalRecord::Kind::kKept : JournalRecord::Kind::kSetAside;
+        fields[0] == "kept" ? JournalRecord::Kind::kKept : JournalRecord::Kind::kKeptToReturn;
     return JournalRecord{kind, *name, *kept, *owner, *mode};
   }
   return std::nullopt;

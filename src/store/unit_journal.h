@@ -19,10 +19,10 @@ namespace kesmor {
 // One line of a unit's journal. Names are entries of the board directory.
 struct JournalRecord {
   enum class Kind {
-    kKept,       // `name` is about to be renamed to `kept`, which holds its original from then on
-    kSetAside,   // as kKept, but `kept` returns to `name` when the unit commits too
-    kNew,        // `name` does not exist and is about to be created
-    kCommitted,  // the unit is done: its kept originals may go
+    kKept,  // `name` is about to be renamed to `kept`, which holds its original from then on
+    kKeptToReturn,  // as kKept, but `kept` returns to `name` when the unit commits too
+    kNew,           // `name` does not exist and is about to be created
+    kCommitted,     // the unit is done: its kept originals may go
     // The unit's history entry, written with the commit record: its `number`, `time` (seconds
     // since 1970), the user who ran it (`owner`), the `bytes` its originals keep, the entry it
     // `undoes` (0: none), its `slots` (bit n-1 for slot n) and what it was (`text`). A unit whose
@@ -45,7 +45,7 @@ struct JournalRecord {
   Kind kind;
   std::string name;
   std::string kept;
-  // For kKept, kSetAside and kRestored: the owner and mode (type and permission bits, as lstat
+  // For kKept, kKeptToReturn and kRestored: the owner and mode (type and permission bits, as lstat
   // gives them) of the original, so that only that file is ever taken for it.
   uid_t owner = 0;
   mode_t mode = 0;

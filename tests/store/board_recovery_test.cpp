@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"BULLET3.BBS", "new"}}},
         RecoveryCase{"SetAsideReturnsEitherWay",
                      {{".TFILE.kesmor-kept-1", "stale"},
-                      {kJournal, JournalOf({{Kind::kSetAside, "TFILE", ".TFILE.kesmor-kept-1",
+                      {kJournal, JournalOf({{Kind::kKeptToReturn, "TFILE", ".TFILE.kesmor-kept-1",
                                              ::geteuid(), 0100644},
                                             kCommit})}},
                      {{"TFILE", "stale"}}},
@@ -222,7 +222,7 @@ std::vector<PlantedCase> PlantedJournals() {
       {"TheConfigurationSetAside",
        [](const TempBoard& b) {
          b.WriteFile(".KESMOR.CFG.kesmor-kept-1", "Y\r\nY\r\nTheirs\r\n");
-         b.WriteFile(kJournal, JournalOf({{Kind::kSetAside, "KESMOR.CFG",
+         b.WriteFile(kJournal, JournalOf({{Kind::kKeptToReturn, "KESMOR.CFG",
                                            ".KESMOR.CFG.kesmor-kept-1", ::geteuid(), 0100644},
                                           kCommit}));
        },

@@ -47,7 +47,7 @@ TEST(UnitJournalTest, RecordsOfAnyNamesReadBackAsWritten) {
       {Kind::kNew, "TEMP.BBS", ""},
       {Kind::kKept, "bullet 3.bbs", ".bullet 3.bbs.kesmor-kept-1", 1000, 0100664},
       {Kind::kKept, "line\nend \x8e\xff", ".x", 0, 0120777},
-      {Kind::kSetAside, "TFILE", ".TFILE.kesmor-kept-2", 65534, 0100600},
+      {Kind::kKeptToReturn, "TFILE", ".TFILE.kesmor-kept-2", 65534, 0100600},
       {Kind::kCommitted, "", ""},
   };
   const BoardDirectory directory(board.board_path());
