@@ -348,7 +348,12 @@ TEST(SharedBoardRecipeTest, TwoOperatorsAtTheKeysInTurnAndTheNightlyJobWorkTheBo
   {
     const UsersLock lock;
     ASSERT_TRUE(lock.held()) << kUsersLockFile;
-    ASSERT_EQ(RunShell(scratch.path(), "/bin/sh -e -c " + ShellQuoted(setup) + " >" +
+    // Root's shell finds the program where the package puts it, on its PATH.
+    const fs::path bin = scratch.path() / "bin";
+    fs::create_directories(bin);
+    fs::create_symlink(KESMOR_BINARY, bin / "kesmor");
+    ASSERT_EQ(RunShell(scratch.path(), "PATH=" + ShellQuoted(bin.string()) +
+                                           ":\"$PATH\" /bin/sh -e -c " + ShellQuoted(setup) + " >" +
                                            ShellQuoted(said.string()) + " 2>&1"),
               0)
         << setup << ReadBytes(said);
@@ -470,6 +475,7 @@ TEST(SharedBoardRecipeTest, TwoOperatorsAtTheKeysInTurnAndTheNightlyJobWorkTheBo
       users->second.name + ": D 8 Y",
       users->first.name + ": X Y",
       users->first.name + ": R 1",
+      "root: menus",
   };
   EXPECT_EQ(EntriesOf(first.out), expected) << first.out;
 
