@@ -6,17 +6,18 @@
 // of the directory: however many names the subcommand looks up, it may list the directory once.
 // Last, the subcommands that move files, and add, on a small board whose history is full and
 // bounded (each command also moves its originals into the history and drops the oldest entry),
-// against the mv, cp or cat commands that move or write the same files and a sync.
+// against the mv, cp or cat commands that move or write the same files and a sync. And `kesmor
+// show` of a big bulletin against iconv converting it from code page 437 (skipped without iconv).
 // Prints the median times, their ratio and the goal it is held to; for the adds also the bytes the
 // program wrote (its own write_bytes in /proc/self/io) against the size of the bulletins it made.
 // Ends with status 1 when an operation did not do its work.
 //
-//   kesmor_file_bench [--mb N] [--pack-mb N] [--runs N] [--strays N]
+//   kesmor_file_bench [--mb N] [--pack-mb N] [--runs N] [--strays N] [--show-mb N]
 //
 // --mb: the size of each file swapped and of each add's source (50 MB); --pack-mb: the size of
 // each of the 38 files a pack moves (20 MB); --runs: runs of each side, the median taken (3);
 // --strays: the files beside the board that `kesmor list` and the changing subcommands are timed
-// among (100,000).
+// among (100,000); --show-mb: the size of the bulletin `kesmor show` shows (10 MB).
 // The board lies in the temporary directory (TMPDIR), with its files in the page cache.
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -54,6 +55,7 @@ struct Settings {
   std::uint64_t pack_mb = 20;
   int runs = 3;
   int strays = 100000;
+  std::uint64_t show_mb = 10;
 };
 
 // A file of `size` bytes of `fill`, written in pieces.
@@ -93,15 +95,33 @@ bool Shell(const std::filesystem::path& directory, const std::string& commands) 
   return std::system(line.c_str()) == 0;
 }
 
-// The built program run to its end as RunSubcommand runs it (TERM unset, standard input
+// Reads the whole of a temporary file, and closes it.
+std::string TakeAll(std::FILE* file) {
+  std::string bytes;
+  std::rewind(file);
+  char piece[1 << 16];
+  for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) {
+    bytes.append(piece, got);
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+// `binary` run to its end as RunSubcommand runs the built program (TERM unset, standard input
 // /dev/null, each of `settings` in its environment), but waited for in one blocking waitpid:
-// RunSubcommand looks every 5 ms, which would round each time up to those steps.
-SubcommandEnd RunProgram(const std::filesystem::path& directory,
+// RunSubcommand looks every 5 ms, which would round each time up to those steps. Its standard
+// output goes to /dev/null, or with `keep_output` into the end's `out`.
+SubcommandEnd RunCommand(const std::string& binary, const std::filesystem::path& directory,
                          const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& settings = {}) {
+                         const std::vector<std::string>& settings = {}, bool keep_output = false) {
   SubcommandEnd end;
   std::FILE* errors = std::tmpfile();
   if (errors == nullptr) return end;
+  std::FILE* output = keep_output ? std::tmpfile() : nullptr;
+  if (keep_output && output == nullptr) {
+    std::fclose(errors);
+    return end;
+  }
   std::vector<std::string> environment;
   for (char** each = environ; *each != nullptr; ++each) {
     const std::string_view setting = *each;
@@ -111,7 +131,7 @@ SubcommandEnd RunProgram(const std::filesystem::path& directory,
     if (!setting.starts_with("TERM=") && !replaced) environment.emplace_back(setting);
   }
   environment.insert(environment.end(), settings.begin(), settings.end());
-  std::vector<char*> argv = {const_cast<char*>(KESMOR_BINARY)};
+  std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
@@ -122,7 +142,7 @@ SubcommandEnd RunProgram(const std::filesystem::path& directory,
   if (pid == 0) {
     const int none = ::open("/dev/null", O_RDWR);
     ::dup2(none, 0);
-    ::dup2(none, 1);
+    ::dup2(output != nullptr ? ::fileno(output) : none, 1);
     ::dup2(::fileno(errors), 2);
     if (::chdir(where.c_str()) != 0) ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
@@ -132,13 +152,15 @@ SubcommandEnd RunProgram(const std::filesystem::path& directory,
   if (pid > 0 && ::waitpid(pid, &raw, 0) == pid) {
     end.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   }
-  std::rewind(errors);
-  char piece[4096];
-  for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, errors)) > 0;) {
-    end.errors.append(piece, got);
-  }
-  std::fclose(errors);
+  end.errors = TakeAll(errors);
+  if (output != nullptr) end.out = TakeAll(output);
   return end;
+}
+
+SubcommandEnd RunProgram(const std::filesystem::path& directory,
+                         const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& settings = {}) {
+  return RunCommand(KESMOR_BINARY, directory, arguments, settings);
 }
 
 struct Figure {
@@ -148,9 +170,14 @@ struct Figure {
   double goal = 0;     // the ratio the program is held to
   double written = 0;  // bytes the program wrote per byte of new bulletins (adds only)
   bool worked = true;
+  std::string skipped = {};  // why the row was not timed, when it was not
 };
 
 void Print(const Figure& f) {
+  if (!f.skipped.empty()) {
+    std::printf("%-52s skipped: %s\n", f.work.c_str(), f.skipped.c_str());
+    return;
+  }
   const double ratio = f.program / f.shell;
   std::printf("%-52s %9.4f s %9.4f s %7.2fx  (goal %.2fx: %s)", f.work.c_str(), f.program, f.shell,
               ratio, f.goal, ratio <= f.goal ? "met" : "missed");
@@ -534,6 +561,75 @@ std::vector<Figure> ChangesWithHistory(const Settings& s) {
   return figures;
 }
 
+// The full name of a program on PATH, or nothing.
+std::string OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  for (std::string_view rest = path != nullptr ? path : ""; !rest.empty();) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view directory = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? "" : rest.substr(colon + 1);
+    if (directory.empty()) continue;
+    const std::string full = std::string(directory) + "/" + name;
+    if (::access(full.c_str(), X_OK) == 0) return full;
+  }
+  return "";
+}
+
+// `kesmor show 1 --ansi` of a bulletin of --show-mb MB in a UTF-8 locale, against iconv
+// converting the same file from code page 437 to UTF-8, each started in the same way and writing
+// to /dev/null. The bulletin's lines hold words, box drawing, accented letters and colours, all
+// of which the two show alike: one run of each into a file checks that their bytes agree.
+Figure Show(const Settings& s) {
+  Figure f{"kesmor show of " + std::to_string(s.show_mb) + " MB vs iconv CP437 to UTF-8", 0, 0,
+           1.5};
+  const std::string iconv = OnPath("iconv");
+  if (iconv.empty()) {
+    f.skipped = "iconv is not installed";
+    return f;
+  }
+  const std::vector<std::string> convert = {"-f", "CP437", "-t", "UTF-8", "BULLET1.CLR"};
+  const std::vector<std::string> show = {"show", "1", "--ansi"};
+  const std::vector<std::string> utf8 = {"LC_ALL=C.UTF-8"};
+  TempBoard board;
+  board.WriteFile("KESMOR.CFG", "Yes\r\nNo\r\nFile bench\r\n0;33;44\r\n0;30;47\r\n");
+  board.WriteFile("KESMOR.DAT", DataFileOf({"Big one"}));
+  const std::string lines =
+      "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
+      "\xBA \x1b[1;33mTonight\x1b[0m at the caf\x82 \xBA  doors open at nine, a \x9C"
+      "5 ticket buys a drink\r\n"
+      "\xBA \xB0\xB1\xB2\xDB\xDB\xB2\xB1\xB0 na\x8Bve \xBA  and the se\xA4or\xA1ta's "
+      "band plays until the lights go out.\r\n"
+      "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n"
+      "Plain words of an ordinary line follow the frame, as most of a bulletin is.\r\n";
+  std::string bulletin;
+  const std::uint64_t size = s.show_mb * kMegabyte;
+  bulletin.reserve(size + lines.size());
+  while (bulletin.size() < size) bulletin += lines;
+  bulletin.resize(size);
+  board.WriteFile("BULLET1.CLR", bulletin);
+  const SubcommandEnd shown = RunCommand(KESMOR_BINARY, board.board_path(), show, utf8, true);
+  const SubcommandEnd converted = RunCommand(iconv, board.board_path(), convert, {}, true);
+  if (converted.status != 0) {
+    f.skipped = "iconv cannot convert CP437 here";
+    return f;
+  }
+  f.worked = shown.status == 0 && shown.out == converted.out;
+  if (shown.status != 0) std::fputs(shown.errors.c_str(), stderr);
+  std::vector<double> program;
+  std::vector<double> shell;
+  for (int run = 0; run < s.runs; ++run) {
+    SubcommandEnd end;
+    program.push_back(
+        Seconds([&] { end = RunCommand(KESMOR_BINARY, board.board_path(), show, utf8); }));
+    f.worked = f.worked && end.status == 0;
+    shell.push_back(Seconds([&] { end = RunCommand(iconv, board.board_path(), convert); }));
+    f.worked = f.worked && end.status == 0;
+  }
+  f.program = Median(program);
+  f.shell = Median(shell);
+  return f;
+}
+
 }  // namespace
 }  // namespace kesmor::testing
 
@@ -552,8 +648,12 @@ int main(int argc, char** argv) {
       settings.runs = static_cast<int>(value);
     } else if (option == "--strays") {
       settings.strays = static_cast<int>(value);
+    } else if (option == "--show-mb") {
+      settings.show_mb = static_cast<std::uint64_t>(value);
     } else {
-      std::fprintf(stderr, "usage: %s [--mb N] [--pack-mb N] [--runs N] [--strays N]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--mb N] [--pack-mb N] [--runs N] [--strays N] [--show-mb N]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -564,6 +664,7 @@ int main(int argc, char** argv) {
                                  List(settings)};
   for (Figure& figure : ChangesAmongStrays(settings)) figures.push_back(std::move(figure));
   for (Figure& figure : ChangesWithHistory(settings)) figures.push_back(std::move(figure));
+  figures.push_back(Show(settings));
   for (const Figure& figure : figures) {
     Print(figure);
     worked = worked && figure.worked;

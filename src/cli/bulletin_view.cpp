@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "base/board_names.h"
 #include "base/printable_name.h"
@@ -26,7 +28,7 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kCancel = 24;
 constexpr uint8_t kEndOfData = 26;
 constexpr uint8_t kEscape = 27;
-constexpr std::size_t kMaxParameters = 32;
+constexpr std::size_t kMaxParameters = 32;  // as BulletinFilter::kMostHeld allows
 constexpr std::size_t kReadPiece = std::size_t{64} << 10;
 constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
@@ -35,12 +37,66 @@ constexpr std::string_view kLineEnd = "\r\n";
 bool IsIntermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool IsFinal(uint8_t byte) { return byte >= 0x30 && byte <= 0x7E; }
 
+void Put(std::string_view bytes, char** to) {
+  std::memcpy(*to, bytes.data(), bytes.size());
+  *to += bytes.size();
+}
+
+void Put(char byte, char** to) { *(*to)++ = byte; }
+
+// True when each of the eight bytes is printable ASCII (20h to 7Eh).
+bool AllPrintableAscii(const uint8_t* at) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  uint64_t eight = 0;
+  std::memcpy(&eight, at, sizeof eight);
+  // A byte below 20h borrows into its high bit; one from 7Fh on has it set once 1 is added (no
+  // carry leaves a byte below 7Fh).
+  const uint64_t below = (eight - 0x20 * kOnes) & ~eight;
+  const uint64_t above = (eight + kOnes) | eight;
+  return ((below | above) & kHighBits) == 0;
+}
+
 int Fail(const SubcommandContext& context, int status, const std::string& line) {
   Say(context, line);
   return status;
 }
 
 }  // namespace
+
+BulletinFilter::BulletinFilter(Charset charset) {
+  static_assert(kMostPerByte >= kClearScreen.size() && kMostPerByte >= kGlyphRoom &&
+                kMostHeld >= 2 + kMaxParameters);
+  std::string glyph;
+  ascii_as_is_ = true;
+  for (int byte = 0; byte < 256; ++byte) {
+    glyph.clear();
+    switch (byte) {
+      case kEndOfData:
+      case kEscape:
+      case kFormFeed:
+        lengths_[byte] = kTaken;
+        continue;
+      case kBell:
+        break;
+      case kBackspace:
+      case kTab:
+      case kLineFeed:
+      case kCarriageReturn:
+        glyph.push_back(static_cast<char>(byte));
+        break;
+      default:
+        AppendGlyph(static_cast<uint8_t>(byte), charset, &glyph);
+    }
+    // A glyph is one character in a charset of at most four bytes a character.
+    glyph.resize(std::min(glyph.size(), kGlyphRoom));
+    std::copy(glyph.begin(), glyph.end(), glyphs_[byte].begin());
+    lengths_[byte] = static_cast<uint8_t>(glyph.size());
+    if (byte >= 0x20 && byte < 0x7F) {
+      ascii_as_is_ = ascii_as_is_ && glyph.size() == 1 && glyph[0] == static_cast<char>(byte);
+    }
+  }
+}
 
 bool BulletinFilter::CsiPasses(uint8_t final) const {
   if (csi_refused_) return false;
@@ -67,7 +123,7 @@ bool BulletinFilter::CsiPasses(uint8_t final) const {
   }
 }
 
-bool BulletinFilter::Take(uint8_t byte, std::string* out) {
+bool BulletinFilter::Take(uint8_t byte, char** to) {
   switch (state_) {
     case State::kEnded:
       return true;
@@ -82,18 +138,18 @@ bool BulletinFilter::Take(uint8_t byte, std::string* out) {
         case kBell:
           break;
         case kFormFeed:
-          out->append(kClearScreen);
+          Put(kClearScreen, to);
           at_line_start_ = true;
           break;
         case kBackspace:
         case kTab:
         case kLineFeed:
         case kCarriageReturn:
-          out->push_back(static_cast<char>(byte));
+          Put(static_cast<char>(byte), to);
           at_line_start_ = byte == kLineFeed;
           break;
         default:
-          AppendGlyph(byte, charset_, out);
+          Put(std::string_view(glyphs_[byte].data(), lengths_[byte]), to);
           at_line_start_ = false;
       }
       return true;
@@ -128,9 +184,9 @@ bool BulletinFilter::Take(uint8_t byte, std::string* out) {
         csi_refused_ = true;
       } else if (byte >= 0x40 && byte <= 0x7E) {
         if (CsiPasses(byte)) {
-          out->append("\x1b[");
-          out->append(parameters_);
-          out->push_back(static_cast<char>(byte));
+          Put("\x1b[", to);
+          Put(parameters_, to);
+          Put(static_cast<char>(byte), to);
           if (byte != 'm') at_line_start_ = false;
         }
         state_ = State::kText;
@@ -162,12 +218,56 @@ bool BulletinFilter::Take(uint8_t byte, std::string* out) {
   return true;
 }
 
-void BulletinFilter::Feed(std::string_view bytes, std::string* out) {
-  for (char c : bytes) {
-    if (state_ == State::kEnded) return;
-    while (!Take(static_cast<uint8_t>(c), out)) {
+const uint8_t* BulletinFilter::TakeText(const uint8_t* at, const uint8_t* end, char** to) {
+  const uint8_t* const first = at;
+  char* put = *to;
+  while (at != end) {
+    if (ascii_as_is_ && end - at >= 8 && AllPrintableAscii(at)) {
+      std::memcpy(put, at, 8);
+      put += 8;
+      at += 8;
+      continue;
+    }
+    // The next eight bytes one by one, before eight are looked at together again. Each glyph is
+    // copied whole, kGlyphRoom bytes, and only its own kept.
+    const uint8_t* const group = end - at > 8 ? at + 8 : end;
+    for (; at != group && lengths_[*at] != kTaken; ++at) {
+      std::memcpy(put, glyphs_[*at].data(), kGlyphRoom);
+      put += lengths_[*at];
+    }
+    if (at != group) break;
+  }
+  *to = put;
+  // The cursor is at a line start after a line feed, and BEL leaves it where it was.
+  for (const uint8_t* last = at; last != first;) {
+    if (*--last != kBell) {
+      at_line_start_ = *last == kLineFeed;
+      break;
     }
   }
+  return at;
+}
+
+char* BulletinFilter::Feed(std::string_view bytes, char* to) {
+  const auto* at = reinterpret_cast<const uint8_t*>(bytes.data());
+  const uint8_t* const end = at + bytes.size();
+  while (at != end && state_ != State::kEnded) {
+    if (state_ == State::kText && lengths_[*at] != kTaken) {
+      at = TakeText(at, end, &to);
+    } else {
+      while (!Take(*at, &to)) {
+      }
+      ++at;
+    }
+  }
+  return to;
+}
+
+void BulletinFilter::Feed(std::string_view bytes, std::string* out) {
+  const std::size_t start = out->size();
+  out->resize(start + Room(bytes.size()));
+  char* const end = Feed(bytes, out->data() + start);
+  out->resize(static_cast<std::size_t>(end - out->data()));
 }
 
 std::string FilterBulletin(std::string_view bytes, Charset charset) {
@@ -309,21 +409,21 @@ int Show(const SubcommandContext& context, int n, bool ansi, bool raw, Charset c
   const bool to_terminal = ::isatty(::fileno(context.out)) == 1;
   BulletinFilter filter(charset);
   std::string buffer(kReadPiece, '\0');
-  std::string shown;
+  // Never filled beforehand: Feed writes what it shows of a piece from its start.
+  const auto shown = std::make_unique_for_overwrite<char[]>(BulletinFilter::Room(kReadPiece));
   int read_error = 0;
   int write_error = 0;
   while (!filter.ended()) {
     std::size_t got = 0;
     if ((read_error = files.Read(fd, buffer.data(), buffer.size(), &got)) != 0 || got == 0) break;
     const std::string_view piece(buffer.data(), got);
-    shown.clear();
-    if (raw) {
-      shown.assign(piece);
-    } else {
-      filter.Feed(piece, &shown);
+    std::string_view bytes = piece;
+    if (!raw) {
+      const char* const end = filter.Feed(piece, shown.get());
+      bytes = std::string_view(shown.get(), static_cast<std::size_t>(end - shown.get()));
     }
     errno = 0;
-    if (!shown.empty() && std::fwrite(shown.data(), 1, shown.size(), context.out) != shown.size()) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), context.out) != bytes.size()) {
       write_error = errno != 0 ? errno : EIO;
       break;
     }

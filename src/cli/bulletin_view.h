@@ -1,6 +1,8 @@
 #ifndef KESMOR_CLI_BULLETIN_VIEW_H_
 #define KESMOR_CLI_BULLETIN_VIEW_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,11 +28,18 @@ namespace kesmor {
 // Fed in pieces of any size, it gives the same bytes as fed whole.
 class BulletinFilter {
  public:
-  explicit BulletinFilter(Charset charset) : charset_(charset) {}
+  explicit BulletinFilter(Charset charset);
 
   // Appends what the bytes show to `out`. A sequence still open at the end of the bytes waits for
   // the next piece; one never finished shows nothing.
   void Feed(std::string_view bytes, std::string* out);
+  // The same written from `to` on, where Room(bytes.size()) bytes are free; gives the end of what
+  // was written.
+  char* Feed(std::string_view bytes, char* to);
+  // The most bytes that Feed writes for `size` bytes.
+  static constexpr std::size_t Room(std::size_t size) {
+    return size * kMostPerByte + kMostHeld + kGlyphRoom;
+  }
   // True once byte 26 was met: later bytes show nothing.
   bool ended() const { return state_ == State::kEnded; }
   // True while what was shown leaves the cursor at the start of a line, as far as the filter
@@ -40,12 +49,28 @@ class BulletinFilter {
 
  private:
   enum class State { kText, kEscape, kEscapeIntermediate, kCsi, kString, kStringEscape, kEnded };
+  // The most shown for one byte: a form feed's clear (ESC [2J ESC [H) or a glyph. A CSI's final
+  // shows, besides, the bytes held from before it (ESC, '[' and its parameters), which can come
+  // from an earlier piece.
+  static constexpr std::size_t kGlyphRoom = 4;
+  static constexpr std::size_t kMostPerByte = 7;
+  static constexpr std::size_t kMostHeld = 2 + 32;
+
   // Takes one byte; false when the byte ended a sequence without belonging to it and must be
   // taken again in the new state.
-  bool Take(uint8_t byte, std::string* out);
+  bool Take(uint8_t byte, char** to);
   bool CsiPasses(uint8_t final) const;
+  // Takes the text from `at` up to the first byte that Take must see (ESC, a form feed, byte 26)
+  // or `end`; gives where it stopped.
+  const uint8_t* TakeText(const uint8_t* at, const uint8_t* end, char** to);
 
-  Charset charset_;
+  // What each byte shows as in text, worked out once: its bytes, and how many of them (kTaken
+  // for the bytes Take handles).
+  static constexpr uint8_t kTaken = 0xFF;
+  std::array<std::array<char, kGlyphRoom>, 256> glyphs_{};
+  std::array<uint8_t, 256> lengths_{};
+  bool ascii_as_is_ = false;  // printable ASCII shows as itself
+
   State state_ = State::kText;
   std::string parameters_;  // of the CSI being read
   bool csi_refused_ = false;
