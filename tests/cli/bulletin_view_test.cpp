@@ -53,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BulletinFilterTest,
     ::testing::Values(
         FilterCase{"colours_pass", "\x1b[0;1;33;44mHi\x1b[m", "\x1b[0;1;33;44mHi\x1b[m"},
+        // Bytes that are no printable ASCII, met among printable ones eight at a time.
+        FilterCase{"boundary_bytes_among_plain_text",
+                   "0123456\x7f~ bcdefg\x1f"
+                   "abcdefabcdefg\x80+\x07",
+                   "0123456\xE2\x8C\x82~ bcdefg\xE2\x96\xBC"
+                   "abcdefabcdefg\xC3\x87+"},
         FilterCase{"cursor_moves_pass",
                    "\x1b[2A\x1b[3B\x1b[C\x1b[10D\x1b[5;10H\x1b[1;1f\x1b[2J\x1b[K\x1b[s\x1b[u",
                    "\x1b[2A\x1b[3B\x1b[C\x1b[10D\x1b[5;10H\x1b[1;1f\x1b[2J\x1b[K\x1b[s\x1b[u"},
