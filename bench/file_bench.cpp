@@ -201,14 +201,14 @@ std::filesystem::path Slot(const ReorderBench& bench, int n, const char* kind) {
 // table in KESMOR.DAT.
 void WriteBoardFiles(const ReorderBench& bench) {
   bench.WriteFile("KESMOR.CFG", "Yes\r\nNo\r\nFile bench\r\n0;33;44\r\n0;30;47\r\n");
-  bench.WriteFile("KESMOR.DAT", DataFileBytes(bench.program().table));
+  bench.WriteFile("KESMOR.DAT", DataFileBytes(bench.program().session.table));
 }
 
 // With `subcommand` the swap is the real program's `kesmor swap 1 2`, started anew for each run.
 Figure Swap(const Settings& s, bool subcommand) {
   ReorderBench bench(/*ansi_files=*/true, BoardStorage::kDisk);
   for (int n = 1; n <= 2; ++n) {
-    bench.program().table.SetSlot(n, BulletinName(n));
+    bench.program().session.table.SetSlot(n, BulletinName(n));
     WriteBig(Slot(bench, n, ".BBS"), s.mb * kMegabyte, static_cast<char>('0' + n));
     WriteBig(Slot(bench, n, ".CLR"), s.mb * kMegabyte, static_cast<char>('a' + n));
   }
@@ -260,9 +260,9 @@ Figure Pack(const Settings& s, bool subcommand) {
           std::filesystem::rename(Slot(bench, n - 1, kind), Slot(bench, n, kind));
         }
       }
-      bench.program().table.SetSlot(n, BulletinName(n));
+      bench.program().session.table.SetSlot(n, BulletinName(n));
     }
-    bench.program().table.SetSlot(1, kEmptySlotMarker);
+    bench.program().session.table.SetSlot(1, kEmptySlotMarker);
   };
   std::string moves;
   for (int n = 2; n <= kSlotCount; ++n) {
@@ -311,7 +311,7 @@ Figure Add(const Settings& s, bool one_source) {
   auto clear = [&] {
     std::filesystem::remove(Slot(bench, 5, ".BBS"));
     std::filesystem::remove(Slot(bench, 5, ".CLR"));
-    bench.program().table.SetSlot(5, kEmptySlotMarker);
+    bench.program().session.table.SetSlot(5, kEmptySlotMarker);
   };
   const std::string plain_header = "printf '\\f\\r\\n'";
   const std::string shell_work =

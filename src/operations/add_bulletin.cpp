@@ -11,7 +11,7 @@ void AddBulletin(Program& program) {
   const int n = ReadSlotNumber(program);
   BlankStatusLine(program.console);
   NewBulletin bulletin;
-  if (IsSlotNumber(n) && program.table.IsFree(n)) {
+  if (IsSlotNumber(n) && program.session.table.IsFree(n)) {
     bulletin = AskNewBulletin(program, question::kAddPlainFile);
   }
   program.session.work.Describe(KeyForm('A', {n}));

@@ -15,7 +15,7 @@ NewBulletin AskNewBulletin(Program& program, const Question& plain_file) {
   NewBulletin bulletin;
   bulletin.description = ReadAnswer(program.console, question::kDescription);
   bulletin.plain = ReadAnswer(program.console, plain_file);
-  if (program.config.ansi_files) {
+  if (program.session.config.ansi_files) {
     bulletin.ansi = ReadAnswer(program.console, question::kAnsiFile);
     if (bulletin.ansi.empty()) bulletin.ansi = bulletin.plain;
   }

@@ -12,7 +12,7 @@ void InsertBulletin(Program& program) {
   BlankStatusLine(program.console);
   NewBulletin bulletin;
   // Every answer is read before the session checks the files and anything moves.
-  if (IsSlotNumber(n) && program.table.IsFree(kSlotCount)) {
+  if (IsSlotNumber(n) && program.session.table.IsFree(kSlotCount)) {
     bulletin = AskNewBulletin(program, question::kInsertPlainFile);
   }
   // Unlike the others, Insert hides the cursor before its save: a save that fails ends the program

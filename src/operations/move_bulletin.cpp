@@ -11,7 +11,7 @@ void MoveBulletin(Program& program) {
   const int source = AskNumber(program, question::kFirstNumber);
   BlankStatusLine(program.console);
   int target = 0;
-  if (IsSlotNumber(source) && !program.table.IsFree(source)) {
+  if (IsSlotNumber(source) && !program.session.table.IsFree(source)) {
     target = AskNumber(program, question::kMoveTo);
     HideCursor(program);
     BlankStatusLine(program.console);

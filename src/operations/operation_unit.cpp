@@ -24,13 +24,13 @@ void KeysEnding::FileWorkEnded(Verdict verdict) {
     case Redraw::kNothing:
       break;
     case Redraw::kDescriptionIfDone:
-      if (done) RedrawDescription(program_.console, program_.table, n_);
+      if (done) RedrawDescription(program_.console, program_.session.table, n_);
       break;
     case Redraw::kSlotListIfDone:
-      if (done) RedrawSlotList(program_.console, program_.table);
+      if (done) RedrawSlotList(program_.console, program_.session.table);
       break;
     case Redraw::kSlotList:
-      RedrawSlotList(program_.console, program_.table);
+      RedrawSlotList(program_.console, program_.session.table);
       break;
   }
   if (cursor_ == CursorAtEnd::kHiddenBeforeSave) HideCursor(program_);

@@ -44,22 +44,11 @@ struct Program {
 
   Platform platform;
   BoardSession session;
-  // The session's parts, by the names the screen's code has always used for them.
-  BoardDirectory& board;
-  BoardLock& lock;
-  Configuration& config;
-  BulletinTable& table;
-  bool& data_changed;
-  DosTextFile& data_file;
-  BoardWork& work;
   Console console;
   ScreenContext screen;
   // Long file work shown on the status line while it runs (the board work reports to it).
   WorkProgress progress;
 };
-
-// Writes the table to KESMOR.DAT (640 bytes, atomically) and sets data_changed
-// (BoardSession::SaveTable).
 
 }  // namespace kesmor
 

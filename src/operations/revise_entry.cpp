@@ -11,10 +11,10 @@ void ReviseEntry(Program& program) {
   const int n = ReadSlotNumber(program);
   BlankStatusLine(program.console);
   Revision revision;
-  if (IsSlotNumber(n) && !program.table.IsFree(n)) {
+  if (IsSlotNumber(n) && !program.session.table.IsFree(n)) {
     revision.description = ReadAnswer(program.console, question::kReviseDescription);
     revision.plain = ReadAnswer(program.console, question::kRevisePlainFile);
-    if (program.config.ansi_files) {
+    if (program.session.config.ansi_files) {
       revision.ansi = ReadAnswer(program.console, question::kReviseAnsiFile);
     }
   }

@@ -70,7 +70,7 @@ void CommandLoop(Program& program) {
   for (;;) {
     uint8_t code = program.console.ReadKey();
     if (code == 0) code = program.console.ReadKey();  // an extended key: its scan code counts
-    program.board.StartCommand();
+    program.session.board.StartCommand();
     switch (CommandForCode(code)) {
       case CommandKey::kAdd:
         AddBulletin(program);

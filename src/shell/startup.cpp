@@ -44,7 +44,7 @@ void ShutDown(Program& program) {
   OperationUnit unit(program);
   // Without the menus the exit's save changes nothing, unless another program changed the table.
   program.session.work.note().when_changed_only = true;
-  if (program.data_changed) AskExitQuestion(program);
+  if (program.session.data_changed) AskExitQuestion(program);
   // The save of KESMOR.DAT, then the commit.
   unit.End(CursorAtEnd::kUntouched);
   program.session.Close();
@@ -54,7 +54,8 @@ void ShutDown(Program& program) {
 }
 
 void LoadBoard(Program& program) {
-  program.session.Load([&program](int n) { DrawSlotLine(program.console, program.table, n); });
+  program.session.Load(
+      [&program](int n) { DrawSlotLine(program.console, program.session.table, n); });
   DrawScreenFrame(program);
 }
 
@@ -96,7 +97,7 @@ ProgramEnd RunProgram(Program& program) {
       return ProgramEnd{0, ""};
     } catch (const ProgramEnd& end) {
       program.console.Present();
-      const FileFailure& failure = program.work.deferred_failure();
+      const FileFailure& failure = program.session.work.deferred_failure();
       if (failure.error != 0)
         return ProgramEnd{failure.error, RuntimeErrorReport(failure.error, failure.place)};
       // A signal interrupts a wait on a slow file, which then fails: the operator asked for the

@@ -35,7 +35,7 @@ TEST_P(LoadTest, FillsEverySlot) {
   testing::HeadlessMachine machine;
   machine.WriteFile("KESMOR.DAT", c.file);
   DosTextFile file;
-  ASSERT_EQ(file.OpenRead(machine.program().board, "KESMOR.DAT"), 0);
+  ASSERT_EQ(file.OpenRead(machine.program().session.board, "KESMOR.DAT"), 0);
   BulletinTable table;
   for (int n = 1; n <= kSlotCount; ++n) LoadSlot(file, n, table);
   for (int n = 1; n <= kSlotCount; ++n) {
@@ -95,7 +95,7 @@ TEST(SaveTest, WritesTwentyLinesOf30BytesAndCrLf) {
   table.SetSlot(3, "Weekly news");
   table.SetSlot(20, std::string(40, 'Z'));
   DosTextFile file;
-  WriteBulletinTable(machine.program().board, table, file);
+  WriteBulletinTable(machine.program().session.board, table, file);
   ASSERT_EQ(file.Close(), 0);
 
   std::string expected;
@@ -118,10 +118,10 @@ TEST(SaveTest, LoadThenSaveOfTwentyFreeSlotsIsByteForByteTheSame) {
   std::string original = Lines(std::vector<std::string>(20, kDots));
   machine.WriteFile("KESMOR.DAT", original);
   DosTextFile file;
-  ASSERT_EQ(file.OpenRead(machine.program().board, "KESMOR.DAT"), 0);
+  ASSERT_EQ(file.OpenRead(machine.program().session.board, "KESMOR.DAT"), 0);
   BulletinTable table;
   for (int n = 1; n <= kSlotCount; ++n) LoadSlot(file, n, table);
-  WriteBulletinTable(machine.program().board, table, file);
+  WriteBulletinTable(machine.program().session.board, table, file);
   EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), original);
 }
 
@@ -132,7 +132,7 @@ TEST(SaveTest, ReadOnlyDataFileEndsWithError5AndStaysUntouched) {
                                std::filesystem::perms::owner_read);
   DosTextFile file;
   try {
-    WriteBulletinTable(machine.program().board, BulletinTable(), file);
+    WriteBulletinTable(machine.program().session.board, BulletinTable(), file);
     FAIL() << "a read-only KESMOR.DAT must end the program";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 5);

@@ -28,7 +28,7 @@ TEST_P(ConfigurationTest, ReadsTheFiveLines) {
   const ConfigCase& c = GetParam();
   testing::HeadlessMachine machine;
   machine.WriteFile("KESMOR.CFG", c.file);
-  Configuration config = ReadConfiguration(machine.program().board);
+  Configuration config = ReadConfiguration(machine.program().session.board);
   EXPECT_EQ(config.ansi_files, c.ansi_files);
   EXPECT_EQ(config.framed_menu, c.framed_menu);
   EXPECT_EQ(config.menu_title, c.menu_title);
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConfigurationFailureTest, MissingFileEndsWithError2) {
   testing::HeadlessMachine machine;
   try {
-    ReadConfiguration(machine.program().board);
+    ReadConfiguration(machine.program().session.board);
     FAIL() << "a missing KESMOR.CFG must end the program";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 2);

@@ -112,7 +112,7 @@ TEST(OneListingTest, EveryCommandAtTheKeysListsTheBoardAtMostOnce) {
   HeadlessMachine machine;
   WriteLowerCaseBoard(machine);
   FaultyFileSystem twin;
-  machine.program().board.set_files(twin);
+  machine.program().session.board.set_files(twin);
   std::vector<std::size_t> starts;  // where each command's calls begin in the twin's log
   WatchedKeyboard& keys = machine.keyboard();
   auto command = [&](std::string_view key) -> WatchedKeyboard& {

@@ -52,16 +52,16 @@ std::string ExpectedAnsiMenu(const std::string& frame_color, const std::string& 
 class AnsiMenuTest : public ::testing::Test {
  protected:
   AnsiMenuTest() {
-    program().table = testing::MenuBoardTable();
-    program().config.menu_title = kMenuBoardTitle;
-    program().config.ansi_files = true;
+    program().session.table = testing::MenuBoardTable();
+    program().session.config.menu_title = kMenuBoardTitle;
+    program().session.config.ansi_files = true;
   }
   Program& program() { return machine_.program(); }
   std::string Written() const { return machine_.ReadFile("BULLETIN.CLR"); }
   std::string Write(const std::string& frame_color, const std::string& panel_color) {
-    program().config.frame_color = frame_color;
-    program().config.panel_color = panel_color;
-    WriteMenuFiles(program().board, program().config, program().table);
+    program().session.config.frame_color = frame_color;
+    program().session.config.panel_color = panel_color;
+    WriteMenuFiles(program().session.board, program().session.config, program().session.table);
     return Written();
   }
 

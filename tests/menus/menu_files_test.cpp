@@ -26,12 +26,12 @@ namespace fs = std::filesystem;
 class MenuFilesTest : public ::testing::Test {
  protected:
   MenuFilesTest() {
-    program().table = testing::MenuBoardTable();
-    program().config.menu_title = testing::kMenuBoardTitle;
-    program().config.framed_menu = true;
-    program().config.ansi_files = true;
-    program().config.frame_color = "0;1;33;44;";
-    program().config.panel_color = "0;30;47;";
+    program().session.table = testing::MenuBoardTable();
+    program().session.config.menu_title = testing::kMenuBoardTitle;
+    program().session.config.framed_menu = true;
+    program().session.config.ansi_files = true;
+    program().session.config.frame_color = "0;1;33;44;";
+    program().session.config.panel_color = "0;30;47;";
   }
   Program& program() { return machine_.program(); }
 
@@ -56,9 +56,9 @@ class MenuFilesTest : public ::testing::Test {
 
 TEST_F(MenuFilesTest, WritesBothFilesThenClearsTheFlag) {
   program().session.SaveTable();
-  ASSERT_TRUE(program().data_changed);
+  ASSERT_TRUE(program().session.data_changed);
   CreateMenus(program());
-  EXPECT_FALSE(program().data_changed);
+  EXPECT_FALSE(program().session.data_changed);
   EXPECT_EQ(machine_.FileNames(),
             (std::vector<std::string>{"BULLETIN.BBS", "BULLETIN.CLR", "KESMOR.DAT"}));
   EXPECT_EQ(machine_.ReadFile("BULLETIN.BBS").size(), 1067u);
@@ -73,20 +73,20 @@ TEST_F(MenuFilesTest, WritesBothFilesThenClearsTheFlag) {
 }
 
 TEST_F(MenuFilesTest, AnsiFilesOffLeavesAnOldAnsiMenuAlone) {
-  program().config.ansi_files = false;
+  program().session.config.ansi_files = false;
   machine_.WriteFile("BULLETIN.CLR", "an old menu\r\n");
   const fs::path old_menu = machine_.board_path() / "BULLETIN.CLR";
   const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
   fs::last_write_time(old_menu, old_time);
   machine_.WriteFile("BULLETIN.BBS", "an old plain menu\r\n");
-  program().data_changed = true;
+  program().session.data_changed = true;
 
   CreateMenus(program());
 
   EXPECT_EQ(machine_.ReadFile("BULLETIN.CLR"), "an old menu\r\n");
   EXPECT_EQ(fs::last_write_time(old_menu), old_time);
   EXPECT_EQ(machine_.ReadFile("BULLETIN.BBS").size(), 1067u);
-  EXPECT_FALSE(program().data_changed);
+  EXPECT_FALSE(program().session.data_changed);
 }
 
 // A menu file that cannot be replaced ends the program with error 5 at its own place, keeps the
@@ -106,14 +106,14 @@ TEST_P(MenuFilesReadOnlyTest, EndsWithErrorFiveAndKeepsTheOldFile) {
   const ReadOnlyCase& c = GetParam();
   machine_.WriteFile(c.protected_file, "the old menu\r\n");
   MakeReadOnly(c.protected_file);
-  program().data_changed = true;
+  program().session.data_changed = true;
 
   ProgramEnd end = WriteExpectingEnd();
 
   EXPECT_EQ(end.status, 5);
   EXPECT_EQ(end.report, c.report);
   EXPECT_EQ(machine_.ReadFile(c.protected_file), "the old menu\r\n");
-  EXPECT_TRUE(program().data_changed);
+  EXPECT_TRUE(program().session.data_changed);
   EXPECT_EQ(machine_.FileNames(), c.files_after);  // no half-made file left beside them
 }
 
@@ -147,7 +147,7 @@ class FileSizeLimit {
 TEST_F(MenuFilesTest, FullDiskKeepsTheOldMenuWhole) {
   const std::string old_menu(2000, 'o');
   machine_.WriteFile("BULLETIN.BBS", old_menu);
-  program().data_changed = true;
+  program().session.data_changed = true;
 
   ProgramEnd end;
   {
@@ -159,7 +159,7 @@ TEST_F(MenuFilesTest, FullDiskKeepsTheOldMenuWhole) {
   EXPECT_EQ(end.report, "Runtime error 101 at 0410:0500.\r\n");
   EXPECT_EQ(machine_.ReadFile("BULLETIN.BBS"), old_menu);
   EXPECT_EQ(machine_.FileNames(), std::vector<std::string>{"BULLETIN.BBS"});
-  EXPECT_TRUE(program().data_changed);
+  EXPECT_TRUE(program().session.data_changed);
 }
 
 // A board on disk for runs of the whole program.
@@ -187,11 +187,11 @@ TEST_F(MenuFilesProgramTest, CAfterAChangeMeansNoExitQuestion) {
 }
 
 TEST_F(MenuFilesProgramTest, YesAtTheExitQuestionWritesTheMenus) {
-  machine_.program().config = ReadConfiguration(machine_.program().board);
+  machine_.program().session.config = ReadConfiguration(machine_.program().session.board);
   machine_.keyboard().Type("aY");  // a is ignored
-  machine_.program().data_changed = true;
+  machine_.program().session.data_changed = true;
   AskExitQuestion(machine_.program());
-  EXPECT_FALSE(machine_.program().data_changed);
+  EXPECT_FALSE(machine_.program().session.data_changed);
   EXPECT_EQ(machine_.ReadFile("BULLETIN.BBS").size(), 1067u);
   EXPECT_EQ(machine_.ReadFile("BULLETIN.CLR").size(), 1963u);
 }

@@ -22,8 +22,8 @@ constexpr const char* kRowNumber[] = {" 1", " 2", " 3", " 4", " 5", " 6", " 7", 
 class PlainMenuTest : public ::testing::Test {
  protected:
   PlainMenuTest() {
-    program().table = testing::MenuBoardTable();
-    program().config.menu_title = kMenuBoardTitle;
+    program().session.table = testing::MenuBoardTable();
+    program().session.config.menu_title = kMenuBoardTitle;
   }
   Program& program() { return machine_.program(); }
   std::string Written() const { return machine_.ReadFile("BULLETIN.BBS"); }
@@ -32,8 +32,8 @@ class PlainMenuTest : public ::testing::Test {
 };
 
 TEST_F(PlainMenuTest, FramedLayoutIsDrawnInBoxCharacters) {
-  program().config.framed_menu = true;
-  WriteMenuFiles(program().board, program().config, program().table);
+  program().session.config.framed_menu = true;
+  WriteMenuFiles(program().session.board, program().session.config, program().session.table);
 
   std::string expected = "\x02\x03\x0C\r\n";
   expected += std::string(23, ' ') + "\xD5" + std::string(30, '\xCD') + "\xB8\r\n";
@@ -65,8 +65,8 @@ TEST_F(PlainMenuTest, FramedLayoutIsDrawnInBoxCharacters) {
 }
 
 TEST_F(PlainMenuTest, UnframedLayoutKeepsTheSameColumns) {
-  program().config.framed_menu = false;
-  WriteMenuFiles(program().board, program().config, program().table);
+  program().session.config.framed_menu = false;
+  WriteMenuFiles(program().session.board, program().session.config, program().session.table);
 
   std::string expected = "\x02\x03\x0C\r\n\r\n";
   expected += std::string(24, ' ') + kMenuBoardTitle + "\r\n\r\n";

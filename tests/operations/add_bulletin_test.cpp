@@ -34,7 +34,7 @@ TEST(AddBulletinTest, SameFileForBothKindsGetsBothHeaders) {
   EXPECT_EQ(board.TextAt(4, 8, 34), " 5) " + kWeeklyNews);
   EXPECT_EQ(DataLine(board, 5), kWeeklyNews + "\r\n");
   EXPECT_EQ(board.ReadFile("KESMOR.DAT").size(), 640u);
-  EXPECT_TRUE(board.program().data_changed);
+  EXPECT_TRUE(board.program().session.data_changed);
   EXPECT_FALSE(board.screen().cursor_visible());
   // Nothing but the bulletins is left: no work file and nothing kept aside.
   std::vector<std::string> names;
@@ -56,10 +56,10 @@ TEST(AddBulletinTest, ASourceForBothFilesReplacedBetweenTheCopiesGivesBothTheSam
     board.WriteFile("OTHER.TXT", "Something else\r\n");
     std::filesystem::rename(board.board_path() / "OTHER.TXT", board.board_path() / "NEWS.TXT");
   });
-  board.program().board.set_files(twin);
+  board.program().session.board.set_files(twin);
   board.keyboard().Line("5").Line("Weekly news").Line("NEWS.TXT").Line("");
   AddBulletin(board.program());
-  board.program().board.set_files(PosixFiles());
+  board.program().session.board.set_files(PosixFiles());
 
   EXPECT_EQ(board.ReadFile("BULLET5.BBS"), "\x0c\r\nThis week\r\n");
   EXPECT_EQ(board.ReadFile("BULLET5.CLR"), "\x1b[2J\x1b[1;1f\x1b[0;37;40m\r\nThis week\r\n");
@@ -125,7 +125,7 @@ TEST(AddBulletinTest, DescriptionsAndWhereTheSlotIsRedrawn) {
     AddBulletin(board.program());
     EXPECT_EQ(board.TextAt(c.column, c.row, 30), c.shown) << c.slot;
     EXPECT_EQ(board.TextAt(c.column - 1, c.row, 1), "#") << c.slot;
-    EXPECT_EQ(board.program().table.slot(c.slot), c.shown) << c.slot;
+    EXPECT_EQ(board.program().session.table.slot(c.slot), c.shown) << c.slot;
     EXPECT_EQ(DataLine(board, c.slot), c.shown + "\r\n") << c.slot;
     EXPECT_EQ(board.ReadFile("BULLET" + std::to_string(c.slot) + ".BBS"), "\x0c\r\nx") << c.slot;
   }
@@ -137,14 +137,14 @@ TEST(AddBulletinTest, RefusedNumbersChangeNothingButTheSave) {
   for (const std::string number : {"0", "21", "", "-3", "1", "3", "4"}) {
     EntryBoard board(/*ansi_files=*/true, kFourTaken);
     board.WriteFile("KESMOR.DAT", board.ReadFile("KESMOR.DAT") + "extra line\r\n");
-    const auto table = board.program().table;
+    const auto table = board.program().session.table;
     board.keyboard().Line(number);
     AddBulletin(board.program());
     EXPECT_TRUE(board.outcomes().empty()) << number;
     EXPECT_EQ(board.keyboard().reads().size(), number.size() + 1) << number;
-    EXPECT_EQ(board.program().table, table) << number;
+    EXPECT_EQ(board.program().session.table, table) << number;
     EXPECT_EQ(board.ReadFile("KESMOR.DAT").size(), 640u) << number;
-    EXPECT_TRUE(board.program().data_changed) << number;
+    EXPECT_TRUE(board.program().session.data_changed) << number;
     EXPECT_TRUE(board.log().events().empty()) << number;
     EXPECT_FALSE(board.screen().cursor_visible()) << number;
   }
@@ -167,7 +167,7 @@ TEST(AddBulletinTest, MissingFileRefusesWithTheToneAndTouchesNothing) {
     AddBulletin(board.program());
     EXPECT_TRUE(board.outcomes().empty()) << c.plain << " " << c.ansi;
     EXPECT_TRUE(board.ToneSoundedOnce()) << c.plain << " " << c.ansi;
-    EXPECT_TRUE(board.program().table.IsFree(5));
+    EXPECT_TRUE(board.program().session.table.IsFree(5));
     EXPECT_EQ(board.TextAt(1, 8, 80), screen_row);
     EXPECT_EQ(board.Files(), files);
     EXPECT_FALSE(board.screen().cursor_visible());
@@ -186,7 +186,7 @@ TEST(AddBulletinTest, ReadOnlyTargetPutsTheWholeOperationBack) {
     AddBulletin(board.program());
     EXPECT_EQ(board.outcomes().back(), WorkOutcome::kFailed) << protected_file;
     EXPECT_EQ(board.Files(), files) << protected_file;
-    EXPECT_TRUE(board.program().table.IsFree(5)) << protected_file;
+    EXPECT_TRUE(board.program().session.table.IsFree(5)) << protected_file;
     EXPECT_EQ(DataLine(board, 5),
               ".............................."
               "\r\n");

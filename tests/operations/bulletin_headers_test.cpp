@@ -40,7 +40,7 @@ TEST(BulletinHeadersTest, AnInstallWritesEachBulletinFileOnceFromAnySource) {
     board.WriteFile("BULLET7.CLR", "old ansi\r\n");
     board.WriteFile("TFILE", "stale tfile");
     board.WriteFile("HEADER", "stale header");
-    board.program().board.set_files(twin);
+    board.program().session.board.set_files(twin);
     {
       OperationUnit unit(board.program());
       InstallBulletin(board.program().session, 7, c.source, c.source);

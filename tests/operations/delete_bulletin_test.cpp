@@ -69,10 +69,11 @@ TEST(DeleteBulletinTest, AnswersAtTheQuestion) {
     EXPECT_EQ(board.keyboard().remaining(), 0u);
     EXPECT_EQ(board.FileExists("BULLET3.BBS"), !c.deleted) << c.keys;
     EXPECT_EQ(board.outcomes().size(), c.deleted ? 2u : 0u) << c.keys;
-    EXPECT_EQ(board.program().table.slot(3), c.deleted ? kDots : "3" + std::string(29, ' '));
+    EXPECT_EQ(board.program().session.table.slot(3),
+              c.deleted ? kDots : "3" + std::string(29, ' '));
     EXPECT_EQ(board.ReadFile("KESMOR.DAT").substr(2 * 32, 32),
               (c.deleted ? kDots : "3" + std::string(29, ' ')) + "\r\n");
-    EXPECT_TRUE(board.program().data_changed);
+    EXPECT_TRUE(board.program().session.data_changed);
   }
 }
 
@@ -84,7 +85,7 @@ TEST(DeleteBulletinTest, NumbersOutsideTheBoardAskNothing) {
     DeleteBulletin(board.program());
     EXPECT_TRUE(board.outcomes().empty());
     EXPECT_EQ(board.keyboard().reads().size(), number.size() + 1) << number;
-    EXPECT_TRUE(board.program().data_changed);
+    EXPECT_TRUE(board.program().session.data_changed);
     EXPECT_EQ(board.Files().size(), files.size());
   }
 }

@@ -24,8 +24,9 @@ TEST(InsertBulletinTest, MovesTheLaterBulletinsUpAndInstallsTheNewOne) {
   InsertBulletin(board.program());
 
   const std::vector<std::string> order = {"One", "Two", "Inserted", "Three", "Four", "Five", "Six"};
-  for (int n = 1; n <= 7; ++n) EXPECT_EQ(board.program().table.slot(n), Padded(order[n - 1]));
-  for (int n = 8; n <= 20; ++n) EXPECT_TRUE(board.program().table.IsFree(n));
+  for (int n = 1; n <= 7; ++n)
+    EXPECT_EQ(board.program().session.table.slot(n), Padded(order[n - 1]));
+  for (int n = 8; n <= 20; ++n) EXPECT_TRUE(board.program().session.table.IsFree(n));
   EXPECT_EQ(board.ReadFile("BULLET7.BBS"), "plain 6\r\n");
   EXPECT_EQ(board.ReadFile("BULLET4.CLR"), "ansi 3\r\n");
   EXPECT_EQ(board.ReadFile("BULLET2.BBS"), "plain 2\r\n");
@@ -59,14 +60,14 @@ TEST(InsertBulletinTest, PromptsAndFields) {
 // A free slot at the insertion point moves its dots, and no files, up with the rest.
 TEST(InsertBulletinTest, FreeSlotAtTheInsertionPointMovesUpToo) {
   EntryBoard board(/*ansi_files=*/false, {"One", "Two", "Three", "Four", "Five"});
-  board.program().table.SetSlot(3, kDots);
+  board.program().session.table.SetSlot(3, kDots);
   board.RemoveFile("BULLET3.BBS");
   board.WriteFile("NEW.TXT", "new");
   board.keyboard().Line("3").Line("New").Line("NEW.TXT");
   InsertBulletin(board.program());
-  EXPECT_EQ(board.program().table.slot(3), Padded("New"));
-  EXPECT_EQ(board.program().table.slot(4), kDots);
-  EXPECT_EQ(board.program().table.slot(6), Padded("Five"));
+  EXPECT_EQ(board.program().session.table.slot(3), Padded("New"));
+  EXPECT_EQ(board.program().session.table.slot(4), kDots);
+  EXPECT_EQ(board.program().session.table.slot(6), Padded("Five"));
   EXPECT_EQ(board.ReadFile("BULLET6.BBS"), "plain 5\r\n");
   EXPECT_EQ(board.ReadFile("BULLET5.BBS"), "plain 4\r\n");
   EXPECT_FALSE(board.FileExists("BULLET4.BBS"));
@@ -83,13 +84,13 @@ TEST(InsertBulletinTest, RefusedNumbersAndAFullLastSlotChangeNothingButTheSave) 
   for (const Case& c : cases) {
     EntryBoard board(/*ansi_files=*/true, c.descriptions);
     const auto files = board.Files();
-    const auto table = board.program().table;
+    const auto table = board.program().session.table;
     board.keyboard().Line(c.number);
     InsertBulletin(board.program());
     EXPECT_TRUE(board.outcomes().empty()) << c.number;
     EXPECT_EQ(board.keyboard().reads().size(), c.number.size() + 1) << c.number;
-    EXPECT_EQ(board.program().table, table);
-    EXPECT_TRUE(board.program().data_changed);
+    EXPECT_EQ(board.program().session.table, table);
+    EXPECT_TRUE(board.program().session.data_changed);
     EXPECT_EQ(board.Files().size(), files.size());
     EXPECT_EQ(board.ReadFile("KESMOR.DAT"), testing::DataFileOf(c.descriptions));
   }
@@ -102,8 +103,8 @@ TEST(InsertBulletinTest, FilesUnderAFreeSlotMoveWithIt) {
   board.WriteFile("NEW.TXT", "new\r\n");
   board.keyboard().Line("1").Line("New").Line("NEW.TXT").Line("");
   InsertBulletin(board.program());
-  EXPECT_TRUE(board.program().table.IsFree(5));
-  EXPECT_EQ(board.program().table.slot(6), Padded("Five"));
+  EXPECT_TRUE(board.program().session.table.IsFree(5));
+  EXPECT_EQ(board.program().session.table.slot(6), Padded("Five"));
   EXPECT_EQ(board.ReadFile("BULLET5.BBS"), "plain 4\r\n");
   EXPECT_EQ(board.ReadFile("BULLET5.CLR"), "ansi 4\r\n");
   EXPECT_EQ(board.ReadFile("BULLET6.BBS"), "plain 5\r\n");
@@ -152,7 +153,7 @@ TEST(InsertBulletinTest, FilesUnderAFreeLastSlotGoWithTheInsert) {
     if (c.ansi_files) board.keyboard().Line("");
     InsertBulletin(board.program());
     EXPECT_EQ(board.keyboard().remaining(), 0u) << label;
-    EXPECT_EQ(board.program().table.slot(std::stoi(c.number)), Padded("New")) << label;
+    EXPECT_EQ(board.program().session.table.slot(std::stoi(c.number)), Padded("New")) << label;
     Files files = board.Files();
     std::erase_if(files, [](const auto& file) { return !file.first.starts_with("BULLET"); });
     EXPECT_EQ(files, c.after) << label;
@@ -178,12 +179,12 @@ TEST(InsertBulletinTest, MissingFileRefusesBeforeAnythingMoves) {
     board.WriteFile("NEW.TXT", "new");
     const std::string plain = ansi.empty() ? "NOPE.TXT" : "NEW.TXT";
     const auto files = board.Files();
-    const auto table = board.program().table;
+    const auto table = board.program().session.table;
     board.keyboard().Line("2").Line("New").Line(plain).Line(ansi);
     InsertBulletin(board.program());
     EXPECT_TRUE(board.outcomes().empty()) << plain << " " << ansi;
     EXPECT_EQ(board.Files(), files);
-    EXPECT_EQ(board.program().table, table);
+    EXPECT_EQ(board.program().session.table, table);
     EXPECT_TRUE(board.ToneSoundedOnce());
     EXPECT_EQ(board.ReadFile("KESMOR.DAT").substr(32, 32), Padded("Two") + "\r\n");
   }
@@ -195,12 +196,12 @@ TEST(InsertBulletinTest, ReadOnlyBulletinPutsTheWholeMoveBack) {
   board.WriteFile("NEW.TXT", "new");
   board.MakeReadOnly("BULLET5.BBS");
   const auto files = board.Files();
-  const auto table = board.program().table;
+  const auto table = board.program().session.table;
   board.keyboard().Line("3").Line("New").Line("NEW.TXT").Line("");
   InsertBulletin(board.program());
   EXPECT_EQ(board.outcomes().back(), WorkOutcome::kFailed);
   EXPECT_EQ(board.Files(), files);
-  EXPECT_EQ(board.program().table, table);
+  EXPECT_EQ(board.program().session.table, table);
   EXPECT_EQ(board.TextAt(4, 6, 34), " 3) " + Padded("Three"));
   EXPECT_TRUE(board.ToneSoundedOnce());
 }
@@ -209,13 +210,13 @@ TEST(InsertBulletinTest, ReadOnlyBulletinPutsTheWholeMoveBack) {
 // move would put another bulletin (here the files left under free slot 2) in its place.
 TEST(InsertBulletinTest, SourceShiftedByTheMoveIsRefused) {
   EntryBoard board(/*ansi_files=*/false, {"One", "", "Three"});
-  board.program().table.SetSlot(2, kDots);
+  board.program().session.table.SetSlot(2, kDots);
   const auto files = board.FilesButTable();
-  const auto table = board.program().table;
+  const auto table = board.program().session.table;
   board.keyboard().Line("1").Line("New").Line("BULLET3.BBS");
   InsertBulletin(board.program());
   EXPECT_EQ(board.FilesButTable(), files);
-  EXPECT_EQ(board.program().table, table);
+  EXPECT_EQ(board.program().session.table, table);
   EXPECT_TRUE(board.ToneSoundedOnce());
 }
 

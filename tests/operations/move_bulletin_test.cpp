@@ -56,7 +56,7 @@ TEST(MoveTest, RefusedNumbersChangeNothingButSaveTheTable) {
       target_asked = target_asked || read.status_line == "Move to number:";
     }
     EXPECT_EQ(target_asked, refusal.asks_target);
-    EXPECT_TRUE(bench.program().data_changed);
+    EXPECT_TRUE(bench.program().session.data_changed);
     EXPECT_FALSE(bench.screen().cursor_visible());
     EXPECT_EQ(bench.screen().RowText(4), std::string(80, ' '));
   }
@@ -72,8 +72,8 @@ TEST(MoveTest, FilesUnderAFreeTargetGoToTheSourceNumber) {
 
   MoveBulletin(bench.program());
 
-  EXPECT_TRUE(bench.program().table.IsFree(2));
-  EXPECT_EQ(bench.program().table.slot(9), "Bulletin 2                    ");
+  EXPECT_TRUE(bench.program().session.table.IsFree(2));
+  EXPECT_EQ(bench.program().session.table.slot(9), "Bulletin 2                    ");
   EXPECT_EQ(bench.ReadFile("BULLET9.BBS"), PlainContent("Bulletin 2"));
   EXPECT_EQ(bench.ReadFile("BULLET2.BBS"), PlainContent("Leftover"));
   EXPECT_EQ(bench.ReadFile("BULLET2.CLR"), AnsiContent("Leftover"));
@@ -89,7 +89,7 @@ TEST(MoveTest, FilesUnderAFreeSlotShiftWithIt) {
 
   MoveBulletin(bench.program());
 
-  const BulletinTable& table = bench.program().table;
+  const BulletinTable& table = bench.program().session.table;
   EXPECT_EQ(table.slot(1), "Bulletin 2                    ");
   EXPECT_TRUE(table.IsFree(2));
   EXPECT_EQ(table.slot(3), "Bulletin 4                    ");

@@ -19,7 +19,7 @@ TEST(PackTest, FilesUnderAFreeSlotAreNotCopiedOver) {
 
   PackBulletins(bench.program());
 
-  const BulletinTable& table = bench.program().table;
+  const BulletinTable& table = bench.program().session.table;
   EXPECT_EQ(table.slot(2), "Bulletin 3                    ");
   EXPECT_EQ(table.slot(3), "Bulletin 5                    ");
   for (int n = 4; n <= 20; ++n) EXPECT_TRUE(table.IsFree(n)) << n;

@@ -52,7 +52,7 @@ TEST_P(ReorderCaseTest, LeavesThisBoard) {
 
   ExpectBoard(bench, c.plain, c.ansi);
   EXPECT_EQ(bench.keyboard().remaining(), 0u);
-  EXPECT_TRUE(bench.program().data_changed);
+  EXPECT_TRUE(bench.program().session.data_changed);
   if (c.operation.asks) {
     EXPECT_TRUE(bench.cursor_hidden_at_every_step());
     EXPECT_FALSE(bench.screen().cursor_visible());

@@ -217,13 +217,13 @@ class ReorderRun {
     const Program& program = bench_.program();
     bool ok = bench_.keyboard().remaining() == 0;
     EXPECT_EQ(bench_.keyboard().remaining(), 0u) << "keys left over";
-    EXPECT_TRUE(program.data_changed);
+    EXPECT_TRUE(program.session.data_changed);
     std::string data_file;
     for (int n = 1; n <= kSlotCount; ++n) {
       const std::string expected =
           model_.IsFree(n) ? std::string(kEmptySlotMarker) : model_.at(n)->description;
-      ok = ok && program.table.slot(n) == expected;
-      EXPECT_EQ(program.table.slot(n), expected) << "slot " << n;
+      ok = ok && program.session.table.slot(n) == expected;
+      EXPECT_EQ(program.session.table.slot(n), expected) << "slot " << n;
       data_file += expected + "\r\n";
     }
     ok = ok && bench_.ReadFile("KESMOR.DAT") == data_file;

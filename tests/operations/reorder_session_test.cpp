@@ -87,7 +87,7 @@ TEST(ReorderSessionTest, BreakAfterTheFileWorkPutsEverythingBack) {
     }
     ReorderBench bench(true);
     bench.PutPattern("xx.x.xx");
-    const BulletinTable before = bench.program().table;
+    const BulletinTable before = bench.program().session.table;
     const std::vector<std::string> files = bench.FileNames();
     bench.keyboard().Type(c.keys);
     bench.BreakAfterSteps(steps);
@@ -100,7 +100,7 @@ TEST(ReorderSessionTest, BreakAfterTheFileWorkPutsEverythingBack) {
     }
 
     EXPECT_EQ(bench.outcomes().size(), steps);
-    EXPECT_TRUE(bench.program().table == before);
+    EXPECT_TRUE(bench.program().session.table == before);
     EXPECT_EQ(bench.FileNames(), files);
     for (int n : {1, 2, 4, 6, 7}) {
       EXPECT_EQ(bench.ReadFile("BULLET" + std::to_string(n) + ".BBS"),

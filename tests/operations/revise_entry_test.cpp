@@ -87,7 +87,7 @@ TEST(ReviseEntryTest, RefusedNumbersAndFreeSlotsAskNothing) {
     EXPECT_EQ(board.keyboard().reads().size(), number.size() + 1) << number;
     EXPECT_TRUE(board.outcomes().empty());
     EXPECT_EQ(board.Files(), files);
-    EXPECT_TRUE(board.program().data_changed);
+    EXPECT_TRUE(board.program().session.data_changed);
   }
 }
 
@@ -107,7 +107,7 @@ TEST(ReviseEntryTest, MissingFileRefusesTheWholeRevision) {
     ReviseEntry(board.program());
     EXPECT_TRUE(board.outcomes().empty()) << names.plain << " " << names.ansi;
     EXPECT_TRUE(board.ToneSoundedOnce());
-    EXPECT_EQ(board.program().table.slot(13), Padded("Thirteen"));
+    EXPECT_EQ(board.program().session.table.slot(13), Padded("Thirteen"));
     EXPECT_EQ(board.TextAt(45, 6, 34), row);
     EXPECT_EQ(board.Files(), files);
   }
@@ -122,7 +122,7 @@ TEST(ReviseEntryTest, ReadOnlyAnsiFilePutsThePlainFileBackToo) {
   board.keyboard().Line("13").Line("Changed").Line("NEW.TXT").Line("NEW.TXT");
   ReviseEntry(board.program());
   EXPECT_EQ(board.outcomes().back(), WorkOutcome::kFailed);
-  EXPECT_EQ(board.program().table.slot(13), Padded("Thirteen"));
+  EXPECT_EQ(board.program().session.table.slot(13), Padded("Thirteen"));
   EXPECT_EQ(board.ReadFile("KESMOR.DAT").substr(12 * 32, 32), Padded("Thirteen") + "\r\n");
   EXPECT_EQ(board.Files(), files);
   EXPECT_TRUE(board.ToneSoundedOnce());

@@ -186,7 +186,7 @@ TEST(SpecialWorkFileTest, RefusesTheOperationAndStays) {
       bench.WriteFile("NEW.TXT", "new\r\n");
       MakeSpecialFile(bench.board_path() / work, kind);
       const std::vector<std::string> names = bench.FileNames();
-      const BulletinTable table = bench.program().table;
+      const BulletinTable table = bench.program().session.table;
       int status = -1;
       try {
         if (std::string(work) == "TEMP.BBS") {
@@ -207,7 +207,7 @@ TEST(SpecialWorkFileTest, RefusesTheOperationAndStays) {
       } else {
         EXPECT_EQ(status, -1);
         EXPECT_EQ(bench.log().events().size(), 3u);  // the refusal tone: sound, delay, off
-        EXPECT_EQ(bench.program().table, table);
+        EXPECT_EQ(bench.program().session.table, table);
       }
       std::vector<std::string> after = bench.FileNames();
       std::erase(after, "KESMOR.DAT");

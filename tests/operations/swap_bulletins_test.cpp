@@ -46,7 +46,7 @@ TEST(SwapTest, RefusedNumberChangesNothingButSavesTheTable) {
     EXPECT_TRUE(bench.outcomes().empty());
     ExpectBoard(bench, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8});
     EXPECT_EQ(bench.keyboard().remaining(), 0u);
-    EXPECT_TRUE(bench.program().data_changed);
+    EXPECT_TRUE(bench.program().session.data_changed);
     EXPECT_FALSE(bench.screen().cursor_visible());
     EXPECT_EQ(bench.screen().RowText(4), std::string(80, ' '));  // not redrawn
   }
@@ -62,8 +62,8 @@ TEST(SwapTest, FilesUnderAFreeSlotChangePlacesToo) {
 
   SwapBulletins(bench.program());
 
-  EXPECT_TRUE(bench.program().table.IsFree(3));
-  EXPECT_EQ(bench.program().table.slot(9), "Bulletin 3                    ");
+  EXPECT_TRUE(bench.program().session.table.IsFree(3));
+  EXPECT_EQ(bench.program().session.table.slot(9), "Bulletin 3                    ");
   EXPECT_EQ(bench.ReadFile("BULLET3.BBS"), PlainContent("Leftover"));
   EXPECT_EQ(bench.ReadFile("BULLET3.CLR"), AnsiContent("Leftover"));
   EXPECT_EQ(bench.ReadFile("BULLET9.BBS"), PlainContent("Bulletin 3"));
@@ -84,7 +84,7 @@ TEST(SwapTest, FailedStepPutsEverythingBack) {
 
   EXPECT_EQ(bench.outcomes().back(), WorkOutcome::kFailed);
   ExpectBoard(bench, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8});
-  EXPECT_TRUE(bench.program().data_changed);
+  EXPECT_TRUE(bench.program().session.data_changed);
   ASSERT_FALSE(bench.log().events().empty());
   EXPECT_EQ(bench.log().events().front(), (SoundEvent{SoundEvent::Kind::kSound, 100, 0}));
   EXPECT_EQ(bench.screen().RowText(6).substr(0, 20), "    3) Bulletin 3   ");

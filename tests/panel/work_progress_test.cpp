@@ -65,7 +65,7 @@ AddSeen AddSlowly(int step) {
   EntryBoard board(/*ansi_files=*/false, {});
   board.WriteFile("NEW.TXT", std::string(1 << 20, 'n'));
   SlowFiles files(board.log(), board.screen(), step);
-  board.program().board.set_files(files);
+  board.program().session.board.set_files(files);
   // A key typed while the file work runs waits for the next question.
   board.keyboard().Line("5").Line("New one").Line("NEW.TXT").Type("q");
   AddBulletin(board.program());
@@ -75,7 +75,7 @@ AddSeen AddSlowly(int step) {
   seen.after = board.screen().RowText(kStatusLine);
   seen.keys_left = board.keyboard().remaining();
   // KESMOR.DAT stays open on the slow files, which go first.
-  (void)board.program().data_file.Close();
+  (void)board.program().session.data_file.Close();
   return seen;
 }
 

@@ -199,7 +199,7 @@ class ExitQuestionTest : public StartupTest {};
 
 TEST_F(ExitQuestionTest, IgnoresOtherKeysAndTakesYFromAnExtendedKey) {
   Program& program = machine_.program();
-  program.data_changed = true;
+  program.session.data_changed = true;
   machine_.keyboard()
       .Inspect([&] {
         EXPECT_EQ(
@@ -210,16 +210,16 @@ TEST_F(ExitQuestionTest, IgnoresOtherKeysAndTakesYFromAnExtendedKey) {
       .Extended(testing::scan::kShiftF6)  // 0, then 59h: the code of Y
       .Inspect([] { FAIL() << "the question asked for another key after Y"; });
   AskExitQuestion(program);
-  EXPECT_FALSE(program.data_changed);  // the menu files were written
+  EXPECT_FALSE(program.session.data_changed);  // the menu files were written
   EXPECT_EQ(machine_.screen().RowText(18), std::string(80, ' '));
 }
 
 TEST_F(ExitQuestionTest, NLeavesTheMenusUnwritten) {
   Program& program = machine_.program();
-  program.data_changed = true;
+  program.session.data_changed = true;
   machine_.keyboard().Type("n");
   AskExitQuestion(program);
-  EXPECT_TRUE(program.data_changed);
+  EXPECT_TRUE(program.session.data_changed);
   EXPECT_FALSE(machine_.FileExists("BULLETIN.BBS"));
 }
 

@@ -181,7 +181,7 @@ TEST(BoardLockTest, AFileSystemWithoutLocksIsSaidToBeOne) {
     const auto before = machine.Files();
     FaultyFileSystem twin;
     twin.RefuseLocks(error);
-    machine.program().board.set_files(twin);
+    machine.program().session.board.set_files(twin);
     const ProgramEnd end = machine.Run();
     EXPECT_EQ(end.status, 162) << error;
     EXPECT_TRUE(end.report.starts_with("Runtime error 162 at 0110:0103.\r\n")) << end.report;

@@ -487,7 +487,7 @@ TEST(BoardRecoveryStartupTest, TheTableIsReadOnlyAfterTheLastUnitIsRolledBack) {
   machine.keyboard().Type("x");
   const ProgramEnd end = machine.Run();
   EXPECT_EQ(end.status, 0);
-  EXPECT_EQ(machine.program().table.slot(1), "First                         ");
+  EXPECT_EQ(machine.program().session.table.slot(1), "First                         ");
   EXPECT_EQ(machine.FileNames(), (std::vector<std::string>{"KESMOR.CFG", "KESMOR.DAT"}));
   EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), old_table);
 }

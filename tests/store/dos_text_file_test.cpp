@@ -47,7 +47,7 @@ TEST(BoardDirectoryTest, ResolvesNamesTheWayDosDoes) {
   machine.WriteFile("bullet3.bbs", "x");
   std::filesystem::create_directory(machine.board_path() / "Files");
   machine.WriteFile("Files/News.txt", "y");
-  const BoardDirectory& board = machine.program().board;
+  const BoardDirectory& board = machine.program().session.board;
   // Names resolve relative to the board directory held open; an absolute one stays absolute.
   const std::filesystem::path root;
   const std::filesystem::path& absolute = machine.board_path();
@@ -68,7 +68,7 @@ TEST(BoardDirectoryTest, UpperCaseFormWinsAndAHeldNameKeepsItsFile) {
        {"BULLET3.BBS", "bullet3.bbs", "news.txt", "News.txt", "tfile", "Tfile"}) {
     machine.WriteFile(name, name);
   }
-  BoardDirectory& board = machine.program().board;
+  BoardDirectory& board = machine.program().session.board;
   const std::filesystem::path root;  // names are relative to the board directory
   EXPECT_EQ(board.Resolve("BULLET3.BBS"), root / "BULLET3.BBS");
   EXPECT_EQ(board.Resolve("bullet3.bbs"), root / "BULLET3.BBS");
@@ -88,7 +88,7 @@ TEST(BoardDirectoryTest, UpperCaseFormWinsAndAHeldNameKeepsItsFile) {
 // on, never replaced or deleted.
 TEST(DosTextFileTest, FilesThatAreNotRegularGiveError5AtOnce) {
   HeadlessMachine machine;
-  const BoardDirectory& board = machine.program().board;
+  const BoardDirectory& board = machine.program().session.board;
   for (testing::SpecialFile kind : testing::MakeableSpecialFiles()) {
     SCOPED_TRACE(testing::SpecialFileName(kind));
     const std::filesystem::path path = machine.board_path() / "KESMOR.DAT";
@@ -98,7 +98,8 @@ TEST(DosTextFileTest, FilesThatAreNotRegularGiveError5AtOnce) {
     EXPECT_EQ(file.OpenRead(board, "KESMOR.DAT"), kDosAccessDenied);
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(file.Create(board, "kesmor.dat"), kDosAccessDenied);
-    EXPECT_EQ(BoardWork(machine.program().board).Remove("KESMOR.DAT"), WorkOutcome::kFailed);
+    EXPECT_EQ(BoardWork(machine.program().session.board).Remove("KESMOR.DAT"),
+              WorkOutcome::kFailed);
     EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
   }
 }
@@ -113,7 +114,7 @@ TEST(BoardDirectoryTest, AnswersWhatIsUnderANameWithoutFailing) {
   ::symlink("NOWHERE", (machine.board_path() / "DANGLING").c_str());
   ::symlink("bullet3.bbs", (machine.board_path() / "LINK").c_str());
   ASSERT_EQ(::mkfifo((machine.board_path() / "PIPE").c_str(), 0644), 0);
-  const BoardDirectory& board = machine.program().board;
+  const BoardDirectory& board = machine.program().session.board;
 
   EXPECT_TRUE(board.Exists("BULLET3.BBS"));
   EXPECT_TRUE(board.Exists("LOCKED.TXT"));
@@ -141,8 +142,8 @@ TEST(DosTextFileTest, ReadOnlyFilesAreProtectedForEveryone) {
   std::filesystem::permissions(machine.board_path() / "MENU.BBS",
                                std::filesystem::perms::owner_read);
   DosTextFile file;
-  EXPECT_EQ(file.Create(machine.program().board, "MENU.BBS"), kDosAccessDenied);
-  EXPECT_EQ(BoardWork(machine.program().board).Remove("MENU.BBS"), WorkOutcome::kFailed);
+  EXPECT_EQ(file.Create(machine.program().session.board, "MENU.BBS"), kDosAccessDenied);
+  EXPECT_EQ(BoardWork(machine.program().session.board).Remove("MENU.BBS"), WorkOutcome::kFailed);
   EXPECT_EQ(machine.ReadFile("MENU.BBS"), "old");
 }
 
@@ -163,12 +164,12 @@ TEST(DosTextFileTest, AFileThisUserMayNotWriteIsProtectedToo) {
     // Another user, who may read the file and make new files beside it, but not write it.
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
     DosTextFile file;
-    int create = file.Create(machine.program().board, "KESMOR.DAT");
+    int create = file.Create(machine.program().session.board, "KESMOR.DAT");
     if (create == 0) {
       (void)file.WriteLine("new");
       (void)file.Close();
     }
-    const WorkOutcome deleted = BoardWork(machine.program().board).Remove("KESMOR.DAT");
+    const WorkOutcome deleted = BoardWork(machine.program().session.board).Remove("KESMOR.DAT");
     ::_exit(create == kDosAccessDenied && deleted == WorkOutcome::kFailed ? 0 : 1);
   }
   int status = 0;
@@ -188,7 +189,7 @@ TEST(DosTextFileTest, TheNewFileBelongsToTheUserDoingTheWork) {
   const std::filesystem::path path = machine.board_path() / "KESMOR.DAT";
   ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
   DosTextFile file;
-  ASSERT_EQ(file.Create(machine.program().board, "KESMOR.DAT"), 0);
+  ASSERT_EQ(file.Create(machine.program().session.board, "KESMOR.DAT"), 0);
   ASSERT_EQ(file.WriteLine("new"), 0);
   ASSERT_EQ(file.Close(), 0);
   struct stat info;
@@ -201,10 +202,10 @@ TEST(DosTextFileTest, TheNewFileBelongsToTheUserDoingTheWork) {
 TEST(DosTextFileTest, ErrorNumbersOfMissingFilesAndPaths) {
   HeadlessMachine machine;
   DosTextFile file;
-  EXPECT_EQ(file.OpenRead(machine.program().board, "NONE.TXT"), kDosFileNotFound);
-  EXPECT_EQ(BoardWork(machine.program().board).Remove("NONE.TXT"), WorkOutcome::kNoSource);
+  EXPECT_EQ(file.OpenRead(machine.program().session.board, "NONE.TXT"), kDosFileNotFound);
+  EXPECT_EQ(BoardWork(machine.program().session.board).Remove("NONE.TXT"), WorkOutcome::kNoSource);
   machine.WriteFile("PLAIN", "");
-  EXPECT_EQ(file.OpenRead(machine.program().board, "PLAIN/INSIDE.TXT"), kDosPathNotFound);
+  EXPECT_EQ(file.OpenRead(machine.program().session.board, "PLAIN/INSIDE.TXT"), kDosPathNotFound);
 }
 
 TEST(DosTextFileTest, TheOldFileStaysWholeUntilTheNewOneIsFlushed) {
@@ -212,7 +213,7 @@ TEST(DosTextFileTest, TheOldFileStaysWholeUntilTheNewOneIsFlushed) {
   machine.WriteFile("KESMOR.DAT", "old contents\r\n");
   {
     DosTextFile file;
-    ASSERT_EQ(file.Create(machine.program().board, "KESMOR.DAT"), 0);
+    ASSERT_EQ(file.Create(machine.program().session.board, "KESMOR.DAT"), 0);
     ASSERT_EQ(file.WriteLine("new"), 0);
     EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), "old contents\r\n");
     // Destroyed without a flush, as when the program ends in the middle of a save.
@@ -221,7 +222,7 @@ TEST(DosTextFileTest, TheOldFileStaysWholeUntilTheNewOneIsFlushed) {
   EXPECT_EQ(machine.FileNames(), std::vector<std::string>{"KESMOR.DAT"});
 
   DosTextFile file;
-  ASSERT_EQ(file.Create(machine.program().board, "KESMOR.DAT"), 0);
+  ASSERT_EQ(file.Create(machine.program().session.board, "KESMOR.DAT"), 0);
   ASSERT_EQ(file.WriteLine("new"), 0);
   ASSERT_EQ(file.Flush(), 0);
   EXPECT_EQ(machine.ReadFile("KESMOR.DAT"), "new\r\n");
@@ -241,7 +242,7 @@ TEST(DosTextFileTest, ASymlinkUnderTheNameIsReplacedNeverFollowed) {
   ::chmod(target.c_str(), 0444);
   ::symlink(target.c_str(), (machine.board_path() / "KESMOR.DAT").c_str());
   DosTextFile file;
-  ASSERT_EQ(file.Create(machine.program().board, "KESMOR.DAT"), 0);
+  ASSERT_EQ(file.Create(machine.program().session.board, "KESMOR.DAT"), 0);
   ASSERT_EQ(file.WriteLine("new"), 0);
   ASSERT_EQ(file.Close(), 0);
   EXPECT_FALSE(std::filesystem::is_symlink(machine.board_path() / "KESMOR.DAT"));
@@ -257,7 +258,7 @@ TEST(DosTextFileTest, ReadTakesAtMostTheMaximumAndSkipsTheRest) {
   HeadlessMachine machine;
   machine.WriteFile("T.TXT", "abcdef\r\nxy\r\n");
   DosTextFile file;
-  ASSERT_EQ(file.OpenRead(machine.program().board, "T.TXT"), 0);
+  ASSERT_EQ(file.OpenRead(machine.program().session.board, "T.TXT"), 0);
   std::string line;
   EXPECT_EQ(file.ReadLine(3, &line), 0);
   EXPECT_EQ(line, "abc");

@@ -211,7 +211,7 @@ TEST(ProtectedLinksTest, ASourcesDirectoryLinkSwappedAfterItsCheckIsNeverFollowe
     std::filesystem::remove(shared / "dir");
     LinkAs(secrets, shared / "dir", kNobody);
   });
-  BoardDirectory& board = machine.program().board;
+  BoardDirectory& board = machine.program().session.board;
   board.set_files(files);
   OpenFile opened;
   FileStatus status;

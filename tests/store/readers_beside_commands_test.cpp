@@ -521,7 +521,7 @@ struct KeysCase {
 void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
 
 void ExitWithMenus(Program& program) {
-  program.data_changed = true;
+  program.session.data_changed = true;
   ShutDown(program);
 }
 
@@ -533,7 +533,7 @@ TEST_P(ReadersBesideKeysTest, BetweenAnyTwoCallsEveryNameHoldsItsOldFileOrItsNew
   FaultyFileSystem twin;
   ReorderBench bench(true, BoardStorage::kMemory);
   bench.PutPattern(c.pattern);
-  bench.WriteFile("KESMOR.DAT", DataFileBytes(bench.program().table));
+  bench.WriteFile("KESMOR.DAT", DataFileBytes(bench.program().session.table));
   bench.WriteFile("BULLETIN.BBS", "old plain menu\r\n");
   bench.WriteFile("BULLETIN.CLR", "old ansi menu\r\n");
   bench.WriteFile("NEW.TXT", "new plain text\r\n");
@@ -542,10 +542,10 @@ TEST_P(ReadersBesideKeysTest, BetweenAnyTwoCallsEveryNameHoldsItsOldFileOrItsNew
   const BoardSight before = LookAtBoard(bench.board_path());
   traces.RecordBoard(before, "before the command");
   LookAtEveryCall(twin, bench.board_path(), traces, "");
-  bench.program().board.set_files(twin);
+  bench.program().session.board.set_files(twin);
   c.keys(bench.keyboard());
   c.run(bench.program());
-  bench.program().board.set_files(PosixFiles());
+  bench.program().session.board.set_files(PosixFiles());
   twin.OnEveryCall(nullptr);
   const BoardSight after = LookAtBoard(bench.board_path());
   traces.RecordBoard(after, "after the command");

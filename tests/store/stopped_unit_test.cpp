@@ -45,7 +45,7 @@ struct OperationCase {
 void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
 
 void ExitWithMenus(Program& program) {
-  program.data_changed = true;
+  program.session.data_changed = true;
   ShutDown(program);
 }
 
@@ -92,7 +92,7 @@ std::vector<OperationCase> Operations() {
 // table, the menus of an earlier exit and the files an operator names.
 void PrepareBoard(ReorderBench& bench, const OperationCase& c) {
   bench.PutPattern(c.pattern);
-  bench.WriteFile(kDataFileName, DataFileBytes(bench.program().table));
+  bench.WriteFile(kDataFileName, DataFileBytes(bench.program().session.table));
   bench.WriteFile("BULLETIN.BBS", "old plain menu\r\n");
   bench.WriteFile("BULLETIN.CLR", "old ansi menu\r\n");
   bench.WriteFile("NEW.TXT", "new plain text\r\n");
@@ -133,7 +133,7 @@ bool RunInChild(ReorderBench& bench, const OperationCase& c, int end_at) {
   if (pid == 0) {
     FaultyFileSystem twin;
     twin.EndAtCall(end_at);
-    bench.program().board.set_files(twin);
+    bench.program().session.board.set_files(twin);
     c.keys(bench.keyboard());
     try {
       c.run(bench.program());
@@ -216,7 +216,7 @@ TEST_P(StoppedUnitTest, AFailingCallIsPutBackOrReportedAndTheNextStartRecovers) 
         twin.FailCall(k, fault.error);
       }
       if (fault.put_backs) twin.FailPutBacks(EIO);
-      bench.program().board.set_files(twin);
+      bench.program().session.board.set_files(twin);
       c.keys(bench.keyboard());
       bool ended = false;
       try {
@@ -225,10 +225,10 @@ TEST_P(StoppedUnitTest, AFailingCallIsPutBackOrReportedAndTheNextStartRecovers) 
         ended = true;
         EXPECT_TRUE(end.report.starts_with("Runtime error")) << end.report;
       }
-      ended = ended || bench.program().work.deferred_failure().error != 0;
+      ended = ended || bench.program().session.work.deferred_failure().error != 0;
       const bool reached = twin.calls() >= k;
       const std::string call = reached ? twin.log()[static_cast<std::size_t>(k - 1)] : "";
-      bench.program().board.set_files(PosixFiles());
+      bench.program().session.board.set_files(PosixFiles());
       const Picture left = bench.Files();
       if (!ended) {
         // Put back with the tone, or the failure came too late to matter; no journal stays.
@@ -433,7 +433,7 @@ TEST(StoppedUnitBreakTest, APutBackFailingAsABreakEndsTheProgramIsReported) {
   PrepareBoard(bench, swap);
   const Picture before = bench.Files();
   twin.FailPutBacks(EIO);
-  bench.program().board.set_files(twin);
+  bench.program().session.board.set_files(twin);
   swap.keys(bench.keyboard());
   // After the first of its two exchanges.
   bench.BreakAfterSteps(1);
@@ -443,7 +443,7 @@ TEST(StoppedUnitBreakTest, APutBackFailingAsABreakEndsTheProgramIsReported) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 255);
   }
-  const FileFailure& failure = bench.program().work.deferred_failure();
+  const FileFailure& failure = bench.program().session.work.deferred_failure();
   EXPECT_EQ(RuntimeErrorReport(failure.error, failure.place),
             "Runtime error 162 at 0140:0800.\r\n");
   EXPECT_TRUE(HasHiddenFile(bench.Files()));

@@ -108,7 +108,7 @@ void PrintTo(const Operation& operation, std::ostream* os) { *os << operation.na
 
 void PrepareBench(ReorderBench& bench) {
   bench.PutPattern("xx.x");
-  bench.WriteFile(kDataFileName, DataFileBytes(bench.program().table));
+  bench.WriteFile(kDataFileName, DataFileBytes(bench.program().session.table));
   bench.WriteFile("BULLETIN.BBS", "old plain menu\r\n");
   bench.WriteFile("BULLETIN.CLR", "old ansi menu\r\n");
 }

@@ -21,7 +21,7 @@ TEST(Utf8FileNameTest, TypedCp437NamesFindFilesNamedInUtf8) {
       "\xc3\x84"
       "BER.TXT",
       "utf-8\r\n");  // and in UTF-8
-  const BoardDirectory& board = machine.program().board;
+  const BoardDirectory& board = machine.program().session.board;
   const std::filesystem::path root;  // names are relative to the board directory
   EXPECT_EQ(board.Resolve("N\x90WS.TXT"), root / "N\xc3\x89WS.TXT");
   EXPECT_EQ(board.Resolve("n\x90ws.txt"), root / "N\xc3\x89WS.TXT");  // ASCII letters in any case

@@ -28,7 +28,7 @@ EntryBoard::EntryBoard(bool ansi_files, const std::vector<std::string>& descript
   LoadBoard(program);
   SetCursorShape(program.screen, kHiddenCursorShape);
   recorder_ = StepRecorder(&program.progress);
-  program.work.set_progress(&recorder_);
+  program.session.work.set_progress(&recorder_);
 }
 
 std::string EntryBoard::TextAt(int column, int row, int length) const {

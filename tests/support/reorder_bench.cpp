@@ -32,20 +32,20 @@ std::filesystem::path StorageBase(BoardStorage storage) {
 ReorderBench::ReorderBench(bool ansi_files, BoardStorage storage)
     : TempBoard(StorageBase(storage)),
       program_(platform_.platform(), BoardDirectory(board_path())) {
-  program_.config.ansi_files = ansi_files;
-  for (int n = 1; n <= kSlotCount; ++n) program_.table.SetSlot(n, kEmptySlotMarker);
+  program_.session.config.ansi_files = ansi_files;
+  for (int n = 1; n <= kSlotCount; ++n) program_.session.table.SetSlot(n, kEmptySlotMarker);
   platform_.screen.Fill(' ', 0x07);
   platform_.screen.set_cursor_shape(kHiddenCursorShape);
-  program_.work.set_progress(this);
+  program_.session.work.set_progress(this);
 }
 
 ReorderBench::~ReorderBench() {
-  program_.work.set_progress(&program_.progress);
-  (void)program_.data_file.Close();
+  program_.session.work.set_progress(&program_.progress);
+  (void)program_.session.data_file.Close();
 }
 
 void ReorderBench::PutBulletin(int n, std::string_view description) {
-  program_.table.SetSlot(n, description);
+  program_.session.table.SetSlot(n, description);
   PutFilesUnderFreeSlot(n, description);
 }
 
@@ -133,7 +133,7 @@ void ExpectBoard(const ReorderBench& bench, const std::vector<int>& plain,
       EXPECT_EQ(bench.ReadFile("BULLET" + number + ".CLR"), AnsiContent(BulletinName(k)));
       names.push_back("BULLET" + number + ".CLR");
     }
-    EXPECT_EQ(bench.program().table.slot(n), description);
+    EXPECT_EQ(bench.program().session.table.slot(n), description);
     data_file += description + "\r\n";
   }
   EXPECT_EQ(bench.ReadFile("KESMOR.DAT"), data_file);
