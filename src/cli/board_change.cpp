@@ -11,12 +11,12 @@
 
 #include "base/printable_name.h"
 #include "base/program_end.h"
+#include "board/board_session.h"
 #include "cli/board_check.h"
 #include "cli/board_history_command.h"
 #include "cli/board_scan.h"
 #include "cli/subcommand_output.h"
 #include "platform/terminal_signals.h"
-#include "session/board_session.h"
 #include "store/board_lock.h"
 #include "store/board_recovery.h"
 

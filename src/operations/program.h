@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/program_end.h"
+#include "board/board_session.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
 #include "panel/work_progress.h"
@@ -15,7 +16,6 @@
 #include "platform/screen_memory.h"
 #include "platform/speaker.h"
 #include "screen/screen_context.h"
-#include "session/board_session.h"
 #include "store/board_lock.h"
 #include "store/board_work.h"
 #include "store/dos_text_file.h"

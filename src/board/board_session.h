@@ -1,5 +1,5 @@
-#ifndef KESMOR_SESSION_BOARD_SESSION_H_
-#define KESMOR_SESSION_BOARD_SESSION_H_
+#ifndef KESMOR_BOARD_BOARD_SESSION_H_
+#define KESMOR_BOARD_BOARD_SESSION_H_
 
 #include <chrono>
 #include <functional>
@@ -155,4 +155,4 @@ bool IsSlotNumber(int n);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_SESSION_BOARD_SESSION_H_
+#endif  // KESMOR_BOARD_BOARD_SESSION_H_
