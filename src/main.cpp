@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "base/program_end.h"
+#include "board/history_setting.h"
 #include "cli/command_line.h"
-#include "cli/history_setting.h"
 #include "cli/subcommand.h"
 #include "operations/program.h"
 #include "platform/standard_streams.h"
