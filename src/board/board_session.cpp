@@ -94,8 +94,9 @@ VerbPolicy ScriptPolicy(bool menus) {
   return policy;
 }
 
-BoardSession::BoardSession(BoardDirectory board_in) : board(std::move(board_in)), work(board) {
-  work.set_history(kDefaultHistoryBounds);
+BoardSession::BoardSession(BoardDirectory board_in, HistoryBounds history)
+    : board(std::move(board_in)), work(board) {
+  work.set_history(history);
   work.set_lock(&lock);
 }
 

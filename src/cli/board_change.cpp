@@ -236,8 +236,7 @@ int RunBoardChange(const SubcommandContext& context, const BoardChange& change) 
   ChangeEnd ended;
   bool finished = false;
   const ProgramEnd end = EndOf([&] {
-    session.emplace(std::move(board));
-    session->work.set_history(context.history);
+    session.emplace(std::move(board), context.history);
     ended = Change(*session, change);
     finished = true;
     return ProgramEnd{ended.status, ""};

@@ -6,42 +6,38 @@
 
 #include "base/printable_name.h"
 #include "base/program_end.h"
+#include "board/board_opening.h"
 #include "cli/subcommand_output.h"
 
 namespace kesmor {
 
 int OpenBoard(const SubcommandContext& context, BoardDirectory* board) {
-  std::filesystem::path refused;
-  const int error = BoardDirectory::Open(context.directory, board, &refused);
-  if (context.directory.empty()) {
-    // The working directory: one removed while the shell stood in it is no path, as at the start
-    // of the full-screen program.
-    if (const int gone = board->GoneError(); gone == kDosPathNotFound) {
-      WriteRuntimeReport(context, RuntimeErrorReport(gone, kBoardGonePlace));
-      return gone;
-    }
+  const DirectoryOpening opening =
+      OpenBoardDirectory(context.directory, board, OwnersRights::kAtOpen, context.files);
+  if (opening.gone != 0) {
+    WriteRuntimeReport(context, RuntimeErrorReport(opening.gone, kBoardGonePlace));
+    return opening.gone;
   }
-  if (error == 0) {
-    board->set_files(*context.files);
-    const int rights = board->TakeOwnersRights();
-    if (rights == 0) return 0;
+  if (opening.error == 0) {
+    if (opening.rights_error == 0) return 0;
     Say(context, "cannot take the rights of the owner of the board directory " +
-                     PrintableName(board->shown_path().string()) + ": " + std::strerror(rights));
-    return DosErrorFromErrno(rights);
+                     PrintableName(board->shown_path().string()) + ": " +
+                     std::strerror(opening.rights_error));
+    return DosErrorFromErrno(opening.rights_error);
   }
-  if (!refused.empty()) {
+  if (!opening.refused_link.empty()) {
     Say(context, "the board directory " + PrintableName(board->shown_path().string()) +
-                     " is reached through " + PrintableName(refused.string()) +
+                     " is reached through " + PrintableName(opening.refused_link.string()) +
                      ", a symlink another user made in a directory others may write: not followed");
     return exit_status::kRefused;
   }
   const std::string shown = PrintableName(board->shown_path().string());
-  if (error == ENOENT) {
+  if (opening.error == ENOENT) {
     Say(context, "the board directory " + shown + " does not exist");
-  } else if (error == ENOTDIR) {
+  } else if (opening.error == ENOTDIR) {
     Say(context, "the board directory " + shown + " is not a directory");
   } else {
-    Say(context, "cannot open the board directory " + shown + ": " + std::strerror(error));
+    Say(context, "cannot open the board directory " + shown + ": " + std::strerror(opening.error));
   }
   return exit_status::kNoBoard;
 }

@@ -38,7 +38,9 @@ struct Platform {
 // take only their own pieces (the screen context, the console, the session, the table). Nothing
 // lives in globals, so a test builds a fresh program for each case.
 struct Program {
-  Program(Platform platform_in, BoardDirectory board_in);
+  // The session keeps the board's history within `history` (BoardSession).
+  Program(Platform platform_in, BoardDirectory board_in,
+          HistoryBounds history = kDefaultHistoryBounds);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
