@@ -5,7 +5,6 @@
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
 #include "cli/subcommand.h"
-#include "store/board_directory.h"
 #include "store/dos_text_file.h"
 #include "store/file_system.h"
 
