@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "board/ansi_menu.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
-#include "menus/ansi_menu.h"
-#include "menus/plain_menu.h"
+#include "board/plain_menu.h"
 
 namespace {
 

@@ -7,8 +7,9 @@
 #include <utility>
 
 #include "base/program_end.h"
+#include "board/board_opening.h"
+#include "board/history_setting.h"
 #include "cli/command_line.h"
-#include "cli/history_setting.h"
 #include "cli/subcommand.h"
 #include "operations/program.h"
 #include "platform/standard_streams.h"
@@ -37,11 +38,12 @@ kesmor::ProgramEnd RunFullScreen() {
   }
   // The board is the working directory, held open from here on. One removed while the shell stood
   // in it is refused before the terminal is touched; any other failure to open it is met at
-  // start-up, on the screen.
+  // start-up, on the screen, where the owner's rights are taken too.
   kesmor::BoardDirectory board;
-  kesmor::BoardDirectory::Open("", &board);
-  if (const int error = board.GoneError(); error == kesmor::kDosPathNotFound) {
-    return {error, kesmor::RuntimeErrorReport(error, kesmor::kBoardGonePlace), true};
+  const kesmor::DirectoryOpening opening =
+      kesmor::OpenBoardDirectory("", &board, kesmor::OwnersRights::kAtStart);
+  if (opening.gone != 0) {
+    return {opening.gone, kesmor::RuntimeErrorReport(opening.gone, kesmor::kBoardGonePlace), true};
   }
   kesmor::TerminalSession terminal;
   kesmor::ProgramEnd end;
@@ -50,8 +52,7 @@ kesmor::ProgramEnd RunFullScreen() {
     kesmor::Program program(
         kesmor::Platform{screen, terminal.display(), terminal.keyboard(), terminal.speaker(),
                          terminal.clock(), terminal.facts()},
-        std::move(board));
-    program.session.work.set_history(*history.bounds);
+        std::move(board), *history.bounds);
     end = kesmor::RunProgram(program);
   }
   terminal.Restore();

@@ -11,12 +11,13 @@
 
 #include "base/printable_name.h"
 #include "base/program_end.h"
-#include "cli/board_check.h"
-#include "cli/board_history_command.h"
+#include "board/board_session.h"
+#include "board/data_file_shape.h"
+#include "board/history_entries.h"
+#include "board/undo.h"
 #include "cli/board_scan.h"
 #include "cli/subcommand_output.h"
 #include "platform/terminal_signals.h"
-#include "session/board_session.h"
 #include "store/board_lock.h"
 #include "store/board_recovery.h"
 
@@ -119,6 +120,11 @@ ChangeEnd Refusal(const BoardChange& change, Verdict verdict) {
   return {exit_status::kRefused, ""};
 }
 
+// The line an undo tells of an entry it took back: "undid entry N: WHAT".
+std::string UndoneLine(const HistoryEntry& entry) {
+  return "undid entry " + std::to_string(entry.name.number) + ": " + EntryCommandText(entry) + "\n";
+}
+
 // The name a source file is opened by (BoardChange::names_from_caller); empty stays empty.
 std::string SourceName(const BoardChange& change, const std::optional<std::string>& name) {
   std::string given = name.value_or("");
@@ -177,34 +183,23 @@ ChangeEnd Change(BoardSession& session, const BoardChange& change) {
   if (change.verb == BoardChange::Verb::kRecover)
     return {exit_status::kOk, "", 0, RecoveredLine(recovered)};
   if (change.verb == BoardChange::Verb::kUndo) {
-    // An undo not entered in the history would leave the entry it took back looking undone by
-    // nothing.
-    if (!session.work.history().on()) {
-      return {exit_status::kRefused, std::string("the history is off (") + kHistoryVariable +
-                                         "=0): undo needs it on: nothing undone"};
-    }
-    UndoTarget target = FindUndoTarget(session.board, change.entry);
-    if (target.status != 0) return {target.status, std::move(target.line)};
-    // The menus-only entries after the command go back first, each checked as its turn comes,
-    // then the command itself.
-    std::vector<std::uint64_t> turns = target.first;
-    if (!turns.empty()) turns.push_back(target.entry.name.number);
+    const UndoEnd undo = Undo(session.board, session.work, change.entry, change.what,
+                              [] { return TakeEndingSignal(); });
     std::string undone;
-    for (std::size_t i = 0; i < std::max<std::size_t>(turns.size(), 1); ++i) {
-      if (!turns.empty()) target = FindUndoTarget(session.board, turns[i]);
-      if (target.status != 0) return {target.status, std::move(target.line), 0, undone};
-      // An ending signal is heard before the first; once one is done, the rest follow it.
-      if (i == 0) {
-        if (const int signal = TakeEndingSignal()) return {exit_status::kRefused, "", signal};
-      }
-      if (TakeBack(session.work, target.entry, change.what) != 0) {
-        ChangeEnd refused = Refusal(change, Verdict::kFailed);
-        refused.said = undone;
-        return refused;
-      }
-      undone += UndoneLine(target.entry);
+    for (const HistoryEntry& entry : undo.undone) undone += UndoneLine(entry);
+    switch (undo.outcome) {
+      case UndoEnd::Outcome::kDone:
+        return {exit_status::kOk, "", 0, undone};
+      case UndoEnd::Outcome::kRefused:
+        return {exit_status::kRefused, undo.refusal, 0, undone};
+      case UndoEnd::Outcome::kStopped:
+        return {exit_status::kRefused, "", undo.signal};
+      case UndoEnd::Outcome::kFailed:
+        break;
     }
-    return {exit_status::kOk, "", 0, undone};
+    ChangeEnd failed = Refusal(change, Verdict::kFailed);
+    failed.said = undone;
+    return failed;
   }
   session.Load();
   // A table the reading misread is never saved: the descriptions it ran together are kept.
@@ -241,8 +236,7 @@ int RunBoardChange(const SubcommandContext& context, const BoardChange& change) 
   ChangeEnd ended;
   bool finished = false;
   const ProgramEnd end = EndOf([&] {
-    session.emplace(std::move(board));
-    session->work.set_history(context.history);
+    session.emplace(std::move(board), context.history);
     ended = Change(*session, change);
     finished = true;
     return ProgramEnd{ended.status, ""};

@@ -1,104 +1,43 @@
 #include "cli/board_scan.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
-#include "base/board_names.h"
 #include "base/printable_name.h"
 #include "base/program_end.h"
-#include "board/bulletin_table.h"
-#include "board/configuration.h"
+#include "board/board_opening.h"
 #include "cli/subcommand_output.h"
 
 namespace kesmor {
-int BoardScan::Read(const BoardDirectory& board) {
-  entries_.clear();
-  spellings_.clear();
-  if (int error = board.Entries(&entries_)) return error;
-  std::size_t longest = 0;
-  for (const std::string& name : BoardNames()) {
-    spellings_.emplace(name, std::vector<std::string>{});
-    longest = std::max(longest, name.size());
-  }
-  for (const std::string& entry : entries_) {
-    if (entry.size() > longest) continue;
-    auto found = spellings_.find(UpperCase(entry));
-    if (found != spellings_.end()) found->second.push_back(entry);
-  }
-  for (auto& [name, spellings] : spellings_) std::sort(spellings.begin(), spellings.end());
-  return 0;
-}
-
-const std::vector<std::string>& BoardScan::Spellings(std::string_view board_name) const {
-  static const std::vector<std::string> kNone;
-  auto found = spellings_.find(board_name);
-  return found == spellings_.end() ? kNone : found->second;
-}
-
-std::string BoardScan::Resolve(std::string_view board_name) const {
-  const std::vector<std::string>& spellings = Spellings(board_name);
-  if (spellings.empty()) return {};
-  if (std::find(spellings.begin(), spellings.end(), board_name) != spellings.end()) {
-    return std::string(board_name);
-  }
-  return spellings.front();
-}
-
-BulletinTable ReadBulletinTable(const BoardDirectory& board) {
-  BulletinTable table;
-  DosTextFile data_file;
-  CheckIo(data_file.OpenRead(board, kDataFileName), Place(part::kStartup, step::kOpen));
-  for (int n = 1; n <= kSlotCount; ++n) LoadSlot(data_file, n, table);
-  CheckIo(data_file.Close(), Place(part::kStartup, step::kClose));
-  return table;
-}
-
-std::string_view EntryKind(const FileStatus& status) {
-  if (S_ISREG(status.mode)) return "file";
-  if (S_ISLNK(status.mode)) return "symlink";
-  if (S_ISDIR(status.mode)) return "directory";
-  if (S_ISFIFO(status.mode)) return "named pipe";
-  if (S_ISSOCK(status.mode)) return "socket";
-  if (S_ISCHR(status.mode)) return "character device";
-  if (S_ISBLK(status.mode)) return "block device";
-  return "special file";
-}
 
 int OpenBoard(const SubcommandContext& context, BoardDirectory* board) {
-  std::filesystem::path refused;
-  const int error = BoardDirectory::Open(context.directory, board, &refused);
-  if (context.directory.empty()) {
-    // The working directory: one removed while the shell stood in it is no path, as at the start
-    // of the full-screen program.
-    if (const int gone = board->GoneError(); gone == kDosPathNotFound) {
-      WriteRuntimeReport(context, RuntimeErrorReport(gone, kBoardGonePlace));
-      return gone;
-    }
+  const DirectoryOpening opening =
+      OpenBoardDirectory(context.directory, board, OwnersRights::kAtOpen, context.files);
+  if (opening.gone != 0) {
+    WriteRuntimeReport(context, RuntimeErrorReport(opening.gone, kBoardGonePlace));
+    return opening.gone;
   }
-  if (error == 0) {
-    board->set_files(*context.files);
-    const int rights = board->TakeOwnersRights();
-    if (rights == 0) return 0;
+  if (opening.error == 0) {
+    if (opening.rights_error == 0) return 0;
     Say(context, "cannot take the rights of the owner of the board directory " +
-                     PrintableName(board->shown_path().string()) + ": " + std::strerror(rights));
-    return DosErrorFromErrno(rights);
+                     PrintableName(board->shown_path().string()) + ": " +
+                     std::strerror(opening.rights_error));
+    return DosErrorFromErrno(opening.rights_error);
   }
-  if (!refused.empty()) {
+  if (!opening.refused_link.empty()) {
     Say(context, "the board directory " + PrintableName(board->shown_path().string()) +
-                     " is reached through " + PrintableName(refused.string()) +
+                     " is reached through " + PrintableName(opening.refused_link.string()) +
                      ", a symlink another user made in a directory others may write: not followed");
     return exit_status::kRefused;
   }
   const std::string shown = PrintableName(board->shown_path().string());
-  if (error == ENOENT) {
+  if (opening.error == ENOENT) {
     Say(context, "the board directory " + shown + " does not exist");
-  } else if (error == ENOTDIR) {
+  } else if (opening.error == ENOTDIR) {
     Say(context, "the board directory " + shown + " is not a directory");
   } else {
-    Say(context, "cannot open the board directory " + shown + ": " + std::strerror(error));
+    Say(context, "cannot open the board directory " + shown + ": " + std::strerror(opening.error));
   }
   return exit_status::kNoBoard;
 }
@@ -106,6 +45,10 @@ int OpenBoard(const SubcommandContext& context, BoardDirectory* board) {
 int ScanBoard(const SubcommandContext& context, const BoardDirectory& board, BoardScan& scan) {
   const int error = scan.Read(board);
   if (error == 0) return 0;
+  return ListingFailed(context, board, error);
+}
+
+int ListingFailed(const SubcommandContext& context, const BoardDirectory& board, int error) {
   WriteAll(context.err, "kesmor: cannot list the board directory " +
                             PrintableName(board.shown_path().string()) + ": " +
                             std::strerror(error) + "\n");

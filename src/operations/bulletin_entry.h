@@ -1,8 +1,8 @@
 #ifndef KESMOR_OPERATIONS_BULLETIN_ENTRY_H_
 #define KESMOR_OPERATIONS_BULLETIN_ENTRY_H_
 
-#include "session/board_session.h"
-#include "session/bulletin_install.h"
+#include "board/board_session.h"
+#include "board/bulletin_install.h"
 
 namespace kesmor {
 

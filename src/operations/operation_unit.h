@@ -1,8 +1,8 @@
 #ifndef KESMOR_OPERATIONS_OPERATION_UNIT_H_
 #define KESMOR_OPERATIONS_OPERATION_UNIT_H_
 
-#include "session/board_session.h"
-#include "session/session_unit.h"
+#include "board/board_session.h"
+#include "board/session_unit.h"
 
 namespace kesmor {
 

@@ -4,9 +4,9 @@
 
 namespace kesmor {
 
-Program::Program(Platform platform_in, BoardDirectory board_in)
+Program::Program(Platform platform_in, BoardDirectory board_in, HistoryBounds history)
     : platform(std::move(platform_in)),
-      session(std::move(board_in)),
+      session(std::move(board_in), history),
       console(platform.screen, platform.display, platform.keyboard, platform.speaker,
               platform.clock),
       screen(platform.screen, console, platform.facts),

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/program_end.h"
+#include "board/board_session.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
 #include "panel/work_progress.h"
@@ -15,7 +16,6 @@
 #include "platform/screen_memory.h"
 #include "platform/speaker.h"
 #include "screen/screen_context.h"
-#include "session/board_session.h"
 #include "store/board_lock.h"
 #include "store/board_work.h"
 #include "store/dos_text_file.h"
@@ -38,7 +38,9 @@ struct Platform {
 // take only their own pieces (the screen context, the console, the session, the table). Nothing
 // lives in globals, so a test builds a fresh program for each case.
 struct Program {
-  Program(Platform platform_in, BoardDirectory board_in);
+  // The session keeps the board's history within `history` (BoardSession).
+  Program(Platform platform_in, BoardDirectory board_in,
+          HistoryBounds history = kDefaultHistoryBounds);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 

@@ -52,7 +52,7 @@ struct HistoryNote {
   bool when_changed_only = false;
 };
 
-// The environment variable that sets both bounds (cli/history_setting.h reads it).
+// The environment variable that sets both bounds (board/history_setting.h reads it).
 inline constexpr char kHistoryVariable[] = "KESMOR_HISTORY";
 
 // A name in the history directory, as the program gives them.

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "board/ansi_menu.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
-#include "menus/ansi_menu.h"
-#include "menus/plain_menu.h"
+#include "board/plain_menu.h"
 #include "support/source_documents.h"
 
 namespace kesmor::testing {

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "board/menu_files.h"
 #include "cli/board_change.h"
 #include "cli/board_scan.h"
-#include "menus/menu_files.h"
 #include "store/board_directory.h"
 #include "store/board_history.h"
 #include "store/board_lock.h"

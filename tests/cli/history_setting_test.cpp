@@ -1,7 +1,7 @@
 // KESMOR_HISTORY as every front end reads it: one reading for the keys and every subcommand,
 // leading zeros taken, a 0 in a pair of bounds refused rather than taken for "off", and a value of
 // another form refused in one line, status 64, by the subcommands that only read too.
-#include "cli/history_setting.h"
+#include "board/history_setting.h"
 
 #include <gtest/gtest.h>
 

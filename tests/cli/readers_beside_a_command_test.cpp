@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "board/menu_files.h"
 #include "cli/board_change.h"
 #include "cli/board_check.h"
 #include "cli/board_history_command.h"
 #include "cli/bulletin_view.h"
-#include "menus/menu_files.h"
 #include "store/board_directory.h"
 #include "store/board_history.h"
 #include "store/board_lock.h"

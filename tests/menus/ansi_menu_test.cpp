@@ -1,4 +1,4 @@
-#include "menus/ansi_menu.h"
+#include "board/ansi_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "menus/menu_files.h"
+#include "board/menu_files.h"
 #include "support/headless.h"
 #include "support/menu_board.h"
 

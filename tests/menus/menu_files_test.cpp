@@ -1,4 +1,4 @@
-#include "menus/menu_files.h"
+#include "board/menu_files.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

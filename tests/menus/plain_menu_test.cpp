@@ -1,11 +1,11 @@
-#include "menus/plain_menu.h"
+#include "board/plain_menu.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "menus/menu_files.h"
+#include "board/menu_files.h"
 #include "support/headless.h"
 #include "support/menu_board.h"
 

@@ -1,13 +1,13 @@
-#include "session/bulletin_headers.h"
+#include "board/bulletin_headers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "board/board_session.h"
+#include "board/bulletin_install.h"
 #include "operations/operation_unit.h"
-#include "session/board_session.h"
-#include "session/bulletin_install.h"
 #include "support/entry_board.h"
 #include "support/faulty_file_system.h"
 

@@ -1,5 +1,5 @@
-#ifndef KESMOR_MENUS_PLAIN_MENU_H_
-#define KESMOR_MENUS_PLAIN_MENU_H_
+#ifndef KESMOR_BOARD_PLAIN_MENU_H_
+#define KESMOR_BOARD_PLAIN_MENU_H_
 
 #include <string>
 #include <vector>
@@ -17,4 +17,4 @@ std::vector<std::string> PlainMenuLines(const Configuration& config, const Bulle
 
 }  // namespace kesmor
 
-#endif  // KESMOR_MENUS_PLAIN_MENU_H_
+#endif  // KESMOR_BOARD_PLAIN_MENU_H_

@@ -1,6 +1,6 @@
-#include "menus/plain_menu.h"
+#include "board/plain_menu.h"
 
-#include "menus/menu_line.h"
+#include "board/menu_line.h"
 
 namespace kesmor {
 namespace {

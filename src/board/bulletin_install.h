@@ -1,5 +1,5 @@
-#ifndef KESMOR_SESSION_BULLETIN_INSTALL_H_
-#define KESMOR_SESSION_BULLETIN_INSTALL_H_
+#ifndef KESMOR_BOARD_BULLETIN_INSTALL_H_
+#define KESMOR_BOARD_BULLETIN_INSTALL_H_
 
 #include <string_view>
 
@@ -26,4 +26,4 @@ void InstallBulletin(BoardSession& session, int n, std::string_view plain, std::
 
 }  // namespace kesmor
 
-#endif  // KESMOR_SESSION_BULLETIN_INSTALL_H_
+#endif  // KESMOR_BOARD_BULLETIN_INSTALL_H_

@@ -1,4 +1,4 @@
-#include "cli/history_bulletins.h"
+#include "board/history_bulletins.h"
 
 #include <strings.h>
 

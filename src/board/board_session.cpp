@@ -1,4 +1,4 @@
-#include "session/board_session.h"
+#include "board/board_session.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,12 +7,12 @@
 
 #include "base/board_names.h"
 #include "base/program_end.h"
-#include "menus/menu_files.h"
-#include "session/bulletin_headers.h"
-#include "session/bulletin_install.h"
-#include "session/exchange_slots.h"
-#include "session/session_unit.h"
-#include "session/slot_files.h"
+#include "board/bulletin_headers.h"
+#include "board/bulletin_install.h"
+#include "board/exchange_slots.h"
+#include "board/menu_files.h"
+#include "board/session_unit.h"
+#include "board/slot_files.h"
 
 namespace kesmor {
 namespace {
@@ -94,8 +94,9 @@ VerbPolicy ScriptPolicy(bool menus) {
   return policy;
 }
 
-BoardSession::BoardSession(BoardDirectory board_in) : board(std::move(board_in)), work(board) {
-  work.set_history(kDefaultHistoryBounds);
+BoardSession::BoardSession(BoardDirectory board_in, HistoryBounds history)
+    : board(std::move(board_in)), work(board) {
+  work.set_history(history);
   work.set_lock(&lock);
 }
 

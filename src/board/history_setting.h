@@ -1,5 +1,5 @@
-#ifndef KESMOR_CLI_HISTORY_SETTING_H_
-#define KESMOR_CLI_HISTORY_SETTING_H_
+#ifndef KESMOR_BOARD_HISTORY_SETTING_H_
+#define KESMOR_BOARD_HISTORY_SETTING_H_
 
 #include <optional>
 #include <string>
@@ -26,4 +26,4 @@ HistorySetting ReadHistorySetting();
 
 }  // namespace kesmor
 
-#endif  // KESMOR_CLI_HISTORY_SETTING_H_
+#endif  // KESMOR_BOARD_HISTORY_SETTING_H_

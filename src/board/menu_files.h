@@ -1,5 +1,5 @@
-#ifndef KESMOR_MENUS_MENU_FILES_H_
-#define KESMOR_MENUS_MENU_FILES_H_
+#ifndef KESMOR_BOARD_MENU_FILES_H_
+#define KESMOR_BOARD_MENU_FILES_H_
 
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
@@ -16,4 +16,4 @@ void WriteMenuFiles(const BoardDirectory& board, const Configuration& config,
 
 }  // namespace kesmor
 
-#endif  // KESMOR_MENUS_MENU_FILES_H_
+#endif  // KESMOR_BOARD_MENU_FILES_H_

@@ -1,11 +1,11 @@
-#include "menus/menu_files.h"
+#include "board/menu_files.h"
 
 #include <string_view>
 #include <vector>
 
 #include "base/program_end.h"
-#include "menus/ansi_menu.h"
-#include "menus/plain_menu.h"
+#include "board/ansi_menu.h"
+#include "board/plain_menu.h"
 
 namespace kesmor {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef KESMOR_MENUS_ANSI_MENU_H_
-#define KESMOR_MENUS_ANSI_MENU_H_
+#ifndef KESMOR_BOARD_ANSI_MENU_H_
+#define KESMOR_BOARD_ANSI_MENU_H_
 
 #include <string>
 #include <vector>
@@ -18,4 +18,4 @@ std::vector<std::string> AnsiMenuLines(const Configuration& config, const Bullet
 
 }  // namespace kesmor
 
-#endif  // KESMOR_MENUS_ANSI_MENU_H_
+#endif  // KESMOR_BOARD_ANSI_MENU_H_

@@ -1,4 +1,4 @@
-#include "session/session_unit.h"
+#include "board/session_unit.h"
 
 #include <cstdint>
 

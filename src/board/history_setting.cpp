@@ -1,4 +1,4 @@
-#include "cli/history_setting.h"
+#include "board/history_setting.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,10 +1,10 @@
-#include "session/bulletin_install.h"
+#include "board/bulletin_install.h"
 
 #include <string>
 
 #include "base/board_names.h"
-#include "session/board_session.h"
-#include "session/bulletin_headers.h"
+#include "board/board_session.h"
+#include "board/bulletin_headers.h"
 #include "store/board_work.h"
 
 namespace kesmor {

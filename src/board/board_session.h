@@ -1,5 +1,5 @@
-#ifndef KESMOR_SESSION_BOARD_SESSION_H_
-#define KESMOR_SESSION_BOARD_SESSION_H_
+#ifndef KESMOR_BOARD_BOARD_SESSION_H_
+#define KESMOR_BOARD_BOARD_SESSION_H_
 
 #include <chrono>
 #include <functional>
@@ -7,6 +7,7 @@
 
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
+#include "store/board_history.h"
 #include "store/board_lock.h"
 #include "store/board_recovery.h"
 #include "store/board_work.h"
@@ -87,9 +88,9 @@ VerbPolicy ScriptPolicy(bool menus = false);
 // one unit put back on failure. A file step that fails ends the program through FatalError with
 // the unit put back on the way out.
 struct BoardSession {
-  // Its units keep the board's history within kDefaultHistoryBounds unless work.set_history says
-  // otherwise.
-  explicit BoardSession(BoardDirectory board_in);
+  // Its units keep the board's history within `history` (the front end's reading of
+  // KESMOR_HISTORY, board/history_setting.h) unless work.set_history says otherwise.
+  explicit BoardSession(BoardDirectory board_in, HistoryBounds history = kDefaultHistoryBounds);
   BoardSession(const BoardSession&) = delete;
   BoardSession& operator=(const BoardSession&) = delete;
 
@@ -101,8 +102,9 @@ struct BoardSession {
   DosTextFile data_file;      // KESMOR.DAT, open from Load on
   BoardWork work;
 
-  // The start every front end makes before it reads the board, in this order: the board directory
-  // still there and worked with its owner's rights (a failure ends the program at 0110:0105); the
+  // The start every front end makes before it reads the board, the last steps of its opening
+  // (board/board_opening.h), in this order: the board directory still there and worked with its
+  // owner's rights (a failure ends the program at 0110:0105); the
   // lock, tried again every 50 ms for up to `wait` while another program holds it, `pause`
   // waiting between the tries (it gives an ending signal that cut the wait short, 0 otherwise);
   // then whatever a stopped run left finished or rolled back (RecoverBoard). A lock not taken
@@ -155,4 +157,4 @@ bool IsSlotNumber(int n);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_SESSION_BOARD_SESSION_H_
+#endif  // KESMOR_BOARD_BOARD_SESSION_H_

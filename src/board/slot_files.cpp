@@ -1,7 +1,7 @@
-#include "session/slot_files.h"
+#include "board/slot_files.h"
 
 #include "base/board_names.h"
-#include "session/board_session.h"
+#include "board/board_session.h"
 #include "store/board_work.h"
 
 namespace kesmor {

@@ -1,8 +1,8 @@
-#ifndef KESMOR_SESSION_SESSION_UNIT_H_
-#define KESMOR_SESSION_SESSION_UNIT_H_
+#ifndef KESMOR_BOARD_SESSION_UNIT_H_
+#define KESMOR_BOARD_SESSION_UNIT_H_
 
+#include "board/board_session.h"
 #include "board/bulletin_table.h"
-#include "session/board_session.h"
 
 namespace kesmor {
 
@@ -45,4 +45,4 @@ class SessionUnit {
 
 }  // namespace kesmor
 
-#endif  // KESMOR_SESSION_SESSION_UNIT_H_
+#endif  // KESMOR_BOARD_SESSION_UNIT_H_

@@ -1,5 +1,5 @@
-#ifndef KESMOR_SESSION_BULLETIN_HEADERS_H_
-#define KESMOR_SESSION_BULLETIN_HEADERS_H_
+#ifndef KESMOR_BOARD_BULLETIN_HEADERS_H_
+#define KESMOR_BOARD_BULLETIN_HEADERS_H_
 
 #include <initializer_list>
 #include <string>
@@ -35,4 +35,4 @@ void InstallWithHeader(BoardSession& session, int n, BulletinKind kind, std::str
 
 }  // namespace kesmor
 
-#endif  // KESMOR_SESSION_BULLETIN_HEADERS_H_
+#endif  // KESMOR_BOARD_BULLETIN_HEADERS_H_

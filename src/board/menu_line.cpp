@@ -1,4 +1,4 @@
-#include "menus/menu_line.h"
+#include "board/menu_line.h"
 
 namespace kesmor {
 

@@ -1,10 +1,10 @@
-#include "session/bulletin_headers.h"
+#include "board/bulletin_headers.h"
 
 #include <string>
 
 #include "base/board_names.h"
 #include "base/program_end.h"
-#include "session/board_session.h"
+#include "board/board_session.h"
 #include "store/board_work.h"
 #include "store/dos_text_file.h"
 

@@ -1,5 +1,5 @@
-#ifndef KESMOR_CLI_HISTORY_BULLETINS_H_
-#define KESMOR_CLI_HISTORY_BULLETINS_H_
+#ifndef KESMOR_BOARD_HISTORY_BULLETINS_H_
+#define KESMOR_BOARD_HISTORY_BULLETINS_H_
 
 #include <optional>
 #include <string>
@@ -31,4 +31,4 @@ std::optional<std::vector<BulletinBefore>> BulletinsBefore(const BoardDirectory&
 
 }  // namespace kesmor
 
-#endif  // KESMOR_CLI_HISTORY_BULLETINS_H_
+#endif  // KESMOR_BOARD_HISTORY_BULLETINS_H_

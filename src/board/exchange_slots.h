@@ -1,5 +1,5 @@
-#ifndef KESMOR_SESSION_EXCHANGE_SLOTS_H_
-#define KESMOR_SESSION_EXCHANGE_SLOTS_H_
+#ifndef KESMOR_BOARD_EXCHANGE_SLOTS_H_
+#define KESMOR_BOARD_EXCHANGE_SLOTS_H_
 
 namespace kesmor {
 
@@ -17,4 +17,4 @@ void ExchangeSlots(BoardSession& session, int a, int b);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_SESSION_EXCHANGE_SLOTS_H_
+#endif  // KESMOR_BOARD_EXCHANGE_SLOTS_H_

@@ -1,5 +1,5 @@
-#ifndef KESMOR_MENUS_MENU_LINE_H_
-#define KESMOR_MENUS_MENU_LINE_H_
+#ifndef KESMOR_BOARD_MENU_LINE_H_
+#define KESMOR_BOARD_MENU_LINE_H_
 
 #include <cstddef>
 #include <string>
@@ -25,4 +25,4 @@ std::string MenuRowNumber(int n);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_MENUS_MENU_LINE_H_
+#endif  // KESMOR_BOARD_MENU_LINE_H_

@@ -1,5 +1,5 @@
-#ifndef KESMOR_SESSION_SLOT_FILES_H_
-#define KESMOR_SESSION_SLOT_FILES_H_
+#ifndef KESMOR_BOARD_SLOT_FILES_H_
+#define KESMOR_BOARD_SLOT_FILES_H_
 
 #include <string>
 
@@ -35,4 +35,4 @@ void ShiftSlot(BoardSession& session, int from, int to);
 
 }  // namespace kesmor
 
-#endif  // KESMOR_SESSION_SLOT_FILES_H_
+#endif  // KESMOR_BOARD_SLOT_FILES_H_

@@ -1,9 +1,9 @@
-#include "session/exchange_slots.h"
+#include "board/exchange_slots.h"
 
 #include <string>
 
-#include "session/board_session.h"
-#include "session/slot_files.h"
+#include "board/board_session.h"
+#include "board/slot_files.h"
 
 namespace kesmor {
 
