@@ -24,13 +24,14 @@ void LoadSlot(DosTextFile& data_file, int n, BulletinTable& table) {
 }
 
 void WriteBulletinTable(const BoardDirectory& board, const BulletinTable& table,
-                        DosTextFile& data_file, ReplaceObserver* observer) {
+                        DosTextFile& data_file, BoardWork* work) {
   CheckIo(data_file.Close(), Place(part::kDataFile, step::kClose));
-  CheckIo(data_file.Create(board, kDataFileName, observer), Place(part::kDataFile, step::kCreate));
+  CheckIo(data_file.Create(board, kDataFileName), Place(part::kDataFile, step::kCreate));
   for (int n = 1; n <= kSlotCount; ++n) {
     CheckIo(data_file.WriteLine(table.slot(n)), PlaceSeries(part::kDataFile, step::kWrite).at(n));
   }
-  CheckIo(data_file.Flush(), Place(part::kDataFile, step::kFlush));
+  CheckIo(work != nullptr ? work->Flush(data_file) : data_file.Flush(),
+          Place(part::kDataFile, step::kFlush));
 }
 
 }  // namespace kesmor

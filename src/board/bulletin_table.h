@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/board_names.h"
+#include "store/board_work.h"
 #include "store/dos_text_file.h"
 
 namespace kesmor {
@@ -40,9 +41,10 @@ void LoadSlot(DosTextFile& data_file, int n, BulletinTable& table);
 
 // Re-creates KESMOR.DAT as 20 lines of 30 bytes and CR LF (640 bytes) and leaves it open in
 // `data_file`. The old file stays whole until the new one is complete; a read-only KESMOR.DAT
-// ends the program with error 5. `observer` is told before the new file takes the old one's place.
+// ends the program with error 5. With `work` the flush is its (BoardWork::Flush): a running unit
+// keeps the old file first.
 void WriteBulletinTable(const BoardDirectory& board, const BulletinTable& table,
-                        DosTextFile& data_file, ReplaceObserver* observer = nullptr);
+                        DosTextFile& data_file, BoardWork* work = nullptr);
 
 }  // namespace kesmor
 

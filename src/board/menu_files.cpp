@@ -28,25 +28,23 @@ constexpr MenuFilePlaces kAnsiMenuPlaces{
 // menu whole for the callers.
 void WriteMenuFile(const BoardDirectory& board, std::string_view name,
                    const std::vector<std::string>& lines, const MenuFilePlaces& places,
-                   ReplaceObserver* observer) {
+                   BoardWork* work) {
   DosTextFile file;
-  CheckIo(file.Create(board, name, observer), places.create);
+  CheckIo(file.Create(board, name), places.create);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     CheckIo(file.WriteLine(lines[i]), places.write.at(static_cast<int>(i + 1)));
   }
-  CheckIo(file.Flush(), places.flush);
+  CheckIo(work != nullptr ? work->Flush(file) : file.Flush(), places.flush);
   CheckIo(file.Close(), places.close);
 }
 
 }  // namespace
 
 void WriteMenuFiles(const BoardDirectory& board, const Configuration& config,
-                    const BulletinTable& table, ReplaceObserver* observer) {
-  WriteMenuFile(board, kPlainMenuFileName, PlainMenuLines(config, table), kPlainMenuPlaces,
-                observer);
+                    const BulletinTable& table, BoardWork* work) {
+  WriteMenuFile(board, kPlainMenuFileName, PlainMenuLines(config, table), kPlainMenuPlaces, work);
   if (config.ansi_files) {
-    WriteMenuFile(board, kAnsiMenuFileName, AnsiMenuLines(config, table), kAnsiMenuPlaces,
-                  observer);
+    WriteMenuFile(board, kAnsiMenuFileName, AnsiMenuLines(config, table), kAnsiMenuPlaces, work);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
+#include "store/board_work.h"
 #include "store/dos_text_file.h"
 
 namespace kesmor {
@@ -10,9 +11,10 @@ namespace kesmor {
 // Writes BULLETIN.BBS and, with ANSI files on, BULLETIN.CLR from the table and the configuration.
 // With ANSI files off an existing BULLETIN.CLR is left as it was. Each file replaces the old one
 // whole; a failure ends the program through FatalError, leaving the old file of the failed write
-// in place. `observer` is told before each new file takes the old one's place (the exit's unit).
+// in place. With `work` each flush is its (BoardWork::Flush): a running unit keeps the old file
+// first.
 void WriteMenuFiles(const BoardDirectory& board, const Configuration& config,
-                    const BulletinTable& table, ReplaceObserver* observer = nullptr);
+                    const BulletinTable& table, BoardWork* work = nullptr);
 
 }  // namespace kesmor
 

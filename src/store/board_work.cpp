@@ -389,7 +389,7 @@ WorkOutcome BoardWork::Write(const FileWork& work, std::string_view prefix,
     if (!AppendFile(source.file.fd(), out)) return WorkOutcome::kFailed;
   }
   // The sources are read whole before the target moves, so a file installed onto itself keeps it.
-  const int committed = out.Commit(this);
+  const int committed = Replace(out);
   if (committed != 0 && out.replaced()) {
     FatalError(DosErrorFromErrno(committed), Place(part::kCommands, step::kSync));
   }
@@ -500,16 +500,24 @@ void BoardWork::KeepName(std::string_view name, bool returns) {
   if (fresh && state == EntryState::kReplaceable) Leave(path);  // a failure fails the unit
 }
 
-int BoardWork::BeforeReplace(const std::filesystem::path& target) {
-  if (int error = FlushMoves()) return error;
-  return Keep(target);
-}
-
-bool BoardWork::SyncsDirectoryLater() {
+int BoardWork::Replace(ReplacementFile& out) {
+  if (out.replaced()) return out.Commit();
+  if (int error = out.Sync()) return error;
+  if (in_unit()) {
+    if (int error = FlushMoves()) return error;
+    if (int error = Keep(out.target())) return error;
+  }
+  if (int error = out.Commit(/*sync_directory=*/!in_unit())) return error;
   // Until the commit record a stop rolls the unit back, whichever of its renames lasted; the
   // record itself must come after all of them.
   if (in_unit()) moved_ = true;
-  return in_unit();
+  return 0;
+}
+
+int BoardWork::Flush(DosTextFile& file) {
+  if (!file.replacement().is_open()) return 0;
+  if (int error = file.Stage()) return error;
+  return DosErrorFromErrno(Replace(file.replacement()));
 }
 
 int BoardWork::Keep(const std::filesystem::path& path, bool returns) {

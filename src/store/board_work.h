@@ -60,13 +60,13 @@ class ProgressObserver {
 // original aside (a further name of it), so that the unit can put it back; KeepAndRemove and
 // KeepAndReturn keep a name that leaves with the unit, or whose file comes back at its end.
 //
-// While a unit is open (BeginUnit), whatever a step, a KeepAndRemove or a file created with this
-// object as its ReplaceObserver replaces or removes is kept by the unit's engine (UnitEngine);
+// While a unit is open (BeginUnit), whatever a step, a KeepAndRemove or a file flushed through
+// this object (Flush) replaces or removes is kept by the unit's engine (UnitEngine);
 // CommitUnit and RollBackUnit are the engine's commit and rollback. After a failed step the unit's
 // remaining steps are skipped. A step that finds every hidden name it would use taken
 // (kHiddenNameTries of them) ends the program (EndForTakenNames), the unit put back on the way out,
 // rather than failing unexplained.
-class BoardWork : public ReplaceObserver {
+class BoardWork {
  public:
   // Holds (BoardDirectory::Hold) every name its running unit touches.
   explicit BoardWork(BoardDirectory& board) : board_(board), engine_(board) {}
@@ -155,10 +155,9 @@ class BoardWork : public ReplaceObserver {
   // says so, for the next start too). Read-only files and those that are not regular files stay,
   // as with KeepAndRemove. Outside a unit it does nothing.
   void KeepAndReturn(std::string_view name);
-  // In a unit: records the target and keeps its original aside (ReplaceObserver).
-  int BeforeReplace(const std::filesystem::path& target) override;
-  // In a unit the board directory is synced once, before the commit record (ReplaceObserver).
-  bool SyncsDirectoryLater() override;
+  // Flushes a file written anew (DosTextFile::Flush): in a unit, the first flush keeps the named
+  // file first, and the directory is synced once, before the commit record. A DOS error number.
+  int Flush(DosTextFile& file);
   // Ends the unit: the synced commit record, then the kept originals removed (those set aside put
   // back) and the journal removed. A
   // step that fails ends the program through FatalError (0140:xxxx), the journal left for the next
@@ -188,6 +187,10 @@ class BoardWork : public ReplaceObserver {
   WorkOutcome Write(const FileWork& work, std::string_view prefix,
                     const std::filesystem::path& read_from = {});
   bool AppendFile(int in, ReplacementFile& out);
+  // Puts the new file in its target's place (ReplacementFile::Sync then Commit); in a unit the
+  // moves planned so far are made and the target kept first, and the directory is synced before
+  // the commit record rather than now. 0 or an errno value.
+  int Replace(ReplacementFile& out);
   // Closes the source the last install read.
   void ReleaseSource();
   // A move planned, not yet made: `target` is to get a further name of the original that

@@ -30,7 +30,6 @@ void DosTextFile::Discard() {
   after_cr_ = false;
   out_.Close();
   pending_.clear();
-  observer_ = nullptr;
 }
 
 int DosTextFile::OpenRead(const BoardDirectory& directory, std::string_view name) {
@@ -114,8 +113,7 @@ int DosTextFile::ReadLine(std::size_t max, std::string* line) {
   }
 }
 
-int DosTextFile::Create(const BoardDirectory& directory, std::string_view name,
-                        ReplaceObserver* observer) {
+int DosTextFile::Create(const BoardDirectory& directory, std::string_view name) {
   Discard();
   files_ = &directory.files();
   int error = 0;
@@ -129,7 +127,6 @@ int DosTextFile::Create(const BoardDirectory& directory, std::string_view name,
     if (!out_.taken().empty()) EndForTakenNames(directory, taken_name::kNew, out_.taken());
     return DosErrorFromErrno(opened);
   }
-  observer_ = observer;
   return 0;
 }
 
@@ -144,12 +141,18 @@ int DosTextFile::WriteLine(std::string_view bytes) {
   return Write("\r\n");
 }
 
-int DosTextFile::Flush() {
+int DosTextFile::Stage() {
   if (!out_.is_open()) return 0;
   if (int error = out_.Write(pending_)) return DosErrorFromErrno(error);
   pending_.clear();
   if (!out_.replaced() && IsReadOnly(*files_, out_.directory(), target_)) return kDosAccessDenied;
-  return DosErrorFromErrno(out_.Commit(observer_));
+  return 0;
+}
+
+int DosTextFile::Flush() {
+  if (!out_.is_open()) return 0;
+  if (int error = Stage()) return error;
+  return DosErrorFromErrno(out_.Commit());
 }
 
 int DosTextFile::Close() {

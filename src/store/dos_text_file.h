@@ -43,17 +43,22 @@ class DosTextFile {
   int ReadLine(std::size_t max, std::string* line);
 
   // Creates the file anew for writing. An existing file that is read-only gives error 5 and stays
-  // untouched, as does a name outside the board directory. `observer` is told just before the new
-  // file replaces the named one (a running unit keeps the original). When no hidden name is free
-  // for the new file it ends the program (EndForTakenNames, 0160:0201).
-  int Create(const BoardDirectory& directory, std::string_view name,
-             ReplaceObserver* observer = nullptr);
+  // untouched, as does a name outside the board directory. When no hidden name is free for the
+  // new file it ends the program (EndForTakenNames, 0160:0201).
+  int Create(const BoardDirectory& directory, std::string_view name);
   // Writes the bytes, then CR LF.
   int WriteLine(std::string_view bytes);
   // Writes the bytes as they are.
   int Write(std::string_view bytes);
   // Hands everything written to the disk; the first flush after Create replaces the named file.
+  // In a unit the board's work flushes it instead (BoardWork::Flush), keeping the original first.
   int Flush();
+  // The first half of a flush: what was written goes to the new file, which must still be one
+  // that may replace the named file (error 5 for one made read-only meanwhile). A DOS error
+  // number.
+  int Stage();
+  // The new file, staged, for the second half: its Sync and Commit.
+  ReplacementFile& replacement() { return out_; }
 
   // Closes the file, flushing first when it was open for writing.
   int Close();
@@ -78,7 +83,6 @@ class DosTextFile {
   bool at_end_ = false;
   bool after_cr_ = false;  // the last line ended at a CR: an LF next belongs to it
   ReplacementFile out_;
-  ReplaceObserver* observer_ = nullptr;
   std::string pending_;  // written, not yet flushed
   std::filesystem::path target_;
 };

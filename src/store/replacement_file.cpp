@@ -30,6 +30,7 @@ void ReplacementFile::Abandon() {
   Close();
   replaced_ = false;
   written_ = false;
+  synced_ = false;
 }
 
 int ReplacementFile::CheckBeside() {
@@ -74,6 +75,7 @@ int ReplacementFile::Write(std::string_view bytes) {
   if (fd_ < 0) return EBADF;
   if (bytes.empty()) return 0;
   written_ = true;
+  synced_ = false;
   return files_->Write(fd_, bytes.data(), bytes.size());
 }
 
@@ -81,21 +83,21 @@ int ReplacementFile::CopyFrom(int in, std::size_t max, std::size_t* copied) {
   *copied = 0;
   if (fd_ < 0) return EBADF;
   written_ = true;
+  synced_ = false;
   return files_->CopyRange(in, fd_, max, copied);
 }
 
-int ReplacementFile::Commit(ReplaceObserver* observer) {
+int ReplacementFile::Commit(bool sync_directory) {
   if (fd_ < 0) return EBADF;
   // Once in place, only what was written since needs the disk.
   if (replaced_) return written_ ? Sync() : 0;
-  if (int error = Sync()) return error;
-  if (observer != nullptr) {
-    if (int error = observer->BeforeReplace(target_)) return error;
+  if (!synced_) {
+    if (int error = Sync()) return error;
   }
   if (int error = CheckBeside()) return error;
   if (int error = files_->Rename(at_, beside_, target_)) return error;
   replaced_ = true;
-  if (observer != nullptr && observer->SyncsDirectoryLater()) return 0;
+  if (!sync_directory) return 0;
   return files_->SyncDirectory(at_, target_.parent_path());
 }
 
@@ -103,6 +105,7 @@ int ReplacementFile::Sync() {
   if (fd_ < 0) return EBADF;
   if (int error = files_->Sync(fd_)) return error;
   written_ = false;
+  synced_ = true;
   return 0;
 }
 

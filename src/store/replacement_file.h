@@ -9,27 +9,16 @@
 
 namespace kesmor {
 
-// Told just before a new file takes the place of the one under `target` (or of none), so that the
-// original can be kept. Gives 0, or an errno value: the replacement then does not happen.
-class ReplaceObserver {
- public:
-  virtual ~ReplaceObserver() = default;
-  virtual int BeforeReplace(const std::filesystem::path& target) = 0;
-  // Asked once the new file has taken the target's place: true when the directory is to be synced
-  // later, once for every replacement made meanwhile (a unit's, before its commit record), rather
-  // than by the replacement now.
-  virtual bool SyncsDirectoryLater() { return false; }
-};
-
 // The program's one way of replacing a file. The new content goes to a file created exclusively
 // beside the target under a hidden name of its own (HiddenKind::kNew, the next number when one is
-// taken), written through that descriptor; Commit syncs it, renames it over the target (a symlink
-// under the target's name is replaced, never followed) and syncs the directory, unless its
-// observer syncs it later. Until Commit the
-// target is untouched; a file destroyed uncommitted removes what it wrote. The hidden name is
-// renamed or removed only while it is still the file written (device and inode of the open
-// descriptor): another entry put in its place fails the Commit (EACCES) and is left alone. All
-// calls give 0 or an errno value.
+// taken), written through that descriptor; Commit syncs it (unless Sync did since the last
+// write), renames it over the target (a symlink under the target's name is replaced, never
+// followed) and syncs the directory, unless told the directory is synced later. Whatever is to be
+// done before the target is replaced (a unit keeping the original) is its caller's, between Sync
+// and Commit. Until Commit the target is untouched; a file destroyed uncommitted removes what it
+// wrote. The hidden name is renamed or removed only while it is still the file written (device and
+// inode of the open descriptor): another entry put in its place fails the Commit (EACCES) and is
+// left alone. All calls give 0 or an errno value.
 class ReplacementFile {
  public:
   ReplacementFile() = default;
@@ -51,11 +40,12 @@ class ReplacementFile {
   // Appends up to `max` bytes read from `in` at its offset (FileSystem::CopyRange); `*copied` is
   // the count, 0 at the end of `in`.
   int CopyFrom(int in, std::size_t max, std::size_t* copied);
-  // Syncs, tells the observer (when given), renames into place and syncs the directory. The
-  // descriptor stays open on the file, now under the target's name. `replaced()` tells whether
-  // the rename happened when a later step failed.
-  int Commit(ReplaceObserver* observer);
-  // After Commit: syncs what was written since.
+  // Syncs what was written since the last Sync, renames into place and, with `sync_directory`,
+  // syncs the directory. The descriptor stays open on the file, now under the target's name.
+  // `replaced()` tells whether the rename happened when a later step failed. After the rename it
+  // only syncs what was written since.
+  int Commit(bool sync_directory = true);
+  // Hands what was written to the disk.
   int Sync();
   // Closes the descriptor; an uncommitted beside-file is removed.
   int Close();
@@ -79,6 +69,7 @@ class ReplacementFile {
   int fd_ = -1;
   bool replaced_ = false;
   bool written_ = false;  // bytes written since the last sync
+  bool synced_ = false;   // synced since the last write
   std::filesystem::path target_;
   std::filesystem::path beside_;
   std::filesystem::path taken_;
