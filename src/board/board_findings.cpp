@@ -28,16 +28,6 @@
 namespace kesmor {
 namespace {
 
-// The slot whose bulletin file the board name is; 0 for none.
-int SlotOf(std::string_view board_name) {
-  for (int n = 1; n <= kSlotCount; ++n) {
-    for (BulletinKind kind : {BulletinKind::kPlain, BulletinKind::kAnsi}) {
-      if (BulletinFileName(n, kind) == board_name) return n;
-    }
-  }
-  return 0;
-}
-
 // A menu file's bytes as WriteMenuFiles writes its lines: each ended with CR LF.
 std::string MenuBytes(const std::vector<std::string>& lines) {
   std::string bytes;
@@ -166,14 +156,14 @@ class Checker {
       std::string twins = "case twins:";
       for (const std::string& spelling : spellings) twins += " " + Name(spelling) + ",";
       twins.pop_back();
-      Report("case-twins", name, SlotOf(name), twins, "remove or rename all but one by hand");
+      Report("case-twins", name, SlotOfFileName(name), twins, "remove or rename all but one by hand");
     }
     const std::string entry = scan_.Resolve(name);
     FileStatus status;
     if (entry.empty() || board_.files().StatEntry(board_.handle(), entry, &status) != 0) return;
     if (!status.regular()) {
       const std::string_view kind = EntryKind(status);
-      Report("not-regular", Name(entry), SlotOf(name),
+      Report("not-regular", Name(entry), SlotOfFileName(name),
              Name(entry) + " is a " + std::string(kind) + ", not a regular file",
              "move it out of the board directory by hand: the board's names are regular files");
     }
@@ -281,7 +271,7 @@ class Checker {
       }
       const std::string fails = ": the next command that replaces it fails";
       if ((status.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        Report("read-only", Name(entry), SlotOf(name), Name(entry) + " is read-only" + fails,
+        Report("read-only", Name(entry), SlotOfFileName(name), Name(entry) + " is read-only" + fails,
                "make it writable (chmod u+w)");
       } else {
         const std::string user = PrintableUserName(::geteuid());
@@ -290,7 +280,7 @@ class Checker {
         text += user;
         text += ", who does the board's work";
         text += fails;
-        Report("not-writable", Name(entry), SlotOf(name), text,
+        Report("not-writable", Name(entry), SlotOfFileName(name), text,
                "give it to that user (chown " + user + ") or let that user write it, by hand");
       }
     }
@@ -412,7 +402,7 @@ class Checker {
         std::string clears = "undo " + n;
         clears += " refuses until it is put back: remove entry " + n;
         clears += "'s files from the history by hand if it is not";
-        Report("history-lost-original", file, SlotOf(kept.name), what, clears);
+        Report("history-lost-original", file, SlotOfFileName(kept.name), what, clears);
       }
     }
     std::vector<std::string> unnamed;
