@@ -13,17 +13,16 @@ int BoardScan::Read(const BoardDirectory& board) {
   entries_.clear();
   spellings_.clear();
   if (int error = board.Entries(&entries_)) return error;
-  std::size_t longest = 0;
+  // Matched by the board directory's own index of the listing, as a lookup matches them.
   for (const std::string& name : BoardNames()) {
-    spellings_.emplace(name, std::vector<std::string>{});
-    longest = std::max(longest, name.size());
+    std::vector<std::string> spellings;
+    if (int error = board.Spellings(name, &spellings)) {
+      entries_.clear();
+      spellings_.clear();
+      return error;
+    }
+    spellings_.emplace(name, std::move(spellings));
   }
-  for (const std::string& entry : entries_) {
-    if (entry.size() > longest) continue;
-    auto found = spellings_.find(UpperCase(entry));
-    if (found != spellings_.end()) found->second.push_back(entry);
-  }
-  for (auto& [name, spellings] : spellings_) std::sort(spellings.begin(), spellings.end());
   return 0;
 }
 

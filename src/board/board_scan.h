@@ -13,7 +13,8 @@
 namespace kesmor {
 
 // A command's listing of the board directory (BoardDirectory::Entries), matched against the
-// board's own names as BoardDirectory::Resolve matches a name (the upper-case entry first, else
+// board's own names by the directory's one index of it (BoardDirectory::Spellings), as
+// BoardDirectory::Resolve matches a name (the upper-case entry first, else
 // the first in byte order of those differing from it only in letter case). However many other
 // entries the directory holds, the board's names and every lookup of the command cost this one
 // listing, never one each.

@@ -199,6 +199,13 @@ int BoardDirectory::Entries(std::vector<std::string>* names) const {
   return 0;
 }
 
+int BoardDirectory::Spellings(std::string_view name, std::vector<std::string>* spellings) const {
+  spellings->clear();
+  if (int error = index_->Build(*files_, handle())) return error;
+  *spellings = index_->Spellings(name);
+  return 0;
+}
+
 int BoardDirectory::Open(const std::filesystem::path& given, BoardDirectory* board,
                          std::filesystem::path* refused_link, FileSystem& files) {
   const int error = OpenChecked(given, board, refused_link, files);

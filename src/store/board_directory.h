@@ -120,6 +120,10 @@ class BoardDirectory {
   // only of what was there when it was listed; a name the program renamed away may still be
   // among them.
   int Entries(std::vector<std::string>* names) const;
+  // The entries of the command's listing whose names differ from `name` only in letter case (A-Z
+  // against a-z), `name` itself included, in byte order: 0, or the errno value of a listing that
+  // failed (then `spellings` is empty).
+  int Spellings(std::string_view name, std::vector<std::string>* spellings) const;
   // True when the path names an entry directly in the board directory: the only places the
   // program writes.
   bool Contains(const std::filesystem::path& path) const;
