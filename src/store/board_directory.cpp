@@ -187,9 +187,64 @@ void BoardDirectory::LookAtOperators() {
   }
 }
 
-void BoardDirectory::set_files(FileSystem& files) {
-  files_ = &files;
-  indexed_.push_back(std::make_unique<IndexedFiles>(files, handle(), *index_));
+namespace {
+
+// A name directly in the directory: the only kind the listing holds.
+bool SingleName(const std::filesystem::path& path) {
+  const std::filesystem::path name = path.filename();
+  return !name.empty() && name != "." && name != ".." && path.parent_path().empty() &&
+         path.is_relative();
+}
+
+}  // namespace
+
+int BoardDirectory::Made(int error, const std::filesystem::path& name) const {
+  if (error == 0 && SingleName(name)) index_->Enter(name.string());
+  return error;
+}
+
+int BoardDirectory::CreateExclusive(const std::filesystem::path& name, mode_t mode, int* fd) const {
+  return Made(files_->CreateExclusive(handle(), name, mode, fd), name);
+}
+
+int BoardDirectory::Rename(const std::filesystem::path& from,
+                           const std::filesystem::path& to) const {
+  return Made(files_->Rename(handle(), from, to), to);
+}
+
+int BoardDirectory::RenameNoReplace(const std::filesystem::path& from,
+                                    const std::filesystem::path& to) const {
+  return Made(files_->RenameNoReplace(handle(), from, to), to);
+}
+
+int BoardDirectory::Unlink(const std::filesystem::path& name) const {
+  const int error = files_->Unlink(handle(), name);
+  if (error == 0 && SingleName(name)) index_->Strike(name.string());
+  return error;
+}
+
+int BoardDirectory::LinkHere(int from_at, const std::filesystem::path& from,
+                             const std::filesystem::path& to) const {
+  return Made(files_->Link(from_at, from, handle(), to), to);
+}
+
+int BoardDirectory::MoveHere(int from_at, const std::filesystem::path& from,
+                             const std::filesystem::path& to) const {
+  return Made(files_->MoveOver(from_at, from, handle(), to), to);
+}
+
+int BoardDirectory::MoveAway(const std::filesystem::path& from, int to_at,
+                             const std::filesystem::path& to) const {
+  const int error = files_->MoveBetween(handle(), from, to_at, to);
+  // The source is gone from here for good: no rename between two names of one file.
+  if (error == 0 && SingleName(from)) index_->Strike(from.string());
+  return error;
+}
+
+int BoardDirectory::OpenLockFile(const std::filesystem::path& name, mode_t mode, int* fd,
+                                 bool* created) const {
+  const int error = files_->OpenLockFile(handle(), name, mode, fd, created);
+  return error == 0 && *created ? Made(error, name) : error;
 }
 
 int BoardDirectory::Entries(std::vector<std::string>* names) const {

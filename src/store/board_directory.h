@@ -95,12 +95,32 @@ class BoardDirectory {
   int TakeOwnersRights();
 
   // The file system the board's files are worked through: every call goes to the one given (the
-  // file system itself, or a test's twin, which sees each call as it is made), and what the
-  // program makes and removes in the board directory is entered in the command's listing.
-  FileSystem& files() const { return *indexed_.back(); }
+  // file system itself, or a test's twin, which sees each call as it is made).
+  FileSystem& files() const { return *files_; }
   // From here on the calls go to `files`; a file opened before keeps the file system it was
   // opened through.
-  void set_files(FileSystem& files);
+  void set_files(FileSystem& files) { files_ = &files; }
+
+  // The changes the program makes to the board directory's entries. Each is the one call of
+  // files() it names, relative to the directory, and the directory enters what it made in the
+  // command's listing and strikes what it removed, so that a lookup finds the program's own
+  // changes without listing again; a rename's source is left for a lookup to find gone (a rename
+  // between two names of one file leaves both). Each gives 0 or the errno value of the call.
+  int CreateExclusive(const std::filesystem::path& name, mode_t mode, int* fd) const;
+  int Rename(const std::filesystem::path& from, const std::filesystem::path& to) const;
+  int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) const;
+  int Unlink(const std::filesystem::path& name) const;
+  // A further name `to` here of the file `from` of the directory `from_at` (FileSystem::Link).
+  int LinkHere(int from_at, const std::filesystem::path& from,
+               const std::filesystem::path& to) const;
+  // The entry `from` of the directory `from_at` renamed to `to` here, over whatever is under it
+  // (FileSystem::MoveOver).
+  int MoveHere(int from_at, const std::filesystem::path& from,
+               const std::filesystem::path& to) const;
+  // The entry `from` here renamed to `to` in the directory `to_at` where nothing is under it
+  // (FileSystem::MoveBetween).
+  int MoveAway(const std::filesystem::path& from, int to_at, const std::filesystem::path& to) const;
+  int OpenLockFile(const std::filesystem::path& name, mode_t mode, int* fd, bool* created) const;
 
   // A command begins (a command key, or the whole of a subcommand, which begins with the
   // directory): the listing the last one made is dropped, so names other programs made since
@@ -231,10 +251,11 @@ class BoardDirectory {
   std::vector<std::filesystem::path> held_;
   std::vector<Left> leaving_;
   std::vector<std::filesystem::path> expected_;
-  // The command's listing, and what files() hands out: one for each file system given, kept
-  // while the directory is (a file opened through one is closed through it).
+  // Enters `name` in the command's listing when `error` is 0 and it is a single name here.
+  int Made(int error, const std::filesystem::path& name) const;
+
+  // The command's listing.
   std::unique_ptr<BoardIndex> index_ = std::make_unique<BoardIndex>();
-  std::vector<std::unique_ptr<IndexedFiles>> indexed_;
 };
 
 }  // namespace kesmor

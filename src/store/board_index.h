@@ -11,9 +11,9 @@ namespace kesmor {
 
 // The names in the board directory as one listing gave them, found by their letters in any case:
 // a board among many other files is listed once for all the names a command looks up, never once
-// a name. The program's own changes are entered as they are made (IndexedFiles); what other
-// programs do meanwhile is not, so a name it gives may since have gone (the caller asks the file
-// system before using it) and a name made since is missing from it.
+// a name. The program's own changes are entered as they are made (BoardDirectory's changes); what
+// other programs do meanwhile is not, so a name it gives may since have gone (the caller asks the
+// file system before using it) and a name made since is missing from it.
 class BoardIndex {
  public:
   // Lists the directory `board` through `files` unless a listing is held: 0, or the errno value
@@ -43,61 +43,6 @@ class BoardIndex {
   // An open-addressed table of 1 + the index in names_ (0: free), twice as large as names_ at
   // least, so that a directory of any size is matched without a string made for each name.
   std::vector<std::size_t> table_;
-};
-
-// A file system that makes every call on the one it wraps, exactly as it is given (none added,
-// none left out, none changed), and enters in the index what a call relative to the board
-// directory's descriptor on a single name made there: a file created, the target of a rename, a
-// further name linked, the lock file made; an unlink strikes its name. A rename's source is left
-// for the lookup to find gone: a rename between two names of one file leaves both.
-class IndexedFiles final : public FileSystem {
- public:
-  IndexedFiles(FileSystem& inner, int board, BoardIndex& index)
-      : inner_(inner), board_(board), index_(index) {}
-
-  int OpenDirectory(int at, const std::filesystem::path& path, bool follow_links, int* fd) override;
-  int StatAndReadLink(int at, const std::filesystem::path& path, FileStatus* status,
-                      std::string* target) override;
-  int OpenRead(int at, const std::filesystem::path& path, bool follow_links, int* fd) override;
-  int Read(int fd, char* bytes, std::size_t max, std::size_t* got) override;
-  int Seek(int fd, std::uint64_t offset) override;
-  int SeekData(int fd, std::uint64_t offset, std::uint64_t* data) override;
-  int StatOpen(int fd, FileStatus* status) override;
-  int StatEntry(int at, const std::filesystem::path& path, FileStatus* status) override;
-  int StatTarget(int at, const std::filesystem::path& path, FileStatus* status) override;
-  int CheckWritable(int at, const std::filesystem::path& path) override;
-  int ListDirectory(int at, const std::filesystem::path& directory,
-                    std::vector<std::string>* names) override;
-  int CreateExclusive(int at, const std::filesystem::path& path, mode_t mode, int* fd) override;
-  int Write(int fd, const char* bytes, std::size_t size) override;
-  int CopyRange(int in, int out, std::size_t max, std::size_t* copied) override;
-  int SetOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode) override;
-  int Sync(int fd) override;
-  int Close(int fd) override;
-  int Rename(int at, const std::filesystem::path& from, const std::filesystem::path& to) override;
-  int RenameNoReplace(int at, const std::filesystem::path& from,
-                      const std::filesystem::path& to) override;
-  int Unlink(int at, const std::filesystem::path& path) override;
-  int Link(int from_at, const std::filesystem::path& from, int to_at,
-           const std::filesystem::path& to) override;
-  int Exchange(int at, const std::filesystem::path& a, const std::filesystem::path& b) override;
-  int SyncDirectory(int at, const std::filesystem::path& directory) override;
-  int MakeDirectory(int at, const std::filesystem::path& path, mode_t mode) override;
-  int MoveBetween(int from_at, const std::filesystem::path& from, int to_at,
-                  const std::filesystem::path& to) override;
-  int MoveOver(int from_at, const std::filesystem::path& from, int to_at,
-               const std::filesystem::path& to) override;
-  int OpenLockFile(int at, const std::filesystem::path& path, mode_t mode, int* fd,
-                   bool* created) override;
-  int LockFile(int fd, LockHolder* holder) override;
-
- private:
-  // Enters the name when the call succeeded on an entry directly in the board directory.
-  int Made(int error, int at, const std::filesystem::path& path);
-
-  FileSystem& inner_;
-  int board_;
-  BoardIndex& index_;
 };
 
 }  // namespace kesmor

@@ -117,7 +117,7 @@ LockResult BoardLock::Acquire(const BoardDirectory& board, bool find_holder) {
     replaced = true;
     FileStatus there;
     if (files.StatEntry(at, name, &there) != 0 || !there.SameFileAs(stale)) return 0;
-    const int error = files.Unlink(at, name);
+    const int error = board.Unlink(name);
     return error == ENOENT ? 0 : error;
   };
   for (int tries = 0; tries < kTries; ++tries) {
@@ -135,7 +135,7 @@ LockResult BoardLock::Acquire(const BoardDirectory& board, bool find_holder) {
     }
     int fd = -1;
     bool created = false;
-    if (int error = files.OpenLockFile(at, name, mode, &fd, &created)) {
+    if (int error = board.OpenLockFile(name, mode, &fd, &created)) {
       // A symlink (ELOOP), a directory (EISDIR), a named pipe without a reader or a socket
       // (ENXIO): something that is not the program's.
       if (files.StatEntry(at, name, &result.found) == 0 && !result.found.regular()) {

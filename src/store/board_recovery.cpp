@@ -232,7 +232,7 @@ Recovered RecoverBoard(const BoardDirectory& board) {
   }
 
   for (const Journal& journal : journals) {
-    StopForJournal(board, PlayBack(files, at, journal.records, history), journal);
+    StopForJournal(board, PlayBack(board, journal.records, history), journal);
     const bool committed = std::any_of(
         journal.records.begin(), journal.records.end(),
         [](const JournalRecord& r) { return r.kind == JournalRecord::Kind::kCommitted; });
@@ -263,11 +263,11 @@ Recovered RecoverBoard(const BoardDirectory& board) {
     const bool name_free = !original.empty() && files.StatEntry(at, original, &there) == ENOENT;
     if (entry.entry.kind == HiddenKind::kKept && status.regular() && name_free &&
         board.Contains(original)) {
-      if (int error = files.Rename(at, path, original))
+      if (int error = board.Rename(path, original))
         Stop(board, error, Place(part::kRecovery, step::kRename | 1), path);
       ++recovered.put_back;
     } else {
-      const int error = files.Unlink(at, path);
+      const int error = board.Unlink(path);
       if (error != 0 && error != ENOENT)
         Stop(board, error, Place(part::kRecovery, step::kDelete | 4), path);
       ++recovered.removed;
@@ -279,7 +279,7 @@ Recovered RecoverBoard(const BoardDirectory& board) {
       Stop(board, error, Place(part::kRecovery, step::kSync | 1), {});
   }
   for (const Journal& journal : journals) {
-    if (int error = EndJournal(files, at, journal.path, journal.records, history))
+    if (int error = EndJournal(board, journal.path, journal.records, history))
       Stop(board, error, unit_step::kRemoveJournal.recovering(), journal.path);
   }
   recovered.removed += RemoveUnnamedOriginals(files, at, board.operators());

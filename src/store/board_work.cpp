@@ -210,10 +210,10 @@ std::optional<WorkOutcome> BoardWork::Move(const FileWork& move) {
     // links it is renamed.
     const int linked = LinkInPlace(source, target);
     if (linked == 0 ? Leave(source) != 0
-                    : !NoHardLinks(linked) || files.Rename(at, source, target) != 0) {
+                    : !NoHardLinks(linked) || board_.Rename(source, target) != 0) {
       return WorkOutcome::kFailed;
     }
-  } else if (files.Rename(at, source, target) != 0) {
+  } else if (board_.Rename(source, target) != 0) {
     return WorkOutcome::kFailed;
   }
   board_.Arrive(target);
@@ -293,7 +293,7 @@ int BoardWork::LinkInPlace(const std::filesystem::path& from, const std::filesys
   if (int error = files.StatEntry(at, from, &linked)) return error;
   for (unsigned n = 1; n <= kHiddenNameTries; ++n) {
     const std::filesystem::path beside = HiddenPath(to, HiddenKind::kNew, n);
-    const int error = files.Link(at, from, at, beside);
+    const int error = board_.LinkHere(at, from, beside);
     if (error == EEXIST) continue;
     if (error != 0) return error;
     // Renamed into place only while the name is still the file linked; another entry put there
@@ -301,12 +301,12 @@ int BoardWork::LinkInPlace(const std::filesystem::path& from, const std::filesys
     FileStatus there;
     if (int unknown = files.StatEntry(at, beside, &there)) {
       // Made a moment ago and nothing says otherwise: not left behind.
-      files.Unlink(at, beside);
+      board_.Unlink(beside);
       return unknown;
     }
     if (!there.SameFileAs(linked) || there.mode != linked.mode) return EACCES;
-    if (int renamed = files.Rename(at, beside, to)) {
-      files.Unlink(at, beside);
+    if (int renamed = board_.Rename(beside, to)) {
+      board_.Unlink(beside);
       return renamed;
     }
     return 0;
@@ -376,7 +376,7 @@ WorkOutcome BoardWork::Write(const FileWork& work, std::string_view prefix,
   }
 
   ReplacementFile out;
-  if (out.Open(files, board_.handle(), target, board_.operators()) != 0) {
+  if (out.Open(board_, target) != 0) {
     if (!out.taken().empty()) EndForTakenNames(board_, taken_name::kNew, out.taken());
     return WorkOutcome::kFailed;
   }
@@ -415,7 +415,7 @@ WorkOutcome BoardWork::Delete(std::string_view name) {
     // The original is kept aside, and the name goes at the unit's end: a later step may fill it.
     if (!Touches(path) && Keep(path) != 0) return WorkOutcome::kFailed;
     if (Leave(path) != 0) return WorkOutcome::kFailed;
-  } else if (files.Unlink(at, path) != 0) {
+  } else if (board_.Unlink(path) != 0) {
     return WorkOutcome::kFailed;
   }
   // In a unit the directory is synced once, before the commit record.

@@ -123,7 +123,7 @@ int DosTextFile::Create(const BoardDirectory& directory, std::string_view name) 
   if (IsSpecialFile(*files_, directory.handle(), target_) ||
       IsReadOnly(*files_, directory.handle(), target_))
     return kDosAccessDenied;
-  if (int opened = out_.Open(*files_, directory.handle(), target_, directory.operators())) {
+  if (int opened = out_.Open(directory, target_)) {
     if (!out_.taken().empty()) EndForTakenNames(directory, taken_name::kNew, out_.taken());
     return DosErrorFromErrno(opened);
   }

@@ -44,9 +44,12 @@ int ReplacementFile::CheckBeside() {
   return EACCES;
 }
 
-int ReplacementFile::Open(FileSystem& files, int at, const std::filesystem::path& target,
-                          const BoardOperators& operators) {
+int ReplacementFile::Open(const BoardDirectory& board, const std::filesystem::path& target) {
+  FileSystem& files = board.files();
+  const int at = board.handle();
+  const BoardOperators& operators = board.operators();
   Abandon();
+  board_ = &board;
   files_ = &files;
   at_ = at;
   target_ = target;
@@ -54,7 +57,7 @@ int ReplacementFile::Open(FileSystem& files, int at, const std::filesystem::path
   for (unsigned n = 1; n <= kHiddenNameTries; ++n) {
     const std::filesystem::path beside = HiddenPath(target, HiddenKind::kNew, n);
     int fd = -1;
-    const int error = files.CreateExclusive(at, beside, kNewFileMode, &fd);
+    const int error = board.CreateExclusive(beside, kNewFileMode, &fd);
     if (error == EEXIST) continue;
     if (error != 0) return error;
     fd_ = fd;
@@ -95,7 +98,7 @@ int ReplacementFile::Commit(bool sync_directory) {
     if (int error = Sync()) return error;
   }
   if (int error = CheckBeside()) return error;
-  if (int error = files_->Rename(at_, beside_, target_)) return error;
+  if (int error = board_->Rename(beside_, target_)) return error;
   replaced_ = true;
   if (!sync_directory) return 0;
   return files_->SyncDirectory(at_, target_.parent_path());
@@ -115,7 +118,7 @@ int ReplacementFile::Close() {
   const bool remove = !replaced_ && !beside_.empty() && CheckBeside() == 0;
   const int error = files_->Close(fd_);
   fd_ = -1;
-  if (remove) files_->Unlink(at_, beside_);
+  if (remove) board_->Unlink(beside_);
   beside_.clear();
   return error;
 }

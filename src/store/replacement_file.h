@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "store/board_operators.h"
+#include "store/board_directory.h"
 #include "store/file_system.h"
 
 namespace kesmor {
@@ -26,16 +26,16 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // Creates the beside-file in the open directory `at` (`target` is relative to it). The new file
-  // belongs to the user doing the work; it keeps the permission bits and group of the file it
+  // Creates the beside-file in the board directory (`target` is relative to it), through the
+  // board's file system; the names it makes and removes there are the board's own changes. The new
+  // file belongs to the user doing the work; it keeps the permission bits and group of the file it
   // will replace only when that file was this user's too (never its set-ID bits), and otherwise
   // has the mode any new file gets (0666 less the umask): another user's file left in the way
   // passes on neither its owner nor its mode. On a board its operators share the file is then
   // given to the board's group, readable and writable by it (BoardOperators::Share). When every
   // hidden name up to kHiddenNameTries is taken it gives EEXIST, and `taken()` is the last one
   // tried.
-  int Open(FileSystem& files, int at, const std::filesystem::path& target,
-           const BoardOperators& operators);
+  int Open(const BoardDirectory& board, const std::filesystem::path& target);
   int Write(std::string_view bytes);
   // Appends up to `max` bytes read from `in` at its offset (FileSystem::CopyRange); `*copied` is
   // the count, 0 at the end of `in`.
@@ -64,6 +64,7 @@ class ReplacementFile {
   // entry took it, or the failure to tell.
   int CheckBeside();
 
+  const BoardDirectory* board_ = nullptr;
   FileSystem* files_ = nullptr;
   int at_ = -1;
   int fd_ = -1;

@@ -319,7 +319,7 @@ const JournalRecord* EntryRecord(const std::vector<JournalRecord>& records) {
   return nullptr;
 }
 
-int EndJournal(FileSystem& files, int at, const std::filesystem::path& journal,
+int EndJournal(const BoardDirectory& board, const std::filesystem::path& journal,
                const std::vector<JournalRecord>& records, int history) {
   const JournalRecord* entry = EntryRecord(records);
   if (entry != nullptr && history >= 0 && Committed(records)) {
@@ -328,28 +328,30 @@ int EndJournal(FileSystem& files, int at, const std::filesystem::path& journal,
     // take back an older unit: the journal stays for the next start to move.
     // No sync: should a power cut undo the move, the journal is found in the board again and its
     // playback done once more.
-    return files.MoveBetween(at, journal, history, manifest);
+    return board.MoveAway(journal, history, manifest);
   }
-  const int error = files.Unlink(at, journal);
+  const int error = board.Unlink(journal);
   return error == ENOENT ? 0 : error;
 }
 
-PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRecord>& records,
+PlaybackFailure PlayBack(const BoardDirectory& board, const std::vector<JournalRecord>& records,
                          int history) {
+  FileSystem& files = board.files();
+  const int at = board.handle();
   std::vector<Found> found;
   if (PlaybackFailure failure = CheckRecords(files, at, records, history, &found);
       failure.error != 0) {
     return failure;
   }
-  auto remove = [&files, at](const std::filesystem::path& path, UnitStep step) {
-    const int error = files.Unlink(at, path);
+  auto remove = [&board](const std::filesystem::path& path, UnitStep step) {
+    const int error = board.Unlink(path);
     return error == 0 || error == ENOENT ? PlaybackFailure{} : Failed(error, step, path);
   };
-  auto put_back = [&files, at](const std::filesystem::path& kept, const std::filesystem::path& path,
-                               bool same_file, UnitStep step) {
-    int error = files.Rename(at, kept, path);
+  auto put_back = [&board](const std::filesystem::path& kept, const std::filesystem::path& path,
+                           bool same_file, UnitStep step) {
+    int error = board.Rename(kept, path);
     // A rename between two names of one file (a move that came back to its place) leaves both.
-    if (error == 0 && same_file) error = files.Unlink(at, kept);
+    if (error == 0 && same_file) error = board.Unlink(kept);
     return error == 0 || error == ENOENT ? PlaybackFailure{} : Failed(error, step, kept);
   };
 
@@ -360,7 +362,7 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
   auto keep = [&](const JournalRecord& record) {
     if (entry != nullptr && !marker && history >= 0) {
       const std::string held = HistoryOriginalFileName(entry->number, record.name);
-      const int error = files.MoveBetween(at, record.kept, history, held);
+      const int error = board.MoveAway(record.kept, history, held);
       return error == 0 ? PlaybackFailure{} : Failed(error, unit_step::kRemoveKept, record.kept);
     }
     return remove(record.kept, unit_step::kRemoveKept);
@@ -373,7 +375,7 @@ PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRec
     int error = EPERM;
     if (kept_too) error = files.Link(at, record.name, history, held);
     // Where there are no hard links, or nothing is to come back over it, the file is moved.
-    if (NoHardLinks(error)) error = files.MoveBetween(at, record.name, history, held);
+    if (NoHardLinks(error)) error = board.MoveAway(record.name, history, held);
     return error == 0 || error == ENOENT ? PlaybackFailure{}
                                          : Failed(error, unit_step::kPutBack, record.name);
   };
@@ -443,7 +445,7 @@ int UnitEngine::Record(const std::vector<JournalRecord>& records) {
 
 std::uint64_t UnitEngine::Begin() {
   End();
-  journal_.emplace(board_.files(), board_.handle(), board_.operators());
+  journal_.emplace(board_);
   state_ = UnitState::kOpen;
   return ++unit_;
 }
@@ -613,7 +615,7 @@ int UnitEngine::Restore(const std::vector<std::filesystem::path>& paths, std::ui
   for (const JournalRecord& record : records) {
     // Over the name's own file, which is kept aside under a further name: the name is never free.
     const std::string held = HistoryOriginalFileName(entry, record.name);
-    if (int error = board_.files().MoveOver(History(), held, board_.handle(), record.name)) {
+    if (int error = board_.MoveHere(History(), held, record.name)) {
       return error;
     }
   }
@@ -701,10 +703,10 @@ int UnitEngine::Keep(const std::vector<std::filesystem::path>& paths, bool retur
     board_.Hold(named);
     if (record.kept.empty()) continue;
     // A further name: the original stays under its own until a new file is renamed over it.
-    int error = files.Link(board_.handle(), named, board_.handle(), record.kept);
+    int error = board_.LinkHere(board_.handle(), named, record.kept);
     if (NoHardLinks(error)) {
       // Without hard links the original is renamed aside, and the name is free until then.
-      error = files.RenameNoReplace(board_.handle(), named, record.kept);
+      error = board_.RenameNoReplace(named, record.kept);
     }
     if (error != 0) return error;
   }
@@ -746,13 +748,12 @@ FileFailure UnitEngine::Commit(const std::vector<std::filesystem::path>& gone) n
   if (const JournalRecord* entry = EntryRecord(closing); entry != nullptr && IsUnkeptEntry(*entry))
     unkept_ = *entry;
   const int history = history_.is_open() ? history_.fd() : -1;
-  if (PlaybackFailure failure = PlayBack(board_.files(), board_.handle(), records_, history);
-      failure.error != 0) {
+  if (PlaybackFailure failure = PlayBack(board_, records_, history); failure.error != 0) {
     return failed(failure.error, failure.step);
   }
   const std::filesystem::path journal = journal_->path();
   journal_->Abandon();
-  if (int error = EndJournal(board_.files(), board_.handle(), journal, records_, history)) {
+  if (int error = EndJournal(board_, journal, records_, history)) {
     return failed(error, unit_step::kRemoveJournal);
   }
   End();
@@ -773,8 +774,7 @@ FileFailure UnitEngine::RollBack() noexcept {
     return {};
   }
   const int history = history_.is_open() ? history_.fd() : -1;
-  if (PlaybackFailure failure = PlayBack(board_.files(), board_.handle(), records_, history);
-      failure.error != 0) {
+  if (PlaybackFailure failure = PlayBack(board_, records_, history); failure.error != 0) {
     return failed(failure.error, failure.step);
   }
   if (int error = journal_->Remove()) return failed(error, unit_step::kRemoveJournal);

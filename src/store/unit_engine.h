@@ -96,7 +96,7 @@ PlaybackFailure CheckLeftover(FileSystem& files, int at, const BoardOperators& o
 // there, every kept original put back. Then the directory is synced, unless the unit is finished
 // into the history (what follows a commit record is done again from it). A step that fails stops it
 // there and is given; the journal is never touched.
-PlaybackFailure PlayBack(FileSystem& files, int at, const std::vector<JournalRecord>& records,
+PlaybackFailure PlayBack(const BoardDirectory& board, const std::vector<JournalRecord>& records,
                          int history = -1);
 
 // The unit's entry record, when it has one; nullptr otherwise.
@@ -105,7 +105,7 @@ const JournalRecord* EntryRecord(const std::vector<JournalRecord>& records);
 // What becomes of a finished unit's journal: with an entry record and the history open at
 // `history`, it is moved there as the entry's manifest; otherwise it is
 // removed. Gives 0 or the errno value of the move or the removal (the journal then stays).
-int EndJournal(FileSystem& files, int at, const std::filesystem::path& journal,
+int EndJournal(const BoardDirectory& board, const std::filesystem::path& journal,
                const std::vector<JournalRecord>& records, int history);
 
 // A unit of file changes on the board directory: every name it is to replace, delete or create is

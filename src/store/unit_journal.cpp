@@ -292,7 +292,7 @@ int UnitJournal::AppendLine(std::string bytes) {
       int fd = -1;
       // Only its maker may write it, or on a board its operators share, they: a journal anyone
       // else could change is never played.
-      const int error = files_.CreateExclusive(at_, path, operators_.FileMode(0600), &fd);
+      const int error = board_.CreateExclusive(path, operators_.FileMode(0600), &fd);
       if (error == EEXIST) continue;
       if (error != 0) return error;
       fd_ = fd;
@@ -320,7 +320,7 @@ int UnitJournal::Remove() {
   if (path_.empty()) return 0;
   if (fd_ >= 0) files_.Close(fd_);
   fd_ = -1;
-  const int error = files_.Unlink(at_, path_);
+  const int error = board_.Unlink(path_);
   if (error != 0 && error != ENOENT) return error;
   path_.clear();
   return 0;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/board_operators.h"
+#include "store/board_directory.h"
 #include "store/file_system.h"
 
 namespace kesmor {
@@ -77,11 +77,11 @@ inline constexpr std::uint64_t kMaxJournalSize = std::uint64_t{64} * 1024;
 // made. All calls give 0 or an errno value.
 class UnitJournal {
  public:
-  // The journal is made in the open directory `at`, the board's, shared as `operators` share
-  // the board's files. While it is open it holds a write lock on itself (FileSystem::LockFile), so
-  // that another program tells a unit still at work (TestForLock) from one a stopped run left.
-  UnitJournal(FileSystem& files, int at, const BoardOperators& operators)
-      : files_(files), at_(at), operators_(operators) {}
+  // The journal is made in the board directory, shared as its operators share the board's files.
+  // While it is open it holds a write lock on itself (FileSystem::LockFile), so that another
+  // program tells a unit still at work (TestForLock) from one a stopped run left.
+  explicit UnitJournal(const BoardDirectory& board)
+      : board_(board), files_(board.files()), at_(board.handle()), operators_(board.operators()) {}
   ~UnitJournal();
   UnitJournal(const UnitJournal&) = delete;
   UnitJournal& operator=(const UnitJournal&) = delete;
@@ -103,6 +103,7 @@ class UnitJournal {
  private:
   int AppendLine(std::string bytes);
 
+  const BoardDirectory& board_;
   FileSystem& files_;
   int at_;
   const BoardOperators& operators_;

@@ -48,17 +48,15 @@ SubcommandEnd Kesmor(const TempBoard& board, const std::vector<std::string>& arg
 // A unit stopped just after it kept slot 4's bulletin aside, as an insert at 4 does first: its
 // journal records the keeping, and the file is under its kept name.
 void StopAUnitAfterKeepingSlotFour(const TempBoard& board) {
-  const int at = ::open(board.board_path().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(at, 0);
   {
-    const BoardOperators operators;
-    UnitJournal journal(PosixFiles(), at, operators);
+    const BoardDirectory directory(board.board_path());
+    ASSERT_GE(directory.handle(), 0);
+    UnitJournal journal(directory);
     JournalRecord kept{JournalRecord::Kind::kKept, "BULLET4.BBS", ".BULLET4.BBS.kesmor-kept-1",
                        ::geteuid(), S_IFREG | 0644};
     ASSERT_EQ(journal.Append(kept), 0);
     journal.Abandon();
   }
-  ::close(at);
   ASSERT_EQ(::chmod((board.board_path() / "BULLET4.BBS").c_str(), 0644), 0);
   std::filesystem::rename(board.board_path() / "BULLET4.BBS",
                           board.board_path() / ".BULLET4.BBS.kesmor-kept-1");

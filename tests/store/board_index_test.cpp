@@ -23,8 +23,8 @@ long Listings(const FaultyFileSystem& twin) {
 }
 
 // A board whose names lie in lower case among others: each is found in any case from one listing,
-// and what the program makes, renames and removes through the board's file system is seen by the
-// next lookup without another.
+// and what the program makes, renames and removes through the board directory's own changes is
+// seen by the next lookup without another.
 TEST(BoardIndexTest, OneListingServesACommandAndFollowsTheProgramsOwnChanges) {
   TempBoard files;
   files.WriteFile("bullet1.bbs", "one");
@@ -39,18 +39,18 @@ TEST(BoardIndexTest, OneListingServesACommandAndFollowsTheProgramsOwnChanges) {
   EXPECT_EQ(board.Resolve("bullet2.bbs"), "Bullet2.bbs");
   EXPECT_EQ(board.Resolve("BULLET3.BBS"), "BULLET3.BBS");
   int fd = -1;
-  ASSERT_EQ(through.CreateExclusive(board.handle(), "bullet3.bbs", 0644, &fd), 0);
+  ASSERT_EQ(board.CreateExclusive("bullet3.bbs", 0644, &fd), 0);
   ASSERT_EQ(through.Close(fd), 0);
   EXPECT_EQ(board.Resolve("BULLET3.BBS"), "bullet3.bbs");
-  ASSERT_EQ(through.Rename(board.handle(), "bullet1.bbs", "bullet4.bbs"), 0);
+  ASSERT_EQ(board.Rename("bullet1.bbs", "bullet4.bbs"), 0);
   EXPECT_EQ(board.Resolve("BULLET4.BBS"), "bullet4.bbs");
   EXPECT_EQ(board.Resolve("BULLET1.BBS"), "BULLET1.BBS");
-  ASSERT_EQ(through.Link(board.handle(), "bullet4.bbs", board.handle(), "bullet5.bbs"), 0);
+  ASSERT_EQ(board.LinkHere(board.handle(), "bullet4.bbs", "bullet5.bbs"), 0);
   EXPECT_EQ(board.Resolve("BULLET5.BBS"), "bullet5.bbs");
-  ASSERT_EQ(through.Unlink(board.handle(), "Bullet2.bbs"), 0);
+  ASSERT_EQ(board.Unlink("Bullet2.bbs"), 0);
   EXPECT_EQ(board.Resolve("BULLET2.BBS"), "bullet2.BBS");
   bool created = false;
-  ASSERT_EQ(through.OpenLockFile(board.handle(), "lock", 0644, &fd, &created), 0);
+  ASSERT_EQ(board.OpenLockFile("lock", 0644, &fd, &created), 0);
   ASSERT_EQ(through.Close(fd), 0);
   EXPECT_EQ(board.Resolve("LOCK"), "lock");
   std::vector<std::string> names;
@@ -88,8 +88,9 @@ TEST(BoardIndexTest, OtherProgramsEntriesAreSeenLiveByTheirSpellingAndInAnyCaseF
   EXPECT_EQ(board.Resolve("NEWS.TXT"), "news.txt");
 }
 
-// The twin under the board sees each call made through the board's file system once, as made, and
-// a file keeps the file system it was opened through when the board is given another.
+// The twin under the board sees each call made through the board's file system, or through the
+// board directory's own changes, once and as made, and a file keeps the file system it was opened
+// through when the board is given another.
 TEST(BoardIndexTest, EveryCallReachesTheFileSystemGivenOnceAndAsMade) {
   TempBoard files;
   files.WriteFile("a", "bytes");
@@ -101,16 +102,16 @@ TEST(BoardIndexTest, EveryCallReachesTheFileSystemGivenOnceAndAsMade) {
   int fd = -1;
   FileStatus status;
   std::vector<std::string> names;
-  ASSERT_EQ(through.CreateExclusive(at, "b", 0644, &fd), 0);
+  ASSERT_EQ(board.CreateExclusive("b", 0644, &fd), 0);
   EXPECT_EQ(through.Write(fd, "x", 1), 0);
   EXPECT_EQ(through.Sync(fd), 0);
   EXPECT_EQ(through.Close(fd), 0);
   EXPECT_EQ(through.StatEntry(at, "b", &status), 0);
   EXPECT_EQ(through.ListDirectory(at, "", &names), 0);
-  EXPECT_EQ(through.RenameNoReplace(at, "b", "c"), 0);
-  EXPECT_EQ(through.Rename(at, "c", "d"), 0);
-  EXPECT_EQ(through.Link(at, "d", at, "e"), 0);
-  EXPECT_EQ(through.Unlink(at, "e"), 0);
+  EXPECT_EQ(board.RenameNoReplace("b", "c"), 0);
+  EXPECT_EQ(board.Rename("c", "d"), 0);
+  EXPECT_EQ(board.LinkHere(at, "d", "e"), 0);
+  EXPECT_EQ(board.Unlink("e"), 0);
   EXPECT_EQ(through.SyncDirectory(at, ""), 0);
   ASSERT_EQ(through.OpenRead(at, "a", false, &fd), 0);
   EXPECT_EQ(first.log(), (std::vector<std::string>{

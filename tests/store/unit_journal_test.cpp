@@ -52,7 +52,7 @@ TEST(UnitJournalTest, RecordsOfAnyNamesReadBackAsWritten) {
   };
   const BoardDirectory directory(board.board_path());
   {
-    UnitJournal journal(PosixFiles(), directory.handle(), directory.operators());
+    UnitJournal journal(directory);
     for (const JournalRecord& record : records) ASSERT_EQ(journal.Append(record), 0);
     EXPECT_EQ(journal.path().filename(), ".KESMOR.kesmor-journal-1");
     // Left for the next start, as after a kill.
@@ -61,7 +61,7 @@ TEST(UnitJournalTest, RecordsOfAnyNamesReadBackAsWritten) {
   const std::string bytes = board.ReadFile(".KESMOR.kesmor-journal-1");
   EXPECT_EQ(ParseJournal(bytes), records);
   // Each unit draws a number of its own.
-  UnitJournal other(PosixFiles(), directory.handle(), directory.operators());
+  UnitJournal other(directory);
   ASSERT_EQ(other.Append(records[0]), 0);
   EXPECT_NE(board.ReadFile(".KESMOR.kesmor-journal-2").substr(0, 31), bytes.substr(0, 31));
   EXPECT_EQ(other.Remove(), 0);
@@ -160,8 +160,8 @@ TEST(UnitJournalTest, AfterAFailedAppendNothingMoreIsAdded) {
   TempBoard board;
   FaultyFileSystem twin;
   twin.FailCall(2, ENOSPC);  // the first write, after the journal is made
-  const BoardDirectory directory(board.board_path());
-  UnitJournal journal(twin, directory.handle(), directory.operators());
+  const BoardDirectory directory(board.board_path(), twin);
+  UnitJournal journal(directory);
   EXPECT_EQ(journal.Append({Kind::kNew, "TEMP.BBS", ""}), ENOSPC);
   EXPECT_EQ(journal.Append({Kind::kNew, "TFILE", ""}), EIO);
   EXPECT_EQ(twin.calls(), 2);
