@@ -11,9 +11,10 @@ namespace kesmor {
 
 // The names in the board directory as one listing gave them, found by their letters in any case:
 // a board among many other files is listed once for all the names a command looks up, never once
-// a name. The program's own changes are entered as they are made (BoardDirectory's changes); what
-// other programs do meanwhile is not, so a name it gives may since have gone (the caller asks the
-// file system before using it) and a name made since is missing from it.
+// a name. The program's own changes are entered as the board directory makes them
+// (BoardDirectory::Rename and the rest); what other programs do meanwhile is not, so a name it
+// gives may since have gone (the caller asks the file system before using it) and a name made
+// since is missing from it.
 class BoardIndex {
  public:
   // Lists the directory `board` through `files` unless a listing is held: 0, or the errno value
