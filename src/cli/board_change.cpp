@@ -15,7 +15,7 @@
 #include "board/data_file_shape.h"
 #include "board/history_entries.h"
 #include "board/undo.h"
-#include "cli/board_scan.h"
+#include "cli/board_open.h"
 #include "cli/subcommand_output.h"
 #include "platform/terminal_signals.h"
 #include "store/board_lock.h"

@@ -8,7 +8,7 @@
 #include "base/printable_name.h"
 #include "base/program_end.h"
 #include "board/board_findings.h"
-#include "cli/board_scan.h"
+#include "cli/board_open.h"
 #include "cli/subcommand_output.h"
 #include "store/board_lock.h"
 

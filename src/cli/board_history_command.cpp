@@ -13,7 +13,7 @@
 #include "base/program_end.h"
 #include "board/history_bulletins.h"
 #include "board/history_entries.h"
-#include "cli/board_scan.h"
+#include "cli/board_open.h"
 #include "cli/subcommand_output.h"
 
 namespace kesmor {

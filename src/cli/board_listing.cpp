@@ -12,7 +12,7 @@
 #include "base/program_end.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
-#include "cli/board_scan.h"
+#include "cli/board_open.h"
 #include "cli/subcommand_output.h"
 
 namespace kesmor {

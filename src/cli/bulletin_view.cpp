@@ -12,7 +12,7 @@
 #include "base/printable_name.h"
 #include "base/program_end.h"
 #include "board/bulletin_table.h"
-#include "cli/board_scan.h"
+#include "cli/board_open.h"
 #include "cli/subcommand_output.h"
 #include "store/dos_text_file.h"
 

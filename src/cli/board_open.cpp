@@ -1,4 +1,4 @@
-#include "cli/board_scan.h"
+#include "cli/board_open.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
-#ifndef KESMOR_CLI_BOARD_SCAN_H_
-#define KESMOR_CLI_BOARD_SCAN_H_
+#ifndef KESMOR_CLI_BOARD_OPEN_H_
+#define KESMOR_CLI_BOARD_OPEN_H_
 
 #include "board/board_scan.h"
 #include "board/bulletin_table.h"
@@ -28,4 +28,4 @@ int ListingFailed(const SubcommandContext& context, const BoardDirectory& board,
 
 }  // namespace kesmor
 
-#endif  // KESMOR_CLI_BOARD_SCAN_H_
+#endif  // KESMOR_CLI_BOARD_OPEN_H_
