@@ -22,6 +22,10 @@ void SwapBulletins(Program& program);   // S
 void MoveBulletin(Program& program);    // M
 void PackBulletins(Program& program);   // P
 
+// Shows the cursor (the operator's shape, InitialCursorShape) or hides it.
+void ShowCursor(Program& program);
+void HideCursor(Program& program);
+
 }  // namespace kesmor
 
 #endif  // KESMOR_OPERATIONS_OPERATIONS_H_
