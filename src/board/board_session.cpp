@@ -7,9 +7,7 @@
 
 #include "base/board_names.h"
 #include "base/program_end.h"
-#include "board/bulletin_headers.h"
 #include "board/bulletin_install.h"
-#include "board/exchange_slots.h"
 #include "board/menu_files.h"
 #include "board/session_unit.h"
 #include "board/slot_files.h"
