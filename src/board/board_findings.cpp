@@ -1,3 +1,4 @@
+// The board looked over for `check`: its files, its table, its menus, its journals and history.
 #include "board/board_findings.h"
 
 #include <sys/stat.h>

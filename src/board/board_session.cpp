@@ -1,3 +1,4 @@
+// The board session's start, its loading and saves, and its seven verbs, each one unit.
 #include "board/board_session.h"
 
 #include <algorithm>

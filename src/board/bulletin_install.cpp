@@ -1,3 +1,4 @@
+// A bulletin's files installed with their headers: the sources, the work files' rule, the copy.
 #include "board/bulletin_install.h"
 
 #include <string>

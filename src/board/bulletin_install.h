@@ -1,3 +1,4 @@
+// A bulletin's files installed in a slot with their header lines, as Add, Insert and Revise do.
 #ifndef KESMOR_BOARD_BULLETIN_INSTALL_H_
 #define KESMOR_BOARD_BULLETIN_INSTALL_H_
 

@@ -1,3 +1,4 @@
+// The plain and the ANSI menu, line by line from the table and the settings, and their writing.
 #include "board/menu_files.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The menus: the lines of BULLETIN.BBS and BULLETIN.CLR, and both files written.
 #ifndef KESMOR_BOARD_MENU_FILES_H_
 #define KESMOR_BOARD_MENU_FILES_H_
 

@@ -1,3 +1,4 @@
+// The slots' files moved: shifted one slot on, parked in the work files, exchanged in a step.
 #include "board/slot_files.h"
 
 #include <string>

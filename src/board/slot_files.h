@@ -1,3 +1,4 @@
+// A slot's files: where they are, whether a slot holds any, and their moves and exchanges.
 #ifndef KESMOR_BOARD_SLOT_FILES_H_
 #define KESMOR_BOARD_SLOT_FILES_H_
 

@@ -1,3 +1,4 @@
+// A changing subcommand run: the lock awaited, the board recovered, the verb, the one line.
 #include "cli/board_change.h"
 
 #include <chrono>

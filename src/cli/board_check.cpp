@@ -1,3 +1,4 @@
+// `kesmor check`'s report: the board worked on, then each finding, as lines or as JSON.
 #include "cli/board_check.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// `kesmor history`'s listing: each entry's time, user, command, slots, bytes and undo.
 #include "cli/board_history_command.h"
 
 #include <time.h>

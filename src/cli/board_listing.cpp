@@ -1,3 +1,4 @@
+// `kesmor list`'s listing: each slot's files found in one scan, and its fields.
 #include "cli/board_listing.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The board directory opened and listed for a subcommand, and the line for each failure.
 #include "cli/board_open.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// A subcommand's opening of the board directory and its one listing, each failure told in a line.
 #ifndef KESMOR_CLI_BOARD_OPEN_H_
 #define KESMOR_CLI_BOARD_OPEN_H_
 

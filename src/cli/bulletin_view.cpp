@@ -1,3 +1,4 @@
+// The bulletin filter, byte by byte and in runs of plain text, and `kesmor show` on it.
 #include "cli/bulletin_view.h"
 
 #include <unistd.h>

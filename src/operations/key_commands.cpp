@@ -1,3 +1,4 @@
+// The commands of the main screen's keys: their questions, then the board session's verb.
 #include "operations/operations.h"
 
 #include <cstdint>

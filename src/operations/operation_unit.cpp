@@ -1,3 +1,4 @@
+// What the keys' screen does when a verb's file work ends, and the keys' own units.
 #include "operations/operation_unit.h"
 
 #include "operations/operations.h"

@@ -1,3 +1,4 @@
+// The commands of the main screen's keys, and the cursor they show while they ask.
 #ifndef KESMOR_OPERATIONS_OPERATIONS_H_
 #define KESMOR_OPERATIONS_OPERATIONS_H_
 
