@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "board/ansi_menu.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
-#include "board/plain_menu.h"
+#include "board/menu_files.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// The entry point: a subcommand the command line names, or else the full-screen program.
 #include <unistd.h>
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The board's names: the list of them, a bulletin file's slot, and the letter-case compare.
 #include "base/board_names.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The board's names: its files, a slot's bulletin files, and names compared as DOS compares them.
 #ifndef KESMOR_BASE_BOARD_NAMES_H_
 #define KESMOR_BASE_BOARD_NAMES_H_
 

@@ -1,3 +1,4 @@
+// Code page 437's glyphs, its ASCII stand-ins, and the way back from Unicode.
 #include "base/cp437.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Code page 437 to Unicode and back, the ASCII stand-ins for its bytes, and UTF-8 out.
 #ifndef KESMOR_BASE_CP437_H_
 #define KESMOR_BASE_CP437_H_
 

@@ -1,3 +1,4 @@
+// Every place a runtime error report can name, and the only ways to make one.
 #ifndef KESMOR_BASE_FAILURE_PLACES_H_
 #define KESMOR_BASE_FAILURE_PLACES_H_
 

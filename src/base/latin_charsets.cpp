@@ -1,3 +1,4 @@
+// Latin-1 and Latin-9 to Unicode and back: Latin-9's eight bytes of its own.
 #include "base/latin_charsets.h"
 
 namespace kesmor {

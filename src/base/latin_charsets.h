@@ -1,3 +1,4 @@
+// Latin-1 and Latin-9, the 8-bit charsets a locale may name, to Unicode and back.
 #ifndef KESMOR_BASE_LATIN_CHARSETS_H_
 #define KESMOR_BASE_LATIN_CHARSETS_H_
 

@@ -1,3 +1,4 @@
+// A name from outside escaped for the terminal the locale describes: UTF-8, Latin or ASCII.
 #include "base/printable_name.h"
 
 #include <langinfo.h>

@@ -1,3 +1,4 @@
+// A name from outside made safe to show on a terminal, and a user's printable name.
 #ifndef KESMOR_BASE_PRINTABLE_NAME_H_
 #define KESMOR_BASE_PRINTABLE_NAME_H_
 

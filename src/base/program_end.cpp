@@ -1,3 +1,4 @@
+// The runtime error report, the keyboard break and the boundary every end passes through.
 #include "base/program_end.h"
 
 #include <unistd.h>

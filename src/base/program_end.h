@@ -1,3 +1,4 @@
+// How the program ends: the thrown end, the runtime error report, the break, the one boundary.
 #ifndef KESMOR_BASE_PROGRAM_END_H_
 #define KESMOR_BASE_PROGRAM_END_H_
 

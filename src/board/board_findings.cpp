@@ -1,3 +1,4 @@
+// The board looked over for `check`: its files, its table, its menus, its journals and history.
 #include "board/board_findings.h"
 
 #include <sys/stat.h>
@@ -12,13 +13,12 @@
 #include "base/board_names.h"
 #include "base/printable_name.h"
 #include "base/program_end.h"
-#include "board/ansi_menu.h"
 #include "board/board_scan.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
 #include "board/data_file_shape.h"
 #include "board/history_entries.h"
-#include "board/plain_menu.h"
+#include "board/menu_files.h"
 #include "store/board_history.h"
 #include "store/board_lock.h"
 #include "store/dos_errors.h"

@@ -1,3 +1,4 @@
+// What is wrong on a board, as `check` finds it: each finding, and what clears it.
 #ifndef KESMOR_BOARD_BOARD_FINDINGS_H_
 #define KESMOR_BOARD_BOARD_FINDINGS_H_
 

@@ -1,3 +1,4 @@
+// The board directory opened for either front end, the owner's rights taken when asked.
 #include "board/board_opening.h"
 
 #include "store/dos_errors.h"

@@ -1,3 +1,4 @@
+// The opening of a board that both front ends make: bounds, directory, session, in that order.
 #ifndef KESMOR_BOARD_BOARD_OPENING_H_
 #define KESMOR_BOARD_BOARD_OPENING_H_
 

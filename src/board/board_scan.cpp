@@ -1,3 +1,4 @@
+// The board's names found in one listing, KESMOR.DAT's table read, and an entry's kind named.
 #include "board/board_scan.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// One listing of the board directory matched against the board's names; the table read.
 #ifndef KESMOR_BOARD_BOARD_SCAN_H_
 #define KESMOR_BOARD_BOARD_SCAN_H_
 

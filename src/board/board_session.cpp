@@ -1,3 +1,4 @@
+// The board session's start, its loading and saves, and its seven verbs, each one unit.
 #include "board/board_session.h"
 
 #include <algorithm>
@@ -7,9 +8,7 @@
 
 #include "base/board_names.h"
 #include "base/program_end.h"
-#include "board/bulletin_headers.h"
 #include "board/bulletin_install.h"
-#include "board/exchange_slots.h"
 #include "board/menu_files.h"
 #include "board/session_unit.h"
 #include "board/slot_files.h"

@@ -1,3 +1,4 @@
+// The board as one program works on it, without a screen, and the verbs both front ends call.
 #ifndef KESMOR_BOARD_BOARD_SESSION_H_
 #define KESMOR_BOARD_BOARD_SESSION_H_
 

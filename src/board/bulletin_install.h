@@ -1,12 +1,39 @@
+// A bulletin's files installed in a slot with their header lines, as Add, Insert and Revise do.
 #ifndef KESMOR_BOARD_BULLETIN_INSTALL_H_
 #define KESMOR_BOARD_BULLETIN_INSTALL_H_
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
+
+#include "base/board_names.h"
 
 namespace kesmor {
 
 struct BoardSession;
 enum class Verdict;
+
+// The plain header line (a form feed) and the ANSI one (erase, cursor home, colours reset),
+// without their CR LF.
+inline constexpr std::string_view kPlainHeaderLine = "\x0c";
+inline constexpr std::string_view kAnsiHeaderLine = "\x1b[2J\x1b[1;1f\x1b[0;37;40m";
+
+// The rule for the work files TFILE and HEADER before a bulletin file goes in with its header,
+// checked in this order: a TFILE left on the board that could not be set aside (read-only, or not
+// a regular file) fails the unit (false); a HEADER that could not be (read-only, a named pipe, a
+// directory) ends the program with error 5 at its create place (0211:0202 for the plain file's
+// header, 0211:0212 for the ANSI one). Work files that pass stay where they are, untouched. Also
+// false once the running unit has failed. A bulletin file among `targets` that cannot be
+// replaced passes the rule (true): its install fails first, as the copies before the header steps
+// always did.
+bool HeaderWorkFilesAllow(BoardSession& session, BulletinKind kind,
+                          std::initializer_list<std::string> targets);
+
+// Installs slot n's file of the kind from `source` with the kind's header line in front, in one
+// pass: the source may be any file, the slot's own files included. Nothing is done once the running
+// unit has failed. A source that is not there ends the program with error 2 (0211:0201, the ANSI
+// file's 0211:0211), the unit put back. HeaderWorkFilesAllow comes first.
+void InstallWithHeader(BoardSession& session, int n, BulletinKind kind, std::string_view source);
 
 // The steps Add and Insert share.
 

@@ -1,3 +1,4 @@
+// The bulletin table: its slots padded to 30 bytes, loaded line by line, written whole.
 #include "board/bulletin_table.h"
 
 #include "base/program_end.h"

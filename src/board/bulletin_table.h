@@ -1,3 +1,4 @@
+// The twenty slot descriptions of KESMOR.DAT, each 30 bytes, and their reading and writing.
 #ifndef KESMOR_BOARD_BULLETIN_TABLE_H_
 #define KESMOR_BOARD_BULLETIN_TABLE_H_
 

@@ -1,3 +1,4 @@
+// KESMOR.CFG read line by line into the operator's settings.
 #include "board/configuration.h"
 
 #include "base/program_end.h"

@@ -1,3 +1,4 @@
+// The operator's settings from KESMOR.CFG, read once at start-up and never changed.
 #ifndef KESMOR_BOARD_CONFIGURATION_H_
 #define KESMOR_BOARD_CONFIGURATION_H_
 

@@ -1,3 +1,4 @@
+// KESMOR.DAT's bytes judged: its first fault, and the misread byte a save would lose lines by.
 #include "board/data_file_shape.h"
 
 #include <vector>

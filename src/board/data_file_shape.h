@@ -1,3 +1,4 @@
+// KESMOR.DAT's shape: what is wrong first with its bytes, and the rule against a misread save.
 #ifndef KESMOR_BOARD_DATA_FILE_SHAPE_H_
 #define KESMOR_BOARD_DATA_FILE_SHAPE_H_
 

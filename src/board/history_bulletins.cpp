@@ -1,3 +1,4 @@
+// The table before a history entry, read from the KESMOR.DAT kept for it, and its slots.
 #include "board/history_bulletins.h"
 
 #include <strings.h>

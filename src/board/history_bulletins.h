@@ -1,3 +1,4 @@
+// The slots a history entry's unit touched, with their descriptions before it ran.
 #ifndef KESMOR_BOARD_HISTORY_BULLETINS_H_
 #define KESMOR_BOARD_HISTORY_BULLETINS_H_
 

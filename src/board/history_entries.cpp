@@ -1,3 +1,4 @@
+// A listed history entry read while units come and go, and the texts that tell of entries.
 #include "board/history_entries.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The history's entries as undo, history and check take them, and the words that name them.
 #ifndef KESMOR_BOARD_HISTORY_ENTRIES_H_
 #define KESMOR_BOARD_HISTORY_ENTRIES_H_
 

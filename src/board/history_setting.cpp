@@ -1,3 +1,4 @@
+// KESMOR_HISTORY parsed: "0", "UNITS" or "UNITS,BYTES" with K, M or G, each within its most.
 #include "board/history_setting.h"
 
 #include <cstdint>

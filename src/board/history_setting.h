@@ -1,3 +1,4 @@
+// KESMOR_HISTORY as every front end reads it: the history's bounds, or why they are refused.
 #ifndef KESMOR_BOARD_HISTORY_SETTING_H_
 #define KESMOR_BOARD_HISTORY_SETTING_H_
 

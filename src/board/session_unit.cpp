@@ -1,3 +1,4 @@
+// A verb's unit: begun with the verb, ended by the save and the commit, put back if left open.
 #include "board/session_unit.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A verb's file work made one unit: done whole, or put back with the table as it was.
 #ifndef KESMOR_BOARD_SESSION_UNIT_H_
 #define KESMOR_BOARD_SESSION_UNIT_H_
 

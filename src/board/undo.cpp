@@ -1,3 +1,4 @@
+// Undo's target found and checked against the board, then taken back, an entry a unit.
 #include "board/undo.h"
 
 #include <sys/stat.h>

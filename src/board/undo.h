@@ -1,3 +1,4 @@
+// Undo: which history entry it takes back, the checks that refuse it, and the taking back.
 #ifndef KESMOR_BOARD_UNDO_H_
 #define KESMOR_BOARD_UNDO_H_
 

@@ -1,3 +1,4 @@
+// A changing subcommand run: the lock awaited, the board recovered, the verb, the one line.
 #include "cli/board_change.h"
 
 #include <chrono>
@@ -15,7 +16,7 @@
 #include "board/data_file_shape.h"
 #include "board/history_entries.h"
 #include "board/undo.h"
-#include "cli/board_scan.h"
+#include "cli/board_open.h"
 #include "cli/subcommand_output.h"
 #include "platform/terminal_signals.h"
 #include "store/board_lock.h"

@@ -1,3 +1,4 @@
+// The subcommands that change the board: add to pack, menus, recover and undo, run as a script.
 #ifndef KESMOR_CLI_BOARD_CHANGE_H_
 #define KESMOR_CLI_BOARD_CHANGE_H_
 

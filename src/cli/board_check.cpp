@@ -1,3 +1,4 @@
+// `kesmor check`'s report: the board worked on, then each finding, as lines or as JSON.
 #include "cli/board_check.h"
 
 #include <cstring>
@@ -8,7 +9,7 @@
 #include "base/printable_name.h"
 #include "base/program_end.h"
 #include "board/board_findings.h"
-#include "cli/board_scan.h"
+#include "cli/board_open.h"
 #include "cli/subcommand_output.h"
 #include "store/board_lock.h"
 

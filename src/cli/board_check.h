@@ -1,3 +1,4 @@
+// `kesmor check`: what is wrong on the board, one line a finding or one JSON object.
 #ifndef KESMOR_CLI_BOARD_CHECK_H_
 #define KESMOR_CLI_BOARD_CHECK_H_
 

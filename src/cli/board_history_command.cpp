@@ -1,3 +1,4 @@
+// `kesmor history`'s listing: each entry's time, user, command, slots, bytes and undo.
 #include "cli/board_history_command.h"
 
 #include <time.h>
@@ -13,7 +14,7 @@
 #include "base/program_end.h"
 #include "board/history_bulletins.h"
 #include "board/history_entries.h"
-#include "cli/board_scan.h"
+#include "cli/board_open.h"
 #include "cli/subcommand_output.h"
 
 namespace kesmor {

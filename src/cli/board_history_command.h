@@ -1,3 +1,4 @@
+// `kesmor history`: the board's history entries, newest first, as lines or as JSON.
 #ifndef KESMOR_CLI_BOARD_HISTORY_COMMAND_H_
 #define KESMOR_CLI_BOARD_HISTORY_COMMAND_H_
 

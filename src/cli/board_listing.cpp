@@ -1,3 +1,4 @@
+// `kesmor list`'s listing: each slot's files found in one scan, and its fields.
 #include "cli/board_listing.h"
 
 #include <cerrno>
@@ -12,7 +13,7 @@
 #include "base/program_end.h"
 #include "board/bulletin_table.h"
 #include "board/configuration.h"
-#include "cli/board_scan.h"
+#include "cli/board_open.h"
 #include "cli/subcommand_output.h"
 
 namespace kesmor {

@@ -1,3 +1,4 @@
+// `kesmor list`: the twenty slots, their descriptions and their files, as lines or as JSON.
 #ifndef KESMOR_CLI_BOARD_LISTING_H_
 #define KESMOR_CLI_BOARD_LISTING_H_
 

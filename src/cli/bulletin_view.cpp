@@ -1,3 +1,4 @@
+// The bulletin filter, byte by byte and in runs of plain text, and `kesmor show` on it.
 #include "cli/bulletin_view.h"
 
 #include <unistd.h>
@@ -12,7 +13,7 @@
 #include "base/printable_name.h"
 #include "base/program_end.h"
 #include "board/bulletin_table.h"
-#include "cli/board_scan.h"
+#include "cli/board_open.h"
 #include "cli/subcommand_output.h"
 #include "store/dos_text_file.h"
 

@@ -1,3 +1,4 @@
+// `kesmor show`: a bulletin through the filter that passes only colour and cursor to a terminal.
 #ifndef KESMOR_CLI_BULLETIN_VIEW_H_
 #define KESMOR_CLI_BULLETIN_VIEW_H_
 

@@ -1,3 +1,4 @@
+// The command line taken apart by each subcommand's rules, its help, and the subcommand run.
 #include "cli/command_line.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The command line: the full-screen program, the help and version, or a subcommand run.
 #ifndef KESMOR_CLI_COMMAND_LINE_H_
 #define KESMOR_CLI_COMMAND_LINE_H_
 

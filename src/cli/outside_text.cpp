@@ -1,3 +1,4 @@
+// UTF-8, Latin-1, Latin-9 and ASCII text from the command line turned into code page 437.
 #include "cli/outside_text.h"
 
 #include <cstdint>

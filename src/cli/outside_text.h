@@ -1,3 +1,4 @@
+// Text from the command line, in the locale's charset, as code page 437 bytes.
 #ifndef KESMOR_CLI_OUTSIDE_TEXT_H_
 #define KESMOR_CLI_OUTSIDE_TEXT_H_
 

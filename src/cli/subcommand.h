@@ -1,3 +1,4 @@
+// What every subcommand runs with, and the exit statuses it ends with.
 #ifndef KESMOR_CLI_SUBCOMMAND_H_
 #define KESMOR_CLI_SUBCOMMAND_H_
 

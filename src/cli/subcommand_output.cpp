@@ -1,3 +1,4 @@
+// The subcommands' output: shown text, JSON strings, whole writes, lines, reports, the guard.
 #include "cli/subcommand_output.h"
 
 #include <langinfo.h>

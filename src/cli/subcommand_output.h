@@ -1,3 +1,4 @@
+// What the subcommands write: text in the locale's charset, JSON, error lines and reports.
 #ifndef KESMOR_CLI_SUBCOMMAND_OUTPUT_H_
 #define KESMOR_CLI_SUBCOMMAND_OUTPUT_H_
 

@@ -1,3 +1,4 @@
+// A numeric field read key by key, its text's value, and the number rounded within bounds.
 #include "input/read_number.h"
 
 #include <charconv>

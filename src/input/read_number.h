@@ -1,3 +1,4 @@
+// Number input in a field of the screen: what the operator types, and the whole number it gives.
 #ifndef KESMOR_INPUT_READ_NUMBER_H_
 #define KESMOR_INPUT_READ_NUMBER_H_
 

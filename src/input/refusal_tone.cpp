@@ -1,3 +1,4 @@
+// The refusal tone sounded, and a field's refusal signal shown.
 #include "input/refusal_tone.h"
 
 #include "platform/console.h"

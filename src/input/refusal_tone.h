@@ -1,3 +1,4 @@
+// The refusal tone, and a field's refusal signal: the tone, the field blanked.
 #ifndef KESMOR_INPUT_REFUSAL_TONE_H_
 #define KESMOR_INPUT_REFUSAL_TONE_H_
 

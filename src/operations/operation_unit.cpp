@@ -1,10 +1,10 @@
+// What the keys' screen does when a verb's file work ends, and the keys' own units.
 #include "operations/operation_unit.h"
 
 #include "operations/operations.h"
 
 #include "input/refusal_tone.h"
 #include "operations/program.h"
-#include "operations/questions.h"
 #include "panel/slot_list.h"
 
 namespace kesmor {
@@ -34,12 +34,6 @@ void KeysEnding::FileWorkEnded(Verdict verdict) {
       break;
   }
   if (cursor_ == CursorAtEnd::kHiddenBeforeSave) HideCursor(program_);
-}
-
-std::string KeyForm(char key, std::initializer_list<int> numbers) {
-  std::string form(1, key);
-  for (int n : numbers) form += " " + std::to_string(n);
-  return form;
 }
 
 OperationUnit::OperationUnit(Program& program) : program_(program), unit_(program.session) {}

@@ -1,3 +1,4 @@
+// The screen's part of a verb run from the keys, and file work at the keys made one unit.
 #ifndef KESMOR_OPERATIONS_OPERATION_UNIT_H_
 #define KESMOR_OPERATIONS_OPERATION_UNIT_H_
 

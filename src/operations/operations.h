@@ -1,3 +1,4 @@
+// The commands of the main screen's keys, and the cursor they show while they ask.
 #ifndef KESMOR_OPERATIONS_OPERATIONS_H_
 #define KESMOR_OPERATIONS_OPERATIONS_H_
 
@@ -21,6 +22,10 @@ void DeleteBulletin(Program& program);  // D
 void SwapBulletins(Program& program);   // S
 void MoveBulletin(Program& program);    // M
 void PackBulletins(Program& program);   // P
+
+// Shows the cursor (the operator's shape, InitialCursorShape) or hides it.
+void ShowCursor(Program& program);
+void HideCursor(Program& program);
 
 }  // namespace kesmor
 

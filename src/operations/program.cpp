@@ -1,3 +1,4 @@
+// The program's parts made, the board work's progress shown on its status line.
 #include "operations/program.h"
 
 #include "panel/status_line.h"

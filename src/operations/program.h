@@ -1,3 +1,4 @@
+// Everything one run of the full-screen program owns: its machine, screen and board session.
 #ifndef KESMOR_OPERATIONS_PROGRAM_H_
 #define KESMOR_OPERATIONS_PROGRAM_H_
 

@@ -1,3 +1,4 @@
+// The slot lines drawn at their places, one, a description, or all twenty.
 #include "panel/slot_list.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The main screen's list of the twenty slots: where each line stands, and its drawing.
 #ifndef KESMOR_PANEL_SLOT_LIST_H_
 #define KESMOR_PANEL_SLOT_LIST_H_
 

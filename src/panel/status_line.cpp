@@ -1,3 +1,4 @@
+// The status line's prompts written, its blanking, its answers and the yes or no read.
 #include "panel/status_line.h"
 
 #include "platform/console.h"

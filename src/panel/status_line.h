@@ -1,3 +1,4 @@
+// The status line where the operations ask: prompts, answers, and the yes or no.
 #ifndef KESMOR_PANEL_STATUS_LINE_H_
 #define KESMOR_PANEL_STATUS_LINE_H_
 

@@ -1,3 +1,4 @@
+// The status line's progress of a long copy, shown once it lasts and put back when done.
 #include "panel/work_progress.h"
 
 #include <cstddef>

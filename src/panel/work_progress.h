@@ -1,3 +1,4 @@
+// A long step of file work shown on the status line while it runs.
 #ifndef KESMOR_PANEL_WORK_PROGRESS_H_
 #define KESMOR_PANEL_WORK_PROGRESS_H_
 

@@ -1,3 +1,4 @@
+// The clock: delays and the time in milliseconds, the real one and the headless one.
 #ifndef KESMOR_PLATFORM_CLOCK_H_
 #define KESMOR_PLATFORM_CLOCK_H_
 

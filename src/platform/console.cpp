@@ -1,3 +1,4 @@
+// The console's writes, scrolling, line input with echo and key reads, each checking the break.
 #include "platform/console.h"
 
 #include <algorithm>

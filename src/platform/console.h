@@ -1,3 +1,4 @@
+// The text console: a viewport, a cursor, an attribute, text out, line input and keys in.
 #ifndef KESMOR_PLATFORM_CONSOLE_H_
 #define KESMOR_PLATFORM_CONSOLE_H_
 

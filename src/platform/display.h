@@ -1,3 +1,4 @@
+// The display: the screen memory shown to the operator, only the changes sent.
 #ifndef KESMOR_PLATFORM_DISPLAY_H_
 #define KESMOR_PLATFORM_DISPLAY_H_
 

@@ -1,3 +1,4 @@
+// The key decoder: the escape sequences of each terminal family, UTF-8 and lone bytes.
 #include "platform/key_decoder.h"
 
 #include <array>

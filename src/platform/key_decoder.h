@@ -1,3 +1,4 @@
+// The bytes a terminal sends for each key turned into PC key codes, as the BIOS would give them.
 #ifndef KESMOR_PLATFORM_KEY_DECODER_H_
 #define KESMOR_PLATFORM_KEY_DECODER_H_
 

@@ -1,3 +1,4 @@
+// The PC keyboard: key codes as the BIOS gives them, and the break in their place.
 #ifndef KESMOR_PLATFORM_KEYBOARD_H_
 #define KESMOR_PLATFORM_KEYBOARD_H_
 

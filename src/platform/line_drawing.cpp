@@ -1,3 +1,4 @@
+// The line-drawing set read from terminfo's acsc, and each box piece found in it.
 #include "platform/line_drawing.h"
 
 #include <utility>

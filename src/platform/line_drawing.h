@@ -1,3 +1,4 @@
+// A terminal's line-drawing set, standing in for code page 437's box pieces without UTF-8.
 #ifndef KESMOR_PLATFORM_LINE_DRAWING_H_
 #define KESMOR_PLATFORM_LINE_DRAWING_H_
 

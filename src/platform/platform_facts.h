@@ -1,3 +1,4 @@
+// What the video BIOS, the BIOS data area and the processor would tell a PC program at start.
 #ifndef KESMOR_PLATFORM_PLATFORM_FACTS_H_
 #define KESMOR_PLATFORM_PLATFORM_FACTS_H_
 

@@ -1,3 +1,4 @@
+// The renderer's frame: changed cells, colours, glyphs in the charset, cursor moves, notices.
 #include "platform/renderer.h"
 
 #include <algorithm>

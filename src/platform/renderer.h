@@ -1,3 +1,4 @@
+// The renderer: the screen memory turned into the fewest bytes that show it on a terminal.
 #ifndef KESMOR_PLATFORM_RENDERER_H_
 #define KESMOR_PLATFORM_RENDERER_H_
 

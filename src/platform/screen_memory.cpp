@@ -1,3 +1,4 @@
+// The screen memory's cells, pages and cursors, and a row read back as text.
 #include "platform/screen_memory.h"
 
 #include <cstdio>

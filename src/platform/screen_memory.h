@@ -1,3 +1,4 @@
+// The text screen: display pages of character and attribute cells, and each page's cursor.
 #ifndef KESMOR_PLATFORM_SCREEN_MEMORY_H_
 #define KESMOR_PLATFORM_SCREEN_MEMORY_H_
 

@@ -1,3 +1,4 @@
+// The PC speaker: on a terminal, a tone is the bell.
 #ifndef KESMOR_PLATFORM_SPEAKER_H_
 #define KESMOR_PLATFORM_SPEAKER_H_
 

@@ -1,3 +1,4 @@
+// Each of descriptors 0, 1 and 2 left closed at start opened on /dev/null, or on the root.
 #include "platform/standard_streams.h"
 
 #include <fcntl.h>

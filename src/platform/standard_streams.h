@@ -1,3 +1,4 @@
+// The standard streams the program was started without, opened on /dev/null first thing.
 #ifndef KESMOR_PLATFORM_STANDARD_STREAMS_H_
 #define KESMOR_PLATFORM_STANDARD_STREAMS_H_
 

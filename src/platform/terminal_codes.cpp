@@ -1,3 +1,4 @@
+// The terminal's codes from terminfo or plain ANSI, filled in, and each byte's glyph.
 #include "platform/terminal_codes.h"
 
 #include <curses.h>

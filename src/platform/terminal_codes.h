@@ -1,3 +1,4 @@
+// What a terminal understands: its control strings, colours, quirks and charset.
 #ifndef KESMOR_PLATFORM_TERMINAL_CODES_H_
 #define KESMOR_PLATFORM_TERMINAL_CODES_H_
 

@@ -1,3 +1,4 @@
+// The terminal session: modes entered and undone, keys read in poll(), the screen presented.
 #include "platform/terminal_session.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The real terminal on the standard input and output: its modes, display, keyboard and signals.
 #ifndef KESMOR_PLATFORM_TERMINAL_SESSION_H_
 #define KESMOR_PLATFORM_TERMINAL_SESSION_H_
 

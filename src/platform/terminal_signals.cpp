@@ -1,3 +1,4 @@
+// The signal handlers, the roles of the signals that would end the program, and their names.
 #include "platform/terminal_signals.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The signals: the terminal given back from a handler, and what each signal does to the program.
 #ifndef KESMOR_PLATFORM_TERMINAL_SIGNALS_H_
 #define KESMOR_PLATFORM_TERMINAL_SIGNALS_H_
 

@@ -1,3 +1,4 @@
+// Direct writes and fills at a row and column, boxes saved and restored, the write position.
 #include "screen/direct_video.h"
 
 #include "screen/screen_context.h"

@@ -1,3 +1,4 @@
+// Direct video: text and attributes written straight into the screen memory's write buffer.
 #ifndef KESMOR_SCREEN_DIRECT_VIDEO_H_
 #define KESMOR_SCREEN_DIRECT_VIDEO_H_
 

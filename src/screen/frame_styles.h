@@ -1,3 +1,4 @@
+// The window frames: fifteen styles of code page 437 frame characters.
 #ifndef KESMOR_SCREEN_FRAME_STYLES_H_
 #define KESMOR_SCREEN_FRAME_STYLES_H_
 

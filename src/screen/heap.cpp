@@ -1,3 +1,4 @@
+// The heap's blocks: taken first fit from the free list, and joined again when given back.
 #include "screen/heap.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The program's heap for the window stack: blocks taken first fit and given back.
 #ifndef KESMOR_SCREEN_HEAP_H_
 #define KESMOR_SCREEN_HEAP_H_
 

@@ -1,3 +1,4 @@
+// What the direct video layer and the window stack work on, handed down by the program.
 #ifndef KESMOR_SCREEN_SCREEN_CONTEXT_H_
 #define KESMOR_SCREEN_SCREEN_CONTEXT_H_
 

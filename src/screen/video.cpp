@@ -1,3 +1,4 @@
+// The video detection: the adapter, the processor class, snow and the shadow buffer.
 #include "screen/video.h"
 
 #include <string_view>

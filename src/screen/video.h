@@ -1,3 +1,4 @@
+// The video detection: the display type, its mode, its segments and cursor, as a PC tells them.
 #ifndef KESMOR_SCREEN_VIDEO_H_
 #define KESMOR_SCREEN_VIDEO_H_
 

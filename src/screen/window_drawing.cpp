@@ -1,3 +1,4 @@
+// A window's frame in its style, exploded a frame at a time, and the shadow beside it.
 #include "screen/window_drawing.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The current window drawn: its frame, its growing from the centre, its shadow.
 #ifndef KESMOR_SCREEN_WINDOW_DRAWING_H_
 #define KESMOR_SCREEN_WINDOW_DRAWING_H_
 

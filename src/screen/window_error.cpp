@@ -1,3 +1,4 @@
+// The window stack's error messages, and the window that halts the program with one.
 #include "screen/window_error.h"
 
 #include <array>

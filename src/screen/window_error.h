@@ -1,3 +1,4 @@
+// The window stack's errors: their messages, the heap check, and the halt they end in.
 #ifndef KESMOR_SCREEN_WINDOW_ERROR_H_
 #define KESMOR_SCREEN_WINDOW_ERROR_H_
 

@@ -1,3 +1,4 @@
+// A window's bottom, right and interior laid out from its place, size and frame.
 #include "screen/window_record.h"
 
 namespace kesmor {

@@ -1,3 +1,4 @@
+// One window of the stack: its options, where its writes go, its place and its interior.
 #ifndef KESMOR_SCREEN_WINDOW_RECORD_H_
 #define KESMOR_SCREEN_WINDOW_RECORD_H_
 

@@ -1,3 +1,4 @@
+// The window stack: each window's record, what lies under it saved on the heap, the console.
 #include "screen/window_stack.h"
 
 #include <algorithm>

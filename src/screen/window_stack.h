@@ -1,3 +1,4 @@
+// The stack of framed windows over the screen: opening, selecting, clearing and closing them.
 #ifndef KESMOR_SCREEN_WINDOW_STACK_H_
 #define KESMOR_SCREEN_WINDOW_STACK_H_
 

@@ -1,3 +1,4 @@
+// The main screen drawn, its keys read and their commands run until the exit.
 #include "shell/main_screen.h"
 
 #include "operations/operation_unit.h"

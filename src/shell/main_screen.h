@@ -1,3 +1,4 @@
+// The main screen: its frame, the command keys, the menus written, and the command loop.
 #ifndef KESMOR_SHELL_MAIN_SCREEN_H_
 #define KESMOR_SHELL_MAIN_SCREEN_H_
 

@@ -1,3 +1,4 @@
+// The full-screen program's run: the display set, the board loaded, and the exit's saves.
 #include "shell/startup.h"
 
 #include <chrono>

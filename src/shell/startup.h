@@ -1,3 +1,4 @@
+// One whole run of the full-screen program: start-up, the loop, the exit question, shutdown.
 #ifndef KESMOR_SHELL_STARTUP_H_
 #define KESMOR_SHELL_STARTUP_H_
 

@@ -1,3 +1,4 @@
+// A terminal that terminfo knows cannot move its cursor, refused in one line.
 #include "shell/terminal_check.h"
 
 #include <cstdlib>

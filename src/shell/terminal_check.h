@@ -1,3 +1,4 @@
+// The terminal refused before anything is sent to it, when it cannot move its cursor.
 #ifndef KESMOR_SHELL_TERMINAL_CHECK_H_
 #define KESMOR_SHELL_TERMINAL_CHECK_H_
 

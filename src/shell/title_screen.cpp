@@ -1,3 +1,4 @@
+// The title window: the program's name in a window that explodes open, shown four seconds.
 #include "shell/title_screen.h"
 
 #include "operations/program.h"

@@ -1,3 +1,4 @@
+// The title window shown at start-up.
 #ifndef KESMOR_SHELL_TITLE_SCREEN_H_
 #define KESMOR_SHELL_TITLE_SCREEN_H_
 

@@ -1,3 +1,4 @@
+// The board directory held open: its opening, its names resolved, what each file may take.
 #include "store/board_directory.h"
 
 #include <fcntl.h>

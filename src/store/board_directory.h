@@ -1,3 +1,4 @@
+// The board directory, held open from the start, and how its names resolve as DOS names do.
 #ifndef KESMOR_STORE_BOARD_DIRECTORY_H_
 #define KESMOR_STORE_BOARD_DIRECTORY_H_
 

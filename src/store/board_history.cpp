@@ -1,3 +1,4 @@
+// The board's history directory: its names, its bounds kept, its entries read and trusted.
 #include "store/board_history.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The board's history: an entry for each committed unit, its originals kept, so it can be undone.
 #ifndef KESMOR_STORE_BOARD_HISTORY_H_
 #define KESMOR_STORE_BOARD_HISTORY_H_
 

@@ -1,3 +1,4 @@
+// The board directory's index of names, and the file system that enters the program's changes.
 #include "store/board_index.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// One listing of the board directory, searched by name in any letter case, and kept up to date.
 #ifndef KESMOR_STORE_BOARD_INDEX_H_
 #define KESMOR_STORE_BOARD_INDEX_H_
 

@@ -1,3 +1,4 @@
+// The board's lock file: taking its lock, confirming it, looking at it, and the reports.
 #include "store/board_lock.h"
 
 #include <unistd.h>

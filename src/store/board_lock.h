@@ -1,3 +1,4 @@
+// The board's lock: one program at a time works a board, and a reader can look who does.
 #ifndef KESMOR_STORE_BOARD_LOCK_H_
 #define KESMOR_STORE_BOARD_LOCK_H_
 

@@ -1,3 +1,4 @@
+// A board's operators: its owner, root and, on a group board, the members of its group.
 #include "store/board_operators.h"
 
 #include <grp.h>

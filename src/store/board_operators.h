@@ -1,3 +1,4 @@
+// Who works a board, and how the files the program makes there are shared among them.
 #ifndef KESMOR_STORE_BOARD_OPERATORS_H_
 #define KESMOR_STORE_BOARD_OPERATORS_H_
 

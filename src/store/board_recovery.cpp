@@ -1,3 +1,4 @@
+// What a stopped run left on the board, checked whole, then finished or rolled back.
 #include "store/board_recovery.h"
 
 #include <unistd.h>

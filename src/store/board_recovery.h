@@ -1,3 +1,4 @@
+// Start-up's recovery: what a stopped run left on the board, finished or put back.
 #ifndef KESMOR_STORE_BOARD_RECOVERY_H_
 #define KESMOR_STORE_BOARD_RECOVERY_H_
 

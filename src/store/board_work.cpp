@@ -1,3 +1,4 @@
+// The board work's steps (install, move, exchange, remove) and the unit they run in.
 #include "store/board_work.h"
 
 #include <algorithm>

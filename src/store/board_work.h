@@ -1,3 +1,4 @@
+// The board's file work: installing, moving and removing files, each step within a unit.
 #ifndef KESMOR_STORE_BOARD_WORK_H_
 #define KESMOR_STORE_BOARD_WORK_H_
 

@@ -1,3 +1,4 @@
+// The DOS error number for each errno value the program's file work can meet.
 #include "store/dos_errors.h"
 
 #include <cerrno>

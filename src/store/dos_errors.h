@@ -1,3 +1,4 @@
+// DOS error numbers, and the one for a POSIX errno value.
 #ifndef KESMOR_STORE_DOS_ERRORS_H_
 #define KESMOR_STORE_DOS_ERRORS_H_
 

@@ -1,3 +1,4 @@
+// A DOS text file: lines read in blocks, each up to its CR, the data to byte 26; written whole.
 #include "store/dos_text_file.h"
 
 #include <sys/stat.h>

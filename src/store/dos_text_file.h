@@ -1,3 +1,4 @@
+// A DOS text file, read or written line by line, replaced whole when written.
 #ifndef KESMOR_STORE_DOS_TEXT_FILE_H_
 #define KESMOR_STORE_DOS_TEXT_FILE_H_
 

@@ -1,3 +1,4 @@
+// The file system itself, through POSIX calls relative to a directory held open.
 #include "store/file_system.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// The file-system seam: every call the program makes on disk, and the POSIX one behind it.
 #ifndef KESMOR_STORE_FILE_SYSTEM_H_
 #define KESMOR_STORE_FILE_SYSTEM_H_
 

@@ -1,3 +1,4 @@
+// The program's hidden names: ".<name>.kesmor-<kind>-<n>" made and recognised.
 #include "store/hidden_names.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The names the program gives its own files in the board directory, and how to read them.
 #ifndef KESMOR_STORE_HIDDEN_NAMES_H_
 #define KESMOR_STORE_HIDDEN_NAMES_H_
 

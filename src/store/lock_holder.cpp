@@ -1,3 +1,4 @@
+// The holder of a file's lock, searched for in /proc's fdinfo, and the lock asked for.
 #include "store/lock_holder.h"
 
 #include <dirent.h>

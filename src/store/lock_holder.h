@@ -1,3 +1,4 @@
+// Who holds a lock on a file, as far as Linux tells, and whether one is held.
 #ifndef KESMOR_STORE_LOCK_HOLDER_H_
 #define KESMOR_STORE_LOCK_HOLDER_H_
 

@@ -1,3 +1,4 @@
+// A replacement file: made exclusively under a hidden name, then committed over its target.
 #include "store/replacement_file.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The program's one way of replacing a file: written beside it, then renamed over it.
 #ifndef KESMOR_STORE_REPLACEMENT_FILE_H_
 #define KESMOR_STORE_REPLACEMENT_FILE_H_
 

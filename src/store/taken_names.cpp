@@ -1,3 +1,4 @@
+// The report of a hidden name that could not be had: the last name tried, and its owner.
 #include "store/taken_names.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Where and how the program ends when every hidden name it would use is taken.
 #ifndef KESMOR_STORE_TAKEN_NAMES_H_
 #define KESMOR_STORE_TAKEN_NAMES_H_
 

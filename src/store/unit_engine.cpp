@@ -1,3 +1,4 @@
+// The unit engine: the checks before a playback, the keeping, the commit and the rollback.
 #include "store/unit_engine.h"
 
 #include <time.h>

@@ -1,3 +1,4 @@
+// A unit of file changes: its state, its journal, its originals kept aside, its playback.
 #ifndef KESMOR_STORE_UNIT_ENGINE_H_
 #define KESMOR_STORE_UNIT_ENGINE_H_
 

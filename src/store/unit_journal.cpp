@@ -1,3 +1,4 @@
+// The unit's journal file: its header, its checksummed lines, and their reading.
 #include "store/unit_journal.h"
 
 #include <sys/random.h>

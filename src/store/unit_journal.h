@@ -1,3 +1,4 @@
+// A running unit's journal: its records, written and synced before each change, and read back.
 #ifndef KESMOR_STORE_UNIT_JOURNAL_H_
 #define KESMOR_STORE_UNIT_JOURNAL_H_
 

@@ -1,3 +1,4 @@
+// A code page 437 file name spelled in UTF-8.
 #include "store/utf8_file_name.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A code page 437 file name as a Linux tool would have spelled it, in UTF-8.
 #ifndef KESMOR_STORE_UTF8_FILE_NAME_H_
 #define KESMOR_STORE_UTF8_FILE_NAME_H_
 

@@ -1,3 +1,4 @@
+// The switch of effective ids to the board owner's, and back to the operator's.
 #include "store/working_rights.h"
 
 #include <grp.h>

@@ -1,3 +1,4 @@
+// The ids the program works on a board with: the owner's, when root works on another's board.
 #ifndef KESMOR_STORE_WORKING_RIGHTS_H_
 #define KESMOR_STORE_WORKING_RIGHTS_H_
 

@@ -14,7 +14,7 @@
 
 #include "board/menu_files.h"
 #include "cli/board_change.h"
-#include "cli/board_scan.h"
+#include "cli/board_open.h"
 #include "store/board_directory.h"
 #include "store/board_history.h"
 #include "store/board_lock.h"

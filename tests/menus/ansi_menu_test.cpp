@@ -1,4 +1,4 @@
-#include "board/ansi_menu.h"
+#include "board/menu_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "board/menu_files.h"
 #include "support/headless.h"
 #include "support/menu_board.h"
 

@@ -1,11 +1,10 @@
-#include "board/plain_menu.h"
+#include "board/menu_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "board/menu_files.h"
 #include "support/headless.h"
 #include "support/menu_board.h"
 

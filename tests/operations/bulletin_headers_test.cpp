@@ -1,4 +1,4 @@
-#include "board/bulletin_headers.h"
+#include "board/bulletin_install.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "board/board_session.h"
-#include "board/bulletin_install.h"
 #include "operations/operation_unit.h"
 #include "support/entry_board.h"
 #include "support/faulty_file_system.h"

@@ -1,4 +1,5 @@
-#include "cli/board_scan.h"
+// The board directory opened and listed for a subcommand, and the line for each failure.
+#include "cli/board_open.h"
 
 #include <cerrno>
 #include <cstring>

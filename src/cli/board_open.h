@@ -1,5 +1,6 @@
-#ifndef KESMOR_CLI_BOARD_SCAN_H_
-#define KESMOR_CLI_BOARD_SCAN_H_
+// A subcommand's opening of the board directory and its one listing, each failure told in a line.
+#ifndef KESMOR_CLI_BOARD_OPEN_H_
+#define KESMOR_CLI_BOARD_OPEN_H_
 
 #include "board/board_scan.h"
 #include "board/bulletin_table.h"
@@ -28,4 +29,4 @@ int ListingFailed(const SubcommandContext& context, const BoardDirectory& board,
 
 }  // namespace kesmor
 
-#endif  // KESMOR_CLI_BOARD_SCAN_H_
+#endif  // KESMOR_CLI_BOARD_OPEN_H_
