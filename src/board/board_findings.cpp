@@ -156,7 +156,8 @@ class Checker {
       std::string twins = "case twins:";
       for (const std::string& spelling : spellings) twins += " " + Name(spelling) + ",";
       twins.pop_back();
-      Report("case-twins", name, SlotOfFileName(name), twins, "remove or rename all but one by hand");
+      Report("case-twins", name, SlotOfFileName(name), twins,
+             "remove or rename all but one by hand");
     }
     const std::string entry = scan_.Resolve(name);
     FileStatus status;
@@ -271,8 +272,8 @@ class Checker {
       }
       const std::string fails = ": the next command that replaces it fails";
       if ((status.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        Report("read-only", Name(entry), SlotOfFileName(name), Name(entry) + " is read-only" + fails,
-               "make it writable (chmod u+w)");
+        Report("read-only", Name(entry), SlotOfFileName(name),
+               Name(entry) + " is read-only" + fails, "make it writable (chmod u+w)");
       } else {
         const std::string user = PrintableUserName(::geteuid());
         std::string text = Name(entry);
