@@ -7,7 +7,7 @@
 
 #include "board/board_session.h"
 #include "input/read_number.h"
-#include "operations/operation_unit.h"
+#include "operations/keys_ending.h"
 #include "operations/program.h"
 #include "panel/status_line.h"
 #include "screen/direct_video.h"

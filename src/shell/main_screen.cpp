@@ -1,7 +1,7 @@
 // The main screen drawn, its keys read and their commands run until the exit.
 #include "shell/main_screen.h"
 
-#include "operations/operation_unit.h"
+#include "operations/keys_ending.h"
 #include "operations/operations.h"
 #include "operations/program.h"
 

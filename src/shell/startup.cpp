@@ -4,7 +4,8 @@
 #include <chrono>
 #include <string>
 
-#include "operations/operation_unit.h"
+#include "board/session_unit.h"
+#include "operations/keys_ending.h"
 #include "operations/operations.h"
 #include "operations/program.h"
 #include "panel/slot_list.h"
@@ -42,12 +43,12 @@ void StartUp(Program& program) {
 void ShutDown(Program& program) {
   // The menu files and KESMOR.DAT change together or not at all.
   program.session.work.Describe(KeyForm('X', {}));
-  OperationUnit unit(program);
+  SessionUnit unit(program.session);
   // Without the menus the exit's save changes nothing, unless another program changed the table.
   program.session.work.note().when_changed_only = true;
   if (program.session.data_changed) AskExitQuestion(program);
   // The save of KESMOR.DAT, then the commit.
-  unit.End(CursorAtEnd::kUntouched);
+  unit.End(Verdict::kDone, KeysEnding(program, Redraw::kNothing, 0, CursorAtEnd::kUntouched));
   program.session.Close();
   SetCursorShape(program.screen, program.screen.video.initial_cursor_shape);
   program.console.ClearScreen();

@@ -25,7 +25,7 @@ void LoadBoard(Program& program);
 void PrepareDisplay(Program& program);
 
 // The exit: the question when the data changed, then the menu files (on Y) and KESMOR.DAT saved
-// as one unit (OperationUnit), the cursor restored and the screen cleared.
+// as one unit (SessionUnit), the cursor restored and the screen cleared.
 void ShutDown(Program& program);
 
 // Asks "Data has been changed, ..." on the status line and writes the menu files on Y.

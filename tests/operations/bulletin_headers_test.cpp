@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "board/board_session.h"
-#include "operations/operation_unit.h"
+#include "board/session_unit.h"
+#include "operations/keys_ending.h"
 #include "support/entry_board.h"
 #include "support/faulty_file_system.h"
 
@@ -41,9 +42,10 @@ TEST(BulletinHeadersTest, AnInstallWritesEachBulletinFileOnceFromAnySource) {
     board.WriteFile("HEADER", "stale header");
     board.program().session.board.set_files(twin);
     {
-      OperationUnit unit(board.program());
+      SessionUnit unit(board.program().session);
       InstallBulletin(board.program().session, 7, c.source, c.source);
-      unit.End(CursorAtEnd::kUntouched);
+      unit.End(Verdict::kDone,
+               KeysEnding(board.program(), Redraw::kNothing, 0, CursorAtEnd::kUntouched));
     }
     EXPECT_EQ(board.ReadFile("BULLET7.BBS"), std::string(kPlainHeader) + c.content);
     EXPECT_EQ(board.ReadFile("BULLET7.CLR"), std::string(kAnsiHeader) + c.content);
@@ -87,12 +89,13 @@ TEST(BulletinHeadersTest, WorkFilesInTheWayFailTheUnitOrEndTheProgram) {
     BoardSession& session = board.program().session;
     std::string report;
     try {
-      OperationUnit unit(board.program());
+      SessionUnit unit(board.program().session);
       if (HeaderWorkFilesAllow(session, c.kind, {BulletinFileName(7, c.kind)})) {
         InstallWithHeader(session, 7, c.kind, "NEW.TXT");
       }
       EXPECT_TRUE(session.work.unit_failed());
-      unit.End(CursorAtEnd::kUntouched);
+      unit.End(Verdict::kDone,
+               KeysEnding(board.program(), Redraw::kNothing, 0, CursorAtEnd::kUntouched));
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.status, 5);
       report = end.report;
@@ -113,10 +116,11 @@ TEST(BulletinHeadersTest, AReadOnlyBulletinFailsBeforeTheWorkFilesAreLookedAt) {
   board.WriteFile("HEADER", "stale header");
   board.MakeReadOnly("HEADER");
   const auto files = board.Files();
-  OperationUnit unit(board.program());
+  SessionUnit unit(board.program().session);
   InstallBulletin(board.program().session, 7, "NEW.TXT", "NEW.TXT");
   EXPECT_TRUE(board.program().session.work.unit_failed());
-  unit.End(CursorAtEnd::kUntouched);
+  unit.End(Verdict::kDone,
+           KeysEnding(board.program(), Redraw::kNothing, 0, CursorAtEnd::kUntouched));
   EXPECT_EQ(board.Files(), files);
 }
 
@@ -127,7 +131,7 @@ TEST(BulletinHeadersTest, MissingSourceEndsTheProgramWithFileNotFound) {
   board.WriteFile("TFILE", "stale");
   const auto before = board.Files();
   try {
-    OperationUnit unit(board.program());
+    SessionUnit unit(board.program().session);
     InstallWithHeader(board.program().session, 9, BulletinKind::kPlain, "GONE.TXT");
     ADD_FAILURE() << "the program went on";
   } catch (const ProgramEnd& end) {

@@ -1,6 +1,6 @@
-// The screen's part of a verb run from the keys, and file work at the keys made one unit.
-#ifndef KESMOR_OPERATIONS_OPERATION_UNIT_H_
-#define KESMOR_OPERATIONS_OPERATION_UNIT_H_
+// The screen's part of a verb run from the keys: its redraw, refusal tone and cursor.
+#ifndef KESMOR_OPERATIONS_KEYS_ENDING_H_
+#define KESMOR_OPERATIONS_KEYS_ENDING_H_
 
 #include "board/board_session.h"
 #include "board/session_unit.h"
@@ -45,29 +45,6 @@ class KeysEnding : public VerbWatcher {
   VerbPolicy policy_;
 };
 
-// Makes file work done straight on the program's session one unit, from construction to End, as
-// the verbs' units do (SessionUnit); the exit's saves (the menu files and KESMOR.DAT) are one.
-class OperationUnit {
- public:
-  explicit OperationUnit(Program& program);
-  OperationUnit(const OperationUnit&) = delete;
-  OperationUnit& operator=(const OperationUnit&) = delete;
-
-  // Fails the unit as a failed command does: the remaining commands are skipped.
-  void Fail() { unit_.Fail(); }
-
-  // The ending every operation shares, on every path: SessionUnit::End with the screen's part
-  // (KeysEnding), then the cursor hidden after the save where `cursor` says.
-  void End(CursorAtEnd cursor, Redraw redraw = Redraw::kNothing, int n = 0);
-  // The ending of a unit that leaves KESMOR.DAT out (the menus that C writes): the file commands
-  // end as in End, then the unit is committed; nothing is redrawn or saved, the cursor untouched.
-  void EndWithoutSave();
-
- private:
-  Program& program_;
-  SessionUnit unit_;
-};
-
 }  // namespace kesmor
 
-#endif  // KESMOR_OPERATIONS_OPERATION_UNIT_H_
+#endif  // KESMOR_OPERATIONS_KEYS_ENDING_H_

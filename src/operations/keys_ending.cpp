@@ -1,5 +1,5 @@
-// What the keys' screen does when a verb's file work ends, and the keys' own units.
-#include "operations/operation_unit.h"
+// The keys' ending of a verb declared in keys_ending.h.
+#include "operations/keys_ending.h"
 
 #include "operations/operations.h"
 
@@ -34,17 +34,6 @@ void KeysEnding::FileWorkEnded(Verdict verdict) {
       break;
   }
   if (cursor_ == CursorAtEnd::kHiddenBeforeSave) HideCursor(program_);
-}
-
-OperationUnit::OperationUnit(Program& program) : program_(program), unit_(program.session) {}
-
-void OperationUnit::End(CursorAtEnd cursor, Redraw redraw, int n) {
-  unit_.End(Verdict::kDone, KeysEnding(program_, redraw, n, cursor));
-  if (cursor == CursorAtEnd::kHiddenAfterSave) HideCursor(program_);
-}
-
-void OperationUnit::EndWithoutSave() {
-  unit_.EndWithoutSave(KeysEnding(program_, Redraw::kNothing, 0, CursorAtEnd::kUntouched));
 }
 
 }  // namespace kesmor
