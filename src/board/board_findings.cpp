@@ -50,6 +50,9 @@ class Checker {
       } catch (const ProgramEnd& end) {
         ReportUnreadable(kConfigurationFileName, end.status);
       }
+      // Settings read otherwise than the file's lines hold them judge neither the menus nor the
+      // ANSI files.
+      if (config && CheckConfigurationLineEnds()) config.reset();
     }
     const bool ansi_files = config && config->ansi_files;
     std::optional<BulletinTable> table;
@@ -112,6 +115,33 @@ class Checker {
                ? "write one by hand: twenty lines of 30 characters, 30 dots for a free slot, "
                  "each ending CR LF"
                : "write one by hand: the five lines of settings");
+  }
+
+  // Reports a line feed in one of KESMOR.CFG's five lines, which its reading takes for a byte of
+  // the line: true when there is one.
+  bool CheckConfigurationLineEnds() {
+    const std::string entry = scan_.Resolve(kConfigurationFileName);
+    FileSystem& files = board_.files();
+    int fd = -1;
+    if (files.OpenRead(board_.handle(), entry, /*follow_links=*/false, &fd) != 0) return false;
+    std::optional<LineFeedInSettings> line_feed;
+    const int error = FindLineFeedInSettings(files, fd, &line_feed);
+    files.Close(fd);
+    if (error != 0 || !line_feed) return false;
+    const std::string line = std::to_string(line_feed->line);
+    std::string text = std::string(kConfigurationFileName) + " has LF line ends, so ";
+    if (!line_feed->to_the_end) {
+      text += "its line " + line + " runs on over them to the next CR, as one line";
+    } else if (line_feed->line == 1) {
+      text += "it is read as one line";
+    } else {
+      text += "from line " + line + " on it is read as one line";
+    }
+    // The name is a spelling of KESMOR.CFG: letters and a dot, nothing a shell takes otherwise.
+    Report("config-misread", Name(entry), 0, text,
+           "end each of its lines with CR LF (sed -i 's/\\r*$/\\r/' " + Name(entry) +
+               " in the board directory), then run kesmor check again");
+    return true;
   }
 
   // Reports what is wrong first with KESMOR.DAT's shape, a misread byte before anything else.

@@ -47,6 +47,9 @@ struct BoardLook {
 // may clear offers no other fix. Findings, in this order:
 //   no KESMOR.CFG | no KESMOR.DAT
 //   KESMOR.CFG cannot be read (error N) | KESMOR.DAT cannot be read (error N)
+//   KESMOR.CFG has LF line ends, so <how it is read>   (a line feed in one of its five lines,
+//                                                 which runs that line on to the next CR or the
+//                                                 end: LineFeedInSettings)
 //   KESMOR.DAT is not twenty lines of 30 characters, each ending CR LF: <what is wrong first>
 //                                                 (a line feed or byte 26 in one of its twenty
 //                                                 lines, which a save would misread, comes before
@@ -75,14 +78,15 @@ struct BoardLook {
 //   history entry N has lost the original of NAME it keeps: <file>
 //   originals in the history that no entry names: <file>[, ...]
 //   a file in the history that is not the program's: <file>   (nor an original its entry keeps)
-// Their kinds, in the same order: missing-file, unreadable, data-file-misread, data-file-shape,
-// not-regular, case-twins, missing-bulletin, free-slot-files, stale-menu, unused-ansi-menu,
-// read-only, not-writable, journal, leftover, lock-file, history-directory, history-entry,
-// history-lost-original, history-unnamed, history-other (a history that cannot be read:
-// unreadable).
-// The menus are compared only when KESMOR.CFG and KESMOR.DAT were read and a save would keep the
-// table. A KESMOR.CFG that is missing, unreadable or not a regular file counts ANSI files off;
-// without a KESMOR.DAT that is a readable regular file no slot is checked.
+// Their kinds, in the same order: missing-file, unreadable, config-misread, data-file-misread,
+// data-file-shape, not-regular, case-twins, missing-bulletin, free-slot-files, stale-menu,
+// unused-ansi-menu, read-only, not-writable, journal, leftover, lock-file, history-directory,
+// history-entry, history-lost-original, history-unnamed, history-other (a history that cannot be
+// read: unreadable).
+// The menus are compared only when KESMOR.CFG was read as its lines hold it, KESMOR.DAT was read
+// and a save would keep the table. A KESMOR.CFG that is missing, unreadable, not a regular file or
+// read otherwise than its lines (config-misread) counts ANSI files off; without a KESMOR.DAT that
+// is a readable regular file no slot is checked.
 BoardLook LookOverBoard(BoardDirectory& board, bool utf8_names);
 
 }  // namespace kesmor

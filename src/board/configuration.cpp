@@ -1,5 +1,8 @@
-// KESMOR.CFG read line by line into the operator's settings.
+// KESMOR.CFG read line by line into the operator's settings, and a line feed that reading runs a
+// line on over.
 #include "board/configuration.h"
+
+#include <vector>
 
 #include "base/program_end.h"
 
@@ -28,6 +31,39 @@ Configuration ReadConfiguration(const BoardDirectory& board) {
   CheckIo(file.Close(), Place(part::kConfiguration, step::kClose));
   config.menu_title.resize(kMenuTitleLength, ' ');
   return config;
+}
+
+int FindLineFeedInSettings(FileSystem& files, int fd, std::optional<LineFeedInSettings>* found) {
+  std::vector<char> block(DosTextFile::kReadBlock);
+  int line = 1;
+  bool after_cr = false;
+  std::optional<LineFeedInSettings> line_feed;
+  auto give = [&](bool to_the_end) {
+    if (line_feed) line_feed->to_the_end = to_the_end;
+    *found = line_feed;
+    return 0;
+  };
+  for (;;) {
+    std::size_t got = 0;
+    if (int error = files.Read(fd, block.data(), block.size(), &got)) return error;
+    if (got == 0) return give(true);
+    for (std::size_t i = 0; i < got; ++i) {
+      const char c = block[i];
+      if (after_cr) {
+        after_cr = false;
+        if (c == '\n') continue;
+      }
+      // Byte 26 ends the data.
+      if (c == '\x1a') return give(true);
+      if (c == '\r') {
+        // The line that holds the line feed ends here; or the fifth line does, without one.
+        if (line_feed || ++line > kSettingLines) return give(false);
+        after_cr = true;
+      } else if (c == '\n' && !line_feed) {
+        line_feed = LineFeedInSettings{line, false};
+      }
+    }
+  }
 }
 
 }  // namespace kesmor

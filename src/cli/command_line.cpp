@@ -84,7 +84,7 @@ struct OptionRule {
 };
 
 constexpr OptionRule kMenusOption = {"--menus", "",
-                                     "write the menu files afterwards, as the exit's Y does"};
+                                     "write the menu files with the command, in its own unit"};
 constexpr OptionRule kWaitOption = {"--wait", "SECONDS",
                                     "wait that long (60, 0.5) for a board another program holds"};
 constexpr OptionRule kChangeOptions[] = {kMenusOption, kWaitOption};
@@ -97,6 +97,9 @@ constexpr OptionRule kReviseOptions[] = {
 constexpr OptionRule kMenusOptions[] = {kWaitOption};
 constexpr OptionRule kListOptions[] = {
     {"--json", "", "one JSON object, the descriptions in UTF-8"}};
+constexpr OptionRule kCheckOptions[] = {{"--json", "", "one JSON object, names in UTF-8"}};
+constexpr OptionRule kHistoryOptions[] = {
+    {"--json", "", "one JSON object, descriptions and names in UTF-8"}};
 constexpr OptionRule kShowOptions[] = {
     {"--ansi", "", "the ANSI file instead of the plain one"},
     {"--raw", "", "the bytes as stored, unfiltered (refused on a terminal)"}};
@@ -122,7 +125,7 @@ constexpr SubcommandRule kSubcommands[] = {
      "  list [--json]                       the twenty slots and their files\n"},
     {"show", "N", 1, 1, 1, kShowOptions, Kind::kShow, BoardChange::Verb::kMenus,
      "  show N [--ansi] [--raw]             a bulletin as a caller's terminal shows it\n"},
-    {"check", "", 0, 0, 0, kListOptions, Kind::kCheck, BoardChange::Verb::kMenus,
+    {"check", "", 0, 0, 0, kCheckOptions, Kind::kCheck, BoardChange::Verb::kMenus,
      "  check [--json]                      what is wrong on the board, each with what clears\n"
      "                                      it; changes nothing (--json: one JSON object)\n"},
     {"add", "N DESCRIPTION PLAIN [ANSI]", 3, 4, 1, kChangeOptions, Kind::kChange,
@@ -146,7 +149,7 @@ constexpr SubcommandRule kSubcommands[] = {
      "  menus                               writes BULLETIN.BBS (and BULLETIN.CLR)\n"},
     {"recover", "", 0, 0, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kRecover,
      "  recover                             finishes or rolls back what a stopped run left\n"},
-    {"history", "", 0, 0, 0, kListOptions, Kind::kHistory, BoardChange::Verb::kMenus,
+    {"history", "", 0, 0, 0, kHistoryOptions, Kind::kHistory, BoardChange::Verb::kMenus,
      "  history [--json]                    the commands the board keeps to undo, newest first,\n"
      "                                      each with the bulletins it touched as they were\n"},
     {"undo", "[ENTRY]", 0, 1, 0, kMenusOptions, Kind::kChange, BoardChange::Verb::kUndo,
@@ -245,7 +248,13 @@ std::string Parse(std::span<const char* const> arguments, Parsed& parsed) {
       parsed.directory_given = true;
       continue;
     }
-    if (parsed.rule == nullptr) return "unknown option '" + PrintableName(argument) + "'";
+    if (parsed.rule == nullptr) {
+      // Alone they answered already (HandleCommandLine).
+      if (argument == "--help" || argument == "--version") {
+        return std::string(argument) + " takes no other arguments";
+      }
+      return "unknown option '" + PrintableName(argument) + "'";
+    }
     if (argument == "--help") {
       parsed.help = true;
       return "";

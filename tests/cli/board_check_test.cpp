@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +21,13 @@
 #include "store/board_directory.h"
 #include "store/board_history.h"
 #include "store/board_lock.h"
+#include "store/dos_text_file.h"
 #include "store/hidden_names.h"
 #include "store/unit_journal.h"
 #include "support/captured_output.h"
 #include "support/headless.h"
 #include "support/non_regular_files.h"
+#include "support/source_documents.h"
 
 namespace kesmor {
 namespace {
@@ -271,6 +276,16 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"data_file_with_bytes_after_line_20",
                   [](CheckedBoard& b) { b.WriteFile("KESMOR.DAT", DataFileBytes() + "\x1a"); },
                   std::string(kShapeFault) + "1 bytes follow line 20" + kSaveMendsIt},
+        // Settings read otherwise than the lines hold them judge neither the menus nor the ANSI
+        // files: only the line ends are reported.
+        CheckCase{"configuration_with_lf_line_ends",
+                  [](CheckedBoard& b) {
+                    b.WriteFile("KESMOR.CFG", "Y\nN\nOur board\n\n\n");
+                    b.RemoveFile("BULLET2.CLR");
+                  },
+                  "KESMOR.CFG has LF line ends, so it is read as one line; end each of its lines "
+                  "with CR LF (sed -i 's/\\r*$/\\r/' KESMOR.CFG in the board directory), then run "
+                  "kesmor check again\n"},
         CheckCase{"menus_of_another_table",
                   [](CheckedBoard& b) {
                     b.WriteFile("KESMOR.DAT", testing::DataFileOf({"Two", "One", "Three"}));
@@ -328,6 +343,66 @@ INSTANTIATE_TEST_SUITE_P(
                   ""}),
     CaseName());
 
+// KESMOR.CFG's line ends as its reading takes them: only CR ends a line, so a line feed in one of
+// the five lines runs that line on over it. On a board of free slots and no menus nothing else
+// is found.
+struct LineEndCase {
+  const char* name;
+  std::string file;
+  std::string finding;  // empty: none
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* out) { *out << c.name; }
+
+class ConfigurationLineEndsTest : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(ConfigurationLineEndsTest, ALineFeedInTheFiveLinesIsReportedWithTheSedThatMendsIt) {
+  TempBoard board;
+  board.WriteFile("KESMOR.DAT", testing::DataFileOf({}));
+  board.WriteFile("KESMOR.CFG", GetParam().file);
+  CapturedOutput output;
+  const int status = CheckBoard(output.Context(board.board_path()));
+  const std::string fix =
+      "; end each of its lines with CR LF (sed -i 's/\\r*$/\\r/' KESMOR.CFG in the board "
+      "directory), then run kesmor check again\n";
+  EXPECT_EQ(output.out(), GetParam().finding.empty() ? "" : GetParam().finding + fix);
+  EXPECT_EQ(status, GetParam().finding.empty() ? exit_status::kOk : exit_status::kFindings);
+}
+
+const std::string kBlockOfN(DosTextFile::kReadBlock, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigurationLineEndsTest,
+    ::testing::Values(
+        LineEndCase{"cr_lf", "Y\r\nN\r\nOur board\r\n0;44;33\r\n0;47;30\r\n", ""},
+        LineEndCase{"one_line_cr_lf", "Y\r\n", ""}, LineEndCase{"empty", "", ""},
+        LineEndCase{"cr_alone", "Y\rN\rOur board\r", ""},
+        LineEndCase{"lf", "Y\nN\nOur board\n0;44;33\n0;47;30\n",
+                    "KESMOR.CFG has LF line ends, so it is read as one line"},
+        LineEndCase{"lf_without_the_last", "Y\nN",
+                    "KESMOR.CFG has LF line ends, so it is read as one line"},
+        LineEndCase{"one_line_lf", "Y\n", "KESMOR.CFG has LF line ends, so it is read as one line"},
+        // The data ends at byte 26: what follows is no line.
+        LineEndCase{"lf_up_to_byte_26", "Y\nN\x1a\r\n",
+                    "KESMOR.CFG has LF line ends, so it is read as one line"},
+        LineEndCase{"lf_after_byte_26", "Y\r\n\x1a\nN\n", ""},
+        LineEndCase{"lf_after_the_fifth_line", "Y\r\nN\r\nOur board\r\n\r\n\r\nnotes\n", ""},
+        LineEndCase{"lf_in_line_2_then_cr_lf", "Y\r\nN\nOur board\r\n\r\n\r\n",
+                    "KESMOR.CFG has LF line ends, so its line 2 runs on over them to the next CR, "
+                    "as one line"},
+        LineEndCase{"lf_from_line_3", "Y\r\nN\r\nOur board\n0;44;33\n0;47;30\n",
+                    "KESMOR.CFG has LF line ends, so from line 3 on it is read as one line"},
+        // A colour with a line feed at its end.
+        LineEndCase{"lf_ending_line_5", "Y\r\nN\r\nOur board\r\n0;44;33\r\n0;47;30\n",
+                    "KESMOR.CFG has LF line ends, so from line 5 on it is read as one line"},
+        // Past the 255 bytes a setting keeps, and past the first block read.
+        LineEndCase{"lf_in_a_long_line", kBlockOfN + "\nY\r\n",
+                    "KESMOR.CFG has LF line ends, so its line 1 runs on over them to the next CR, "
+                    "as one line"},
+        // A CR LF line end split between two blocks.
+        LineEndCase{"cr_lf_across_blocks", kBlockOfN.substr(1) + "\r\nY\r\n", ""}),
+    CaseName());
+
 TEST(BoardCheckLockFileTest, AnotherUsersLockFileIsReportedWithItsOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
   CheckedBoard board;
@@ -377,6 +452,14 @@ void PrintTo(const MendCase& c, std::ostream* out) { *out << c.name; }
 void RunMenus(CheckedBoard& board) {
   const ChangeRun run = RunChange(board, BoardChange::Verb::kMenus);
   EXPECT_EQ(run.status, exit_status::kOk) << run.err;
+}
+
+// The command config-misread's fix gives, run in the board directory.
+void SedTheConfiguration(CheckedBoard& board) {
+  const std::string command =
+      "cd '" + board.board_path().string() + "' && sed -i 's/\\r*$/\\r/' KESMOR.CFG";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(board.ReadFile("KESMOR.CFG"), "Y\r\nN\r\nOur board\r\n\r\n\r\n");
 }
 
 class BoardCheckMendTest : public ::testing::TestWithParam<MendCase> {};
@@ -430,6 +513,19 @@ INSTANTIATE_TEST_SUITE_P(
               b.WriteFile("KESMOR.CFG", "Y\r\nN\r\nOur board\r\n\r\n\r\n");
               RunMenus(b);
             }},
+        // The menus, left out while the settings were misread, are judged again and are those
+        // of the mended KESMOR.CFG.
+        MendCase{"lf_line_ends_of_the_configuration",
+                 [](CheckedBoard& b) {
+                   std::string bytes = b.ReadFile("KESMOR.CFG");
+                   std::erase(bytes, '\r');
+                   b.WriteFile("KESMOR.CFG", bytes);
+                 },
+                 SedTheConfiguration},
+        MendCase{
+            "an_lf_line_end_in_line_2_of_the_configuration",
+            [](CheckedBoard& b) { b.WriteFile("KESMOR.CFG", "Y\r\nN\nOur board\r\n\r\n\r\n"); },
+            SedTheConfiguration},
         MendCase{"a_read_only_bulletin", [](CheckedBoard& b) { b.MakeReadOnly("BULLET3.CLR"); },
                  [](CheckedBoard& b) {
                    std::filesystem::permissions(b.board_path() / "BULLET3.CLR",
@@ -840,6 +936,29 @@ TEST(BoardCheckJsonTest, TheFindingsAreOneObjectWithEachFindingsPartsAndUtf8Name
   EXPECT_EQ(journal["slot"].type, Json::Type::kNull);
   EXPECT_EQ(journal["text"].text, "an unfinished unit's journal: .Bülten\\x1b.kesmor-journal-1");
   EXPECT_EQ(journal["fix"].text, "run kesmor recover");
+}
+
+// The README's list of the kinds --json gives is the kinds the findings are made with.
+TEST(BoardCheckJsonTest, TheReadmeListsEveryKindOfFinding) {
+  const std::string source = testing::SourceFile("src/board/board_findings.cpp");
+  static const std::regex kReport(R"re(Report\("([a-z-]+)")re");
+  std::set<std::string> made;
+  for (std::sregex_iterator it(source.begin(), source.end(), kReport), end; it != end; ++it) {
+    made.insert((*it)[1].str());
+  }
+  EXPECT_GE(made.size(), 20u);
+  const std::string readme = testing::SourceFile("README.md");
+  const std::string head = "`kind` is one of ";
+  const std::size_t begin = readme.find(head);
+  ASSERT_NE(begin, std::string::npos);
+  const std::string list =
+      readme.substr(begin + head.size(), readme.find(';', begin) - begin - head.size());
+  static const std::regex kListed("`([a-z-]+)`");
+  std::set<std::string> listed;
+  for (std::sregex_iterator it(list.begin(), list.end(), kListed), end; it != end; ++it) {
+    listed.insert((*it)[1].str());
+  }
+  EXPECT_EQ(listed, made);
 }
 
 TEST(BoardCheckJsonTest, ACleanBoardIsAnEmptyListAndStatusZero) {

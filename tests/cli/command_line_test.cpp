@@ -88,8 +88,8 @@ TEST(CommandLineTest, SubcommandHelpTellsItsFormAndOptions) {
             "  delete N                            removes the bulletin in slot N\n"
             "\n"
             "Options:\n"
-            "  --menus                             write the menu files afterwards, as the exit's "
-            "Y does\n"
+            "  --menus                             write the menu files with the command, in its "
+            "own unit\n"
             "  --wait SECONDS                      wait that long (60, 0.5) for a board another "
             "program holds\n"
             "  -C DIR                              work on the board in DIR, not the current "
@@ -101,11 +101,20 @@ TEST(CommandLineTest, SubcommandHelpTellsItsFormAndOptions) {
     std::vector<std::string> shown;
     std::string absent;
   } cases[] = {
-      {{"list", "--help"}, {"Usage: kesmor [-C DIR] list [OPTIONS]\n", "  --json "}, "--menus"},
-      {{"show", "--help", "99"}, {"show N [--ansi] [--raw]", "  --ansi ", "  --raw "}, "--wait"},
-      {{"check", "--help"},
-       {"Usage: kesmor [-C DIR] check [OPTIONS]\n", "  --json ", "  -C DIR "},
+      {{"list", "--help"},
+       {"Usage: kesmor [-C DIR] list [OPTIONS]\n",
+        "  --json                              one JSON object, the descriptions in UTF-8\n"},
        "--menus"},
+      {{"show", "--help", "99"}, {"show N [--ansi] [--raw]", "  --ansi ", "  --raw "}, "--wait"},
+      // Check's findings hold no descriptions; history's entries hold the bulletins' and names.
+      {{"check", "--help"},
+       {"Usage: kesmor [-C DIR] check [OPTIONS]\n",
+        "  --json                              one JSON object, names in UTF-8\n", "  -C DIR "},
+       "descriptions"},
+      {{"history", "--help"},
+       {"  --json                              one JSON object, descriptions and names in "
+        "UTF-8\n"},
+       "the descriptions in UTF-8"},
       {{"-C", "elsewhere", "add", "--help"},
        {"add N DESCRIPTION PLAIN [ANSI]", "  --menus ", "  --wait SECONDS "},
        "--description"},

@@ -55,7 +55,9 @@ TEST(OperatorTerminalTest, HelpAndVersionAnswerAtOnceAndEveryOtherArgumentIsRefu
 
   const std::pair<const char*, const char*> refused[] = {
       {"/path/to/board", "unknown subcommand '/path/to/board'"},
-      {"--help extra", "unknown option '--help'"},
+      {"--help extra", "--help takes no other arguments"},
+      {"--version extra", "--version takes no other arguments"},
+      {"-C . --help", "--help takes no other arguments"},
       {"-h", "unknown option '-h'"},
       {"--versions", "unknown option '--versions'"},
       {"''", "unknown subcommand ''"}};
