@@ -1,5 +1,6 @@
-// The places of the runtime error report as the README and the manual page list them, against the
-// program's own list and against the places the source raises.
+// The places of the runtime error report as the manual page lists them (DIAGNOSTICS), against the
+// program's own list and against the places the source raises; and every place the documents
+// name, the README's and doc/'s included.
 #include "base/failure_places.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,35 +57,21 @@ void AddSteps(uint16_t part, const std::string& text, std::set<uint32_t>& places
   }
 }
 
-// The README's table of places: "| 0120 | `KESMOR.CFG` | 0100 open; 0301 to 0305 read ... |".
-std::set<uint32_t> ReadmePlaces() {
-  std::set<uint32_t> places;
-  static const std::regex kRow(R"(^\| ([0-9A-F]{4}) \|[^|]*\|(.*)\|$)");
-  for (const std::string& line : ReadmeTableRows("| part | | places")) {
-    std::smatch row;
-    EXPECT_TRUE(std::regex_match(line, row, kRow)) << "not a row of places: " << line;
-    if (row.empty()) continue;
-    AddSteps(static_cast<uint16_t>(std::stoul(row[1].str(), nullptr, 16)), row[2].str(), places);
-  }
-  return places;
-}
-
-// The manual page's list of places: ".TP", ".B 0120", then the text up to the next entry.
+// The manual page's list of places in DIAGNOSTICS: ".TP", ".B 0120", then the text up to the next
+// entry.
 std::set<uint32_t> ManualPlaces() {
-  std::istringstream page(SourceFile("doc/kesmor.1"));
   std::set<uint32_t> places;
-  std::string line;
   bool in_list = false;
   int part = -1;  // none yet
   static const std::regex kPart(R"(^\.B ([0-9A-F]{4})$)");
-  while (std::getline(page, line)) {
+  for (const std::string& line : ManualSection(SourceFile("doc/kesmor.1"), "DIAGNOSTICS")) {
     if (line.starts_with("These are all the places there are")) {
       in_list = true;
       continue;
     }
     if (!in_list) continue;
     std::smatch match;
-    if (line.starts_with(".PP") || line.starts_with(".SH")) break;
+    if (line.starts_with(".PP") || line.starts_with(".SS")) break;
     if (line.starts_with(".TP")) {
       part = -1;
     } else if (part < 0 && std::regex_match(line, match, kPart)) {
@@ -111,15 +97,9 @@ std::set<uint32_t> Minus(const std::set<uint32_t>& a, const std::set<uint32_t>& 
   return left;
 }
 
-TEST(FailurePlacesTest, TheReadmeAndTheManualPageListEveryPlaceOfTheProgramAndNoOther) {
+TEST(FailurePlacesTest, TheManualPageListsEveryPlaceOfTheProgramAndNoOther) {
   const std::set<uint32_t> listed = ListedPlaces();
   ASSERT_GT(listed.size(), 50u);
-  const std::set<uint32_t> readme = ReadmePlaces();
-  EXPECT_EQ(Minus(listed, readme), std::set<uint32_t>{})
-      << "places the README's table lacks:" << Describe(Minus(listed, readme));
-  EXPECT_EQ(Minus(readme, listed), std::set<uint32_t>{})
-      << "places the README lists that the program never raises:"
-      << Describe(Minus(readme, listed));
   const std::set<uint32_t> manual = ManualPlaces();
   EXPECT_EQ(Minus(listed, manual), std::set<uint32_t>{})
       << "places the manual page lacks:" << Describe(Minus(listed, manual));
@@ -131,7 +111,12 @@ TEST(FailurePlacesTest, TheReadmeAndTheManualPageListEveryPlaceOfTheProgramAndNo
 TEST(FailurePlacesTest, EveryWholePlaceTheDocumentsMentionIsListed) {
   const std::set<uint32_t> listed = ListedPlaces();
   static const std::regex kWhole(R"(\b([0-9A-F]{4}):([0-9A-F]{4})\b)");
-  for (const char* document : {"README.md", "doc/kesmor.1"}) {
+  std::vector<std::filesystem::path> documents = {"README.md", "doc/kesmor.1"};
+  for (const auto& entry : std::filesystem::directory_iterator(kSource / "doc")) {
+    if (entry.path().extension() == ".md") documents.push_back("doc" / entry.path().filename());
+  }
+  ASSERT_GT(documents.size(), 2u) << "no doc/*.md";
+  for (const std::filesystem::path& document : documents) {
     const std::string text = SourceFile(document);
     for (std::sregex_iterator it(text.begin(), text.end(), kWhole), end; it != end; ++it) {
       const uint32_t place = Key(static_cast<uint16_t>(std::stoul((*it)[1].str(), nullptr, 16)),

@@ -938,29 +938,6 @@ TEST(BoardCheckJsonTest, TheFindingsAreOneObjectWithEachFindingsPartsAndUtf8Name
   EXPECT_EQ(journal["fix"].text, "run kesmor recover");
 }
 
-// The README's list of the kinds --json gives is the kinds the findings are made with.
-TEST(BoardCheckJsonTest, TheReadmeListsEveryKindOfFinding) {
-  const std::string source = testing::SourceFile("src/board/board_findings.cpp");
-  static const std::regex kReport(R"re(Report\("([a-z-]+)")re");
-  std::set<std::string> made;
-  for (std::sregex_iterator it(source.begin(), source.end(), kReport), end; it != end; ++it) {
-    made.insert((*it)[1].str());
-  }
-  EXPECT_GE(made.size(), 20u);
-  const std::string readme = testing::SourceFile("README.md");
-  const std::string head = "`kind` is one of ";
-  const std::size_t begin = readme.find(head);
-  ASSERT_NE(begin, std::string::npos);
-  const std::string list =
-      readme.substr(begin + head.size(), readme.find(';', begin) - begin - head.size());
-  static const std::regex kListed("`([a-z-]+)`");
-  std::set<std::string> listed;
-  for (std::sregex_iterator it(list.begin(), list.end(), kListed), end; it != end; ++it) {
-    listed.insert((*it)[1].str());
-  }
-  EXPECT_EQ(listed, made);
-}
-
 TEST(BoardCheckJsonTest, ACleanBoardIsAnEmptyListAndStatusZero) {
   CheckedBoard board;
   CapturedOutput output;

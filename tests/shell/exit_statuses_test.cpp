@@ -1,10 +1,9 @@
-// The exit statuses the README and the manual page list, against those the program ends with.
+// The exit statuses the manual page lists in EXIT STATUS, against those the program ends with.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "base/program_end.h"
@@ -25,33 +24,11 @@ void AddNumbers(const std::string& text, std::set<int>& statuses) {
   }
 }
 
-std::set<int> ReadmeStatuses() {
-  std::set<int> statuses;
-  for (const std::string& row : ReadmeTableRows("| exit status |")) {
-    AddNumbers(row.substr(1, row.find('|', 1) - 1), statuses);
-  }
-  return statuses;
-}
-
-// Each entry of EXIT STATUS: ".TP" and then ".B <the status>", up to the places.
+// Each entry of EXIT STATUS: ".TP" and then ".B <the status>".
 std::set<int> ManualStatuses() {
-  std::istringstream page(SourceFile("doc/kesmor.1"));
   std::set<int> statuses;
-  std::string line;
-  bool in_section = false;
   bool after_tp = false;
-  int indented = 0;
-  while (std::getline(page, line)) {
-    if (line.starts_with(".SH")) {
-      if (in_section) break;
-      in_section = line == ".SH EXIT STATUS";
-      continue;
-    }
-    if (!in_section) continue;
-    // The list ends at the first paragraph outside an indented block (the places follow).
-    if (line.starts_with(".RS")) ++indented;
-    if (line.starts_with(".RE")) --indented;
-    if (line.starts_with(".PP") && indented == 0) break;
+  for (const std::string& line : ManualSection(SourceFile("doc/kesmor.1"), "EXIT STATUS")) {
     if (after_tp && line.starts_with(".B ")) AddNumbers(line.substr(3), statuses);
     after_tp = line.starts_with(".TP");
   }
@@ -86,10 +63,8 @@ std::set<int> ProgramStatuses() {
   return statuses;
 }
 
-TEST(ExitStatusesTest, TheReadmeAndTheManualPageListTheStatusesTheProgramEndsWith) {
-  const std::set<int> program = ProgramStatuses();
-  EXPECT_EQ(ReadmeStatuses(), program);
-  EXPECT_EQ(ManualStatuses(), program);
+TEST(ExitStatusesTest, TheManualPageListsTheStatusesTheProgramEndsWith) {
+  EXPECT_EQ(ManualStatuses(), ProgramStatuses());
 }
 
 }  // namespace
