@@ -1,12 +1,12 @@
 // A board's operators: its owner, root and, on a group board, the members of its group.
 #include "store/board_operators.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <vector>
+
+#include "store/working_rights.h"
 
 namespace kesmor {
 namespace {
@@ -15,21 +15,10 @@ constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
 
 // Whether the user database makes `user` a member of `group`, its own group or a further one.
 bool MemberOf(uid_t user, gid_t group) {
-  passwd entry{};
-  passwd* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
-    return false;
-  }
-  if (found->pw_gid == group) return true;
-  int count = 32;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  while (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-    if (count <= static_cast<int>(groups.size())) count = static_cast<int>(groups.size()) * 2;
-    groups.resize(static_cast<std::size_t>(count));
-  }
-  groups.resize(static_cast<std::size_t>(count));
-  return std::find(groups.begin(), groups.end(), group) != groups.end();
+  gid_t own = 0;
+  std::vector<gid_t> groups;
+  if (!UserGroups(user, &own, &groups)) return false;
+  return own == group || std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
 }  // namespace

@@ -13,9 +13,18 @@
 namespace kesmor {
 namespace {
 
-// The groups of the user database's entry for `user`, its own group first; nothing when it has
-// none.
-bool GroupsOf(uid_t user, gid_t* group, std::vector<gid_t>* groups) {
+int SetIds(uid_t user, gid_t group, const std::vector<gid_t>& groups) {
+  // The groups while the effective user may still set them, the user last; the saved ids stay.
+  if (::setresuid(static_cast<uid_t>(-1), 0, static_cast<uid_t>(-1)) != 0) return errno;
+  if (::setgroups(groups.size(), groups.data()) != 0) return errno;
+  if (::setresgid(static_cast<gid_t>(-1), group, static_cast<gid_t>(-1)) != 0) return errno;
+  if (::setresuid(static_cast<uid_t>(-1), user, static_cast<uid_t>(-1)) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+bool UserGroups(uid_t user, gid_t* group, std::vector<gid_t>* groups) {
   passwd entry{};
   passwd* found = nullptr;
   std::vector<char> buffer(16384);
@@ -32,17 +41,6 @@ bool GroupsOf(uid_t user, gid_t* group, std::vector<gid_t>* groups) {
   groups->resize(static_cast<std::size_t>(count));
   return true;
 }
-
-int SetIds(uid_t user, gid_t group, const std::vector<gid_t>& groups) {
-  // The groups while the effective user may still set them, the user last; the saved ids stay.
-  if (::setresuid(static_cast<uid_t>(-1), 0, static_cast<uid_t>(-1)) != 0) return errno;
-  if (::setgroups(groups.size(), groups.data()) != 0) return errno;
-  if (::setresgid(static_cast<gid_t>(-1), group, static_cast<gid_t>(-1)) != 0) return errno;
-  if (::setresuid(static_cast<uid_t>(-1), user, static_cast<uid_t>(-1)) != 0) return errno;
-  return 0;
-}
-
-}  // namespace
 
 WorkingRights::~WorkingRights() { GiveBack(); }
 
@@ -82,7 +80,7 @@ int WorkingRights::TakeOwners(uid_t owner, gid_t group) {
   owner_ = owner;
   owner_group_ = group;
   owner_groups_.clear();
-  if (!GroupsOf(owner, &owner_group_, &owner_groups_)) owner_groups_ = {group};
+  if (!UserGroups(owner, &owner_group_, &owner_groups_)) owner_groups_ = {group};
   // Nothing of root's memory for the owner to read through a core file or a debugger.
   if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return errno;
   if (int error = SetIds(owner_, owner_group_, owner_groups_)) {

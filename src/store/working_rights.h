@@ -8,6 +8,10 @@
 
 namespace kesmor {
 
+// The groups the user database gives `user`: its own group in `group`, and every group it is in,
+// its own first, in `groups`. False when it has no entry there.
+bool UserGroups(uid_t user, gid_t* group, std::vector<gid_t>* groups);
+
 // The ids the program works on a board with. Run by root on a board directory that belongs to
 // another user, it works with that user's rights: the user, its group and its supplementary
 // groups become the effective ids for every call on the board, so nothing only root may read can

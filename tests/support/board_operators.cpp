@@ -17,19 +17,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <tuple>
 
 #include "store/board_history.h"
 #include "store/hidden_names.h"
-
-extern char** environ;
 
 namespace kesmor::testing {
 namespace {
@@ -176,15 +172,6 @@ struct HolderReport {
   ::_exit(126);
 }
 
-std::string ReadAll(std::FILE* file) {
-  std::string bytes;
-  std::rewind(file);
-  char piece[4096];
-  for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;)
-    bytes.append(piece, got);
-  return bytes;
-}
-
 void Check(bool done, const std::string& what) {
   if (!done) throw std::runtime_error(what + ": " + std::strerror(errno));
 }
@@ -233,57 +220,14 @@ std::optional<BoardOperators> MakeBoardOperators(std::string* why) {
 
 SubcommandEnd RunAsUser(const std::string& binary, const BoardUser& user, const RunAs& how,
                         const fs::path& directory, const std::vector<std::string>& arguments) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* errors = std::tmpfile();
-  if (out == nullptr || errors == nullptr) throw std::runtime_error("tmpfile failed");
-  std::vector<std::string> environment;
-  for (char** each = environ; *each != nullptr; ++each) {
-    if (std::strncmp(*each, "TERM=", 5) != 0) environment.emplace_back(*each);
-  }
-  std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& each : environment) envp.push_back(each.data());
-  envp.push_back(nullptr);
-  const std::string where = directory.string();
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int none = ::open("/dev/null", O_RDONLY);
-    ::dup2(none, 0);
-    ::dup2(::fileno(out), 1);
-    ::dup2(::fileno(errors), 2);
-    // Opened with root's rights: the user need not be able to pass the build's directories.
-    const int program = ::open(binary.c_str(), O_RDONLY | O_CLOEXEC);
-    if (program < 0) Abandon("open the program", errno);
+  RunningSubcommand run(binary, directory, arguments, {}, {}, [&user, &how] {
     if (const char* failed = SwitchTo(user)) Abandon(failed, errno);
     ::umask(how.umask);
-    if (::chdir(where.c_str()) != 0) Abandon("chdir", errno);
     if (how.chown_error != 0) {
       if (int error = SetChownFilter(how.chown_error)) Abandon("seccomp", error);
     }
-    ::fexecve(program, argv.data(), envp.data());
-    Abandon("exec", errno);
-  }
-  SubcommandEnd end;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int raw = 0;
-  for (;;) {
-    if (::waitpid(pid, &raw, WNOHANG) == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &raw, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  end.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  end.out = ReadAll(out);
-  end.errors = ReadAll(errors);
-  std::fclose(out);
-  std::fclose(errors);
-  return end;
+  });
+  return run.Wait();
 }
 
 std::string ChownFilterUnavailable() {

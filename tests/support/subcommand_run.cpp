@@ -31,7 +31,8 @@ RunningSubcommand::RunningSubcommand(const std::string& binary,
                                      const std::filesystem::path& directory,
                                      const std::vector<std::string>& arguments,
                                      const std::vector<int>& pending,
-                                     const std::vector<std::string>& settings)
+                                     const std::vector<std::string>& settings,
+                                     const std::function<void()>& in_child)
     : out_(std::tmpfile()), errors_(std::tmpfile()) {
   if (out_ == nullptr || errors_ == nullptr) throw std::runtime_error("tmpfile failed");
   auto set_anew = [&settings](std::string_view each) {
@@ -61,12 +62,22 @@ RunningSubcommand::RunningSubcommand(const std::string& binary,
     ::dup2(::fileno(out_), 1);
     ::dup2(::fileno(errors_), 2);
     if (::chdir(where.c_str()) != 0) ::_exit(126);
+    // Opened with this process's rights: whoever `in_child` makes it need not reach the build.
+    const int program = in_child ? ::open(argv[0], O_RDONLY | O_CLOEXEC) : -1;
+    if (in_child) {
+      if (program < 0) ::_exit(126);
+      in_child();
+    }
     sigset_t blocked;
     sigemptyset(&blocked);
     for (int signal_number : pending) sigaddset(&blocked, signal_number);
     ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
     for (int signal_number : pending) ::raise(signal_number);
-    ::execve(argv[0], argv.data(), envp.data());
+    if (program >= 0) {
+      ::fexecve(program, argv.data(), envp.data());
+    } else {
+      ::execve(argv[0], argv.data(), envp.data());
+    }
     ::_exit(127);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,13 @@ struct SubcommandEnd {
 // `settings` ("NAME=value") is put in its environment, in place of one of the same name.
 class RunningSubcommand {
  public:
+  // `in_child`, when given, runs in the child once its streams and directory are set, just before
+  // the exec: the program is then opened beforehand and started from that descriptor, so that
+  // `in_child` may take other ids or limits. It ends the child itself (_exit) when it fails.
   RunningSubcommand(const std::string& binary, const std::filesystem::path& directory,
                     const std::vector<std::string>& arguments, const std::vector<int>& pending = {},
-                    const std::vector<std::string>& settings = {});
+                    const std::vector<std::string>& settings = {},
+                    const std::function<void()>& in_child = {});
   ~RunningSubcommand();
   RunningSubcommand(const RunningSubcommand&) = delete;
   RunningSubcommand& operator=(const RunningSubcommand&) = delete;
